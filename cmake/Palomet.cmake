@@ -1,0 +1,48 @@
+# Shared build rules. One target per folder: sources in <folder>/src (or the
+# sources listed by the folder), public headers in <folder>/include, tests in
+# <folder>/tests/*_test.cpp built into one test program per folder.
+
+function(plmt_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PLMT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# plmt_library(<target> <SHARED|STATIC|OBJECT> [OUTPUT_NAME name] [DEPS ...] [PRIVATE_DEPS ...] [SOURCES ...])
+function(plmt_library target kind)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  endif()
+  add_library(${target} ${kind} ${sources})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  plmt_warnings(${target})
+endfunction()
+
+# plmt_tests(<name> [DEPS ...]) builds <folder>/tests/*.cpp into <name> and registers each test with ctest.
+function(plmt_tests name)
+  if(NOT PLMT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PLMT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  plmt_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

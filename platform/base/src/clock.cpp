@@ -1,0 +1,96 @@
+#include "plat/clock.h"
+
+#include <atomic>
+#include <map>
+#include <set>
+
+namespace plat {
+namespace {
+
+SystemClock g_systemClock;
+std::atomic<Clock*> g_clock{&g_systemClock};
+
+struct Listeners {
+  std::mutex mutex;
+  int nextId = 1;
+  std::map<int, std::pair<void (*)(void*), void*>> callbacks;
+  std::set<std::condition_variable*> waiters;
+};
+
+Listeners& listeners() {
+  static Listeners l;
+  return l;
+}
+
+void notifyClockMoved() {
+  std::map<int, std::pair<void (*)(void*), void*>> callbacks;
+  {
+    std::lock_guard<std::mutex> lock(listeners().mutex);
+    callbacks = listeners().callbacks;
+    for (auto* cv : listeners().waiters) cv->notify_all();
+  }
+  for (auto& [id, cb] : callbacks) cb.first(cb.second);
+}
+
+}  // namespace
+
+std::uint64_t SystemClock::NowMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint64_t ManualClock::NowMs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return now_;
+}
+
+void ManualClock::Advance(std::uint64_t ms) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ += ms;
+  }
+  notifyClockMoved();
+}
+
+void ManualClock::Set(std::uint64_t ms) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ms > now_) now_ = ms;
+  }
+  notifyClockMoved();
+}
+
+Clock& GetClock() { return *g_clock.load(); }
+
+void SetClock(Clock* clock) {
+  g_clock.store(clock ? clock : &g_systemClock);
+  notifyClockMoved();
+}
+
+int AddClockListener(void (*fn)(void*), void* context) {
+  std::lock_guard<std::mutex> lock(listeners().mutex);
+  int id = listeners().nextId++;
+  listeners().callbacks[id] = {fn, context};
+  return id;
+}
+
+void RemoveClockListener(int id) {
+  std::lock_guard<std::mutex> lock(listeners().mutex);
+  listeners().callbacks.erase(id);
+}
+
+namespace detail {
+void WakeTimedWaitersRegister(std::condition_variable* cv) {
+  std::lock_guard<std::mutex> lock(listeners().mutex);
+  listeners().waiters.insert(cv);
+}
+void WakeTimedWaitersUnregister(std::condition_variable* cv) {
+  std::lock_guard<std::mutex> lock(listeners().mutex);
+  listeners().waiters.erase(cv);
+}
+}  // namespace detail
+
+}  // namespace plat
+
+DWORD GetTickCount() { return static_cast<DWORD>(plat::GetClock().NowMs()); }
+ULONGLONG GetTickCount64() { return plat::GetClock().NowMs(); }

@@ -1,0 +1,33 @@
+#include "plat/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(Clock, TickDifferencesSurviveWrapAround) {
+  plat::ManualClock clock(0xFFFFFFF0ull);
+  plat::SetClock(&clock);
+  DWORD before = GetTickCount();
+  clock.Advance(0x20);
+  DWORD after = GetTickCount();
+  EXPECT_LT(after, before);
+  EXPECT_EQ(after - before, 0x20u);
+  plat::SetClock(nullptr);
+}
+
+TEST(Clock, TimedWaitEndsWhenManualTimePasses) {
+  plat::ManualClock clock;
+  plat::SetClock(&clock);
+  std::mutex m;
+  std::condition_variable cv;
+  bool timedOut = false;
+  std::thread waiter([&] {
+    std::unique_lock<std::mutex> lock(m);
+    timedOut = !plat::WaitWithTimeout(cv, lock, 5000, [] { return false; });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  clock.Advance(5000);
+  waiter.join();
+  EXPECT_TRUE(timedOut);
+  plat::SetClock(nullptr);
+}

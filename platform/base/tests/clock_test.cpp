@@ -31,3 +31,28 @@ TEST(Clock, TimedWaitEndsWhenManualTimePasses) {
   EXPECT_TRUE(timedOut);
   plat::SetClock(nullptr);
 }
+
+#include "plat/handle.h"
+
+namespace {
+struct Probe : plat::KernelObject {
+  explicit Probe(bool* destroyed) : destroyed(destroyed) {}
+  ~Probe() override { *destroyed = true; }
+  bool* destroyed;
+};
+}  // namespace
+
+TEST(Handles, ClosedOrForeignHandlesAreRefused) {
+  bool destroyed = false;
+  HANDLE h = plat::MakeHandle(new Probe(&destroyed));
+  {
+    plat::HandleRef<Probe> ref(h);
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(destroyed);  // still referenced by ref
+  }
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(plat::HandleRef<Probe>(reinterpret_cast<HANDLE>(0x1234)));
+}

@@ -4,6 +4,7 @@
 #include "plat/types.h"
 #include "plat/clock.h"
 #include "plat/threadjoin.h"
+#include "plat/handle.h"
 
 #if __has_include("plat/kernel.h")
 #include "plat/kernel.h"

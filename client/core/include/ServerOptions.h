@@ -1,0 +1,152 @@
+// The options the conference server returns for the edition right after the
+// client connects (request 315), with the client's defaults and clamps.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class GlobalSettings;
+
+// What the server options ask of the conference session and of the media
+// subsystem. The session installs its own; without one there is no
+// conference controller and every test answers false.
+class ServerOptionsContext {
+ public:
+  virtual ~ServerOptionsContext() = default;
+  // The ConferenceController exists.
+  virtual bool HasController() const { return false; }
+  // ConferenceController::HasRoomWindow.
+  virtual bool HasRoomWindow() const { return false; }
+  // ConferenceController::GetFreeSeatCount: the user count of the rules.
+  virtual int GetFreeSeatCount() const { return 0; }
+  // ConferenceController::IsSelfLecturer.
+  virtual bool IsSelfLecturer() const { return false; }
+  // ConferenceController::IsGuest, IsSupporter, IsMonitor.
+  virtual bool IsGuest(const std::string& /*userId*/) const { return false; }
+  virtual bool IsSupporter(const std::string& /*userId*/) const { return false; }
+  virtual bool IsMonitor(const std::string& /*userId*/) const { return false; }
+  // ConferenceController::GetRoomName.
+  virtual std::string GetRoomName() const { return {}; }
+  virtual bool IsSharedScreenRoom() const { return false; }
+  virtual bool IsLargeRoomMode() const { return false; }
+  virtual bool IsControlSite() const { return false; }
+  virtual bool IsRoomPolicySite() const { return false; }
+  // CFileSharingBridge::IsConnected of the first (0) or second (1) bridge.
+  virtual bool IsBridgeConnected(int /*bridge*/) const { return false; }
+  // COptionTable::Load (text, '^', '|') of the conference session.
+  virtual void LoadOptionTable(const std::string& /*text*/) {}
+};
+
+class ServerOptions {
+ public:
+  static constexpr int kCountA = 34;
+  static constexpr int kCountC = 38;
+  static constexpr int kCountD = 34;
+  static constexpr int kCountE = 32;
+  static constexpr int kCountF = 29;
+  // Top fields 0 to 6 are numbers; 7 is the remote-support gateway text.
+  static constexpr int kNumericTopCount = 7;
+
+  // `settings` is read by the getters that combine an option with the edition
+  // and the user; `context` (may be null) answers for the conference session.
+  explicit ServerOptions(const GlobalSettings& settings, ServerOptionsContext* context = nullptr);
+
+  void SetContext(ServerOptionsContext* context);
+  // Back to every default (as constructed).
+  void Reset();
+
+  // 1 when the reply had at least 10 fields and was taken in; 0 otherwise
+  // (the defaults stay).
+  int Parse(const char* body, std::size_t length);
+  bool IsParsed() const { return Parsed; }
+
+  bool IsLoginKind6668() const;
+  bool IsLoginKind6669() const;
+  bool IsRemoteSupportEnabled() const;
+  std::string GetRemoteSupportGateway() const;
+  std::string GetFileServerAddress() const;
+  int GetFileServerPort();
+  std::string GetRecordFileServerIP() const;
+  std::string GetRecordServerFolder() const;
+  std::string GetVirtualCameraName() const;
+  bool IsInAllowedRange(int value) const;
+  int GetOptionA3IfBridgeConnected() const;
+  int GetOptionA4IfBridgeConnected() const;
+  int GetOptionA5() const;
+  int GetOptionA11() const;
+  int GetOptionA15UnlessA16() const;
+  int GetOptionC19InConference() const;
+  int GetOptionC18ForOwner() const;
+  int GetOptionE5ForOwner() const;
+  int GetOptionE8ForOwner() const;
+  int GetStartTimeOption() const;
+  int GetLectureVideoOption() const;
+  int GetOptionC30InSeminar() const;
+  int GetCameraControlOption() const;
+  int CanGrantWebSharing() const;
+  int GetSupporterOption() const;
+  bool IsListedNumber(int number) const;
+  int GetMaxTalkers() const;
+  bool NeedsAvCheck() const;
+  int GetIntervalMs();
+  int GetSnapshotOption();
+  int GetVideoSlotCount() const;
+  int GetOptionOutsideConference() const;
+  int GetOptionE19ForSite131() const;
+  int GetDrawingPermissionMode() const;
+  int GetLimitedValue();
+  int GetOptionC2() const;
+  int GetOptionC37() const;
+  int GetOptionE2() const;
+  int GetOptionE3() const;
+  int GetProgramShareOption() const;
+  bool HasChangedUserValue(const std::string& name) const;
+  int CountOtherRoomNames() const;
+  int FindName(const std::string& name) const;
+  bool IsNameListed(const std::string& name) const;
+  void CopyListedNumbers(std::vector<int>& out) const;
+  int CanPushToTalk() const;
+  int CanPushToTalkAlt() const;
+
+  // --- the options, read directly by the parts that use them ---------------
+  // Top fields 0 to 6 (top 1 is the login kind, top 3 the interval in ms).
+  int Top[kNumericTopCount];
+  // The three switches set by the level in top 6 (the second enables the data
+  // transfer status window).
+  bool Top6Switch[3];
+  // Top 7: remote-support gateway address.
+  std::string RemoteSupportGatewayText;
+  // Raw texts of the sub-lists A to F (top 8 to top 13).
+  std::string ListText[6];
+
+  // Items of the sub-lists as numbers, and as the text they arrived as (the
+  // text items: A 7 to A 10, A 18, A 20, A 26, D 16, D 29, F 12 to F 15).
+  int A[kCountA];
+  std::string AText[kCountA];
+  int C[kCountC];
+  int D[kCountD];
+  std::string DText[kCountD];
+  int E[kCountE];
+  int F[kCountF];
+  std::string FText[kCountF];
+
+  // List B for the room-name edition (133): the room names.
+  std::vector<std::string> RoomNames;
+  // D 13: "^"-separated numbers.
+  std::vector<int> ListedNumbers;
+  // D 28: "^"-separated names.
+  std::vector<std::string> ListedNames;
+
+  bool Parsed = false;
+
+ private:
+  const GlobalSettings& settings_;
+  ServerOptionsContext* context_;
+  ServerOptionsContext noContext_;
+
+  const ServerOptionsContext& Ctx() const { return context_ ? *context_ : noContext_; }
+};
+
+// The client's one server options object (over TheSettings()).
+ServerOptions& TheServerOptions();

@@ -1,0 +1,96 @@
+// A conference server for tests and for trying the suite on one machine.
+// It speaks the ServerPacket framing over TCP: every request except the alive
+// packet is answered with a reply carrying the request's command, scripted per
+// command; any packet can be pushed to any connected client; every request is
+// recorded for tests to look at.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ServerPacket.h"
+
+namespace confserver {
+
+struct Request {
+  int client = 0;  // id of the connection that sent it
+  ServerPacketHeader header{};
+  std::string body;
+};
+
+struct Reply {
+  std::uint16_t status = kServerStatusSuccess;
+  std::string body;
+};
+
+// Gives the reply to a request, or nothing to leave it unanswered.
+using Handler = std::function<std::optional<Reply>(const Request&)>;
+
+class ConfServer {
+ public:
+  ConfServer();
+  ~ConfServer();
+  ConfServer(const ConfServer&) = delete;
+  ConfServer& operator=(const ConfServer&) = delete;
+
+  // Listens on `address`:`port` (0: chosen by the system). Returns the port, 0 on failure.
+  int Start(int port = 0, const std::string& address = "127.0.0.1");
+  void Stop();
+  int Port() const { return port_; }
+
+  // Scripts the answer to `command`. Without a script a request is answered
+  // with status 2 and an empty body; the alive packet (97) is never answered.
+  void SetReply(std::uint16_t command, std::uint16_t status, std::string body);
+  void SetHandler(std::uint16_t command, Handler handler);
+  void SetSilent(std::uint16_t command);  // never answered
+  void ClearScripts();
+
+  // Sends a packet to a connected client. False when the client is gone.
+  bool Push(int client, std::uint16_t command, std::uint16_t status, std::string_view body);
+  // Sends raw bytes (to make broken framing).
+  bool SendRaw(int client, std::string_view bytes);
+  // Closes a client's connection from the server side.
+  void DropClient(int client);
+
+  std::vector<int> Clients() const;
+  // Waits (real time) until at least `count` clients are connected.
+  bool WaitForClients(std::size_t count, int timeoutMs) const;
+
+  std::vector<Request> Requests() const;
+  std::vector<Request> RequestsFor(std::uint16_t command) const;
+  // Waits (real time) until at least `count` requests with `command` were recorded.
+  bool WaitForRequests(std::uint16_t command, std::size_t count, int timeoutMs) const;
+  void ClearRequests();
+
+ private:
+  struct Client;
+  void AcceptLoop();
+  void ClientLoop(std::shared_ptr<Client> client);
+  std::optional<Reply> Answer(const Request& request);
+  std::shared_ptr<Client> FindClient(int id) const;
+
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  int port_ = 0;
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool stopping_ = false;
+  int nextClientId_ = 1;
+  std::map<int, std::shared_ptr<Client>> clients_;
+  std::vector<std::thread> clientThreads_;
+  std::map<std::uint16_t, Handler> handlers_;
+  std::vector<Request> requests_;
+};
+
+}  // namespace confserver

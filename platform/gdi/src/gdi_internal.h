@@ -271,8 +271,6 @@ void PenSpan(DCObj& dc, const Clip& clip, int y, int x0, int x1, std::uint32_t c
 COLORREF SysColour(int index);
 
 // Text (text.cpp).
-struct TextRun;
-void DrawTextLine(DCObj& dc, const Clip* clip, int x, int y, const std::string& utf8, UINT align, int underlineAt);
 SIZE MeasureText(const DCObj& dc, const std::string& utf8);
 
 // Blending a coverage value (0..255) of colour over a pixel.

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "gdi_test_util.h"
+
+namespace {
+
+using gditest::Canvas;
+
+TEST(Draw, RectangleEllipseAndPens) {
+  Canvas c(30, 30);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ op = SelectObject(c.dc, red), ob = SelectObject(c.dc, blue);
+  Rectangle(c.dc, 2, 2, 12, 12);
+  EXPECT_EQ(c.At(2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(11, 11), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(12, 12), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(6, 6), RGB(0, 0, 255));
+  // A null pen fills without the right and bottom edge.
+  SelectObject(c.dc, GetStockObject(NULL_PEN));
+  Rectangle(c.dc, 15, 2, 20, 7);
+  EXPECT_EQ(c.At(15, 2), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(18, 5), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(19, 6), RGB(255, 255, 255));
+  // Ellipse: centre filled, corners untouched.
+  SelectObject(c.dc, red);
+  Ellipse(c.dc, 2, 15, 28, 28);
+  EXPECT_EQ(c.At(15, 21), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(2, 15), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(2, 21), RGB(255, 0, 0));
+  SelectObject(c.dc, op);
+  SelectObject(c.dc, ob);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST(Draw, LinesLeaveLastPointAndWidePensAreRound) {
+  Canvas c(20, 20);
+  MoveToEx(c.dc, 2, 5, nullptr);
+  LineTo(c.dc, 10, 5);
+  EXPECT_EQ(c.At(2, 5), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(9, 5), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(10, 5), RGB(255, 255, 255));
+  POINT pos;
+  GetCurrentPositionEx(c.dc, &pos);
+  EXPECT_EQ(pos.x, 10);
+  HPEN wide = CreatePen(PS_SOLID, 5, RGB(0, 128, 0));
+  SelectObject(c.dc, wide);
+  MoveToEx(c.dc, 5, 14, nullptr);
+  LineTo(c.dc, 14, 14);
+  EXPECT_EQ(c.At(10, 12), RGB(0, 128, 0));
+  EXPECT_EQ(c.At(10, 16), RGB(0, 128, 0));
+  EXPECT_EQ(c.At(3, 14), RGB(0, 128, 0));  // round end beyond the point
+  EXPECT_EQ(c.At(3, 12), RGB(255, 255, 255));
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(wide);
+}
+
+TEST(Draw, Rop2ModesAndFocusRectangle) {
+  struct Case {
+    int rop2;
+    COLORREF dst, pen, want;
+  } cases[] = {
+      {R2_COPYPEN, RGB(10, 20, 30), RGB(200, 0, 0), RGB(200, 0, 0)},
+      {R2_MASKPEN, RGB(0xF0, 0xFF, 0x0F), RGB(0x3C, 0x0F, 0xFF), RGB(0x30, 0x0F, 0x0F)},
+      {R2_NOTXORPEN, RGB(0xF0, 0x00, 0xFF), RGB(0x0F, 0x00, 0xFF), RGB(0x00, 0xFF, 0xFF)},
+      {R2_XORPEN, RGB(0xF0, 0x00, 0xFF), RGB(0xFF, 0x00, 0xFF), RGB(0x0F, 0x00, 0x00)},
+      {R2_NOT, RGB(0xF0, 0x00, 0xFF), RGB(0, 0, 0), RGB(0x0F, 0xFF, 0x00)},
+      {R2_NOP, RGB(1, 2, 3), RGB(200, 0, 0), RGB(1, 2, 3)},
+  };
+  for (const auto& t : cases) {
+    Canvas c(10, 3, t.dst);
+    HPEN p = CreatePen(PS_SOLID, 1, t.pen);
+    SelectObject(c.dc, p);
+    SetROP2(c.dc, t.rop2);
+    MoveToEx(c.dc, 0, 1, nullptr);
+    LineTo(c.dc, 10, 1);
+    EXPECT_EQ(c.At(4, 1), t.want) << t.rop2;
+    EXPECT_EQ(c.At(4, 0), t.dst) << t.rop2;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(p);
+  }
+  // A rubber band drawn twice with NOT-XOR leaves no trace.
+  Canvas band(20, 20, RGB(12, 34, 56));
+  SetROP2(band.dc, R2_NOTXORPEN);
+  for (int i = 0; i < 2; ++i) {
+    MoveToEx(band.dc, 1, 1, nullptr);
+    LineTo(band.dc, 18, 13);
+    SelectObject(band.dc, GetStockObject(NULL_BRUSH));
+    Ellipse(band.dc, 2, 2, 15, 18);
+  }
+  EXPECT_EQ(band.Count(RGB(12, 34, 56)), 400);
+  // Focus rectangles invert, so a second one restores.
+  Canvas f(10, 10, RGB(100, 100, 100));
+  RECT r{1, 1, 9, 9};
+  DrawFocusRect(f.dc, &r);
+  EXPECT_LT(f.Count(RGB(100, 100, 100)), 100);
+  DrawFocusRect(f.dc, &r);
+  EXPECT_EQ(f.Count(RGB(100, 100, 100)), 100);
+  // Invert rectangle.
+  InvertRect(f.dc, &r);
+  EXPECT_EQ(f.At(4, 4), RGB(155, 155, 155));
+}
+
+TEST(Draw, FillFrameAndSystemColours) {
+  Canvas c(10, 10);
+  RECT r{2, 2, 8, 8};
+  FrameRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(c.At(2, 2), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(7, 7), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(3, 3), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(8, 8), RGB(255, 255, 255));
+  FillRect(c.dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  EXPECT_EQ(c.At(4, 4), GetSysColor(COLOR_BTNFACE));
+  // Hatch brush: lines in its colour.
+  HBRUSH h = CreateHatchBrush(HS_HORIZONTAL, RGB(255, 0, 0));
+  RECT all{0, 0, 10, 10};
+  FillRect(c.dc, &all, h);
+  int red = c.Count(RGB(255, 0, 0));
+  EXPECT_GT(red, 0);
+  EXPECT_LT(red, 100);
+  DeleteObject(h);
+}
+
+TEST(Draw, MappingModesAndSavedState) {
+  Canvas c(200, 200);
+  SetMapMode(c.dc, MM_ISOTROPIC);
+  SetWindowExtEx(c.dc, 100, 100, nullptr);
+  SetViewportExtEx(c.dc, 200, 150, nullptr);  // isotropic: 1.5 in both directions
+  POINT p{100, 100};
+  LPtoDP(c.dc, &p, 1);
+  EXPECT_EQ(p.x, 150);
+  EXPECT_EQ(p.y, 150);
+  DPtoLP(c.dc, &p, 1);
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 100);
+  RECT r{10, 10, 20, 20};
+  FillRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(c.At(15, 15), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(29, 29), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(31, 31), RGB(255, 255, 255));
+  int saved = SaveDC(c.dc);
+  SetMapMode(c.dc, MM_TEXT);
+  SetWindowOrgEx(c.dc, 50, 50, nullptr);
+  POINT q{50, 50};
+  LPtoDP(c.dc, &q, 1);
+  EXPECT_EQ(q.x, 0);
+  RestoreDC(c.dc, saved);
+  EXPECT_EQ(GetMapMode(c.dc), MM_ISOTROPIC);
+  POINT org;
+  GetWindowOrgEx(c.dc, &org);
+  EXPECT_EQ(org.x, 0);
+  EXPECT_FALSE(RestoreDC(c.dc, saved));
+  EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSY), 96);
+  EXPECT_EQ(GetDeviceCaps(c.dc, BITSPIXEL), 32);
+}
+
+TEST(Draw, PalettesChangeNothing) {
+  Canvas c(2, 2);
+  LOGPALETTE lp{0x300, 1, {{1, 2, 3, 0}}};
+  HPALETTE pal = CreatePalette(&lp);
+  ASSERT_NE(pal, nullptr);
+  HPALETTE old = SelectPalette(c.dc, pal, FALSE);
+  EXPECT_NE(old, nullptr);
+  EXPECT_EQ(RealizePalette(c.dc), 0u);
+  SelectPalette(c.dc, old, FALSE);
+  DeleteObject(pal);
+}
+
+TEST(Draw, SmoothShapesAreAntiAliased) {
+  Canvas c(40, 40);
+  plat::SmoothGraphics g(c.dc);
+  g.DrawLine(RGB(0, 0, 0), 4.0f, 5, 5, 35, 20);
+  // Fully covered on the line, partly at its edge, untouched away from it.
+  EXPECT_EQ(c.At(20, 12), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(20, 30), RGB(255, 255, 255));
+  bool partial = false;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      BYTE r = GetRValue(c.At(x, y));
+      partial = partial || (r > 20 && r < 235);
+    }
+  EXPECT_TRUE(partial);
+  // Round caps reach past the end point.
+  EXPECT_NE(c.At(4, 4), RGB(255, 255, 255));
+  Canvas e(40, 40);
+  plat::SmoothGraphics ge(e.dc);
+  ge.FillEllipse(RGB(255, 0, 0), 0, 0, 40, 40);
+  EXPECT_EQ(e.At(20, 20), RGB(255, 0, 0));
+  EXPECT_EQ(e.At(0, 0), RGB(255, 255, 255));
+  ge.DrawRectangle(RGB(0, 0, 255), 2.0f, 5, 5, 35, 35);
+  EXPECT_EQ(e.At(5, 20), RGB(0, 0, 255));
+  EXPECT_EQ(e.At(20, 20), RGB(255, 0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Internal state of the window layer, shared by its source files.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plat/clock.h"
+#include "plat/handle.h"
+#include "plat/text.h"
+#include "plat/win.h"
+
+#if __has_include("plat/gdi.h")
+#include "plat/gdi.h"
+#define PLAT_WIN_HAS_GDI 1
+#else
+#define PLAT_WIN_HAS_GDI 0
+#endif
+
+namespace plat::win {
+
+struct ThreadQueue;
+
+struct WindowClass {
+  std::string name;  // as registered
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  std::vector<BYTE> extra;
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  std::shared_ptr<ThreadQueue> queue;
+  DWORD threadId = 0;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  bool messageOnly = false;
+  HWND parent = nullptr;  // child windows only
+  HWND owner = nullptr;   // top-level windows only
+  std::vector<HWND> children;  // z-order, first = top
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  std::string text;
+  RECT rect{};  // relative to the parent's client area (top-level: screen)
+  RECT normalRect{};  // rectangle to restore after minimise/maximise
+  UINT lastShowCmd = SW_HIDE;
+  std::vector<BYTE> extra;
+  std::map<std::string, HANDLE> props;
+  HRGN region = nullptr;
+  // Update region kept as its bounding box in client coordinates.
+  bool invalid = false;
+  bool eraseNeeded = false;
+  RECT invalidRect{};
+  // Layered attributes.
+  COLORREF layerKey = 0;
+  BYTE layerAlpha = 255;
+  DWORD layerFlags = 0;
+  // Pixels (top-level windows) for painting; shared with the DCs drawing on them.
+  std::shared_ptr<std::vector<std::uint32_t>> pixels;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  bool destroying = false;
+  bool created = false;  // WM_NCCREATE accepted
+};
+
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD senderThread = 0;
+  DWORD senderPid = 0;
+  std::shared_ptr<ThreadQueue> senderQueue;  // null for notify (no reply wanted)
+  LRESULT result = 0;
+  bool done = false;
+  bool failed = false;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT periodMs = 0;
+  std::uint64_t dueMs = 0;
+  TIMERPROC proc = nullptr;
+};
+
+// Raw input waiting for its thread: already routed to a window.
+struct InputEvent {
+  HWND hwnd = nullptr;
+  UINT msg = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN..., WM_MOUSEWHEEL, WM_KEYDOWN/UP, WM_CHAR
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  POINT pt{};  // screen position of the mouse
+  DWORD time = 0;
+  UINT vk = 0;
+  bool keyDown = false;
+  bool translated = false;  // already turned into its final message (peeked and kept)
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::deque<MSG> posted;
+  std::deque<InputEvent> input;
+  std::vector<Timer> timers;
+  bool quitPosted = false;
+  int quitCode = 0;
+  bool alive = true;
+  std::uint64_t wakeSerial = 0;  // bumped by everything that may wake a waiter
+  std::multiset<DWORD> joining;  // threads this thread waits to end
+  // Key state as of the last input message this thread retrieved.
+  BYTE keyState[256] = {};
+  MSG lastMsg{};
+  // Sends currently being served on this thread (innermost last).
+  std::vector<std::shared_ptr<SentMessage>> serving;
+  // Hover tracking
+  HWND hoverWindow = nullptr;
+  std::uint64_t hoverDueMs = 0;
+  bool hoverArmed = false;
+};
+
+// ----- Global state, guarded by Lock()
+std::mutex& Lock();
+std::shared_ptr<Window> Find(HWND hwnd);  // local window (Lock held or not: takes it)
+std::shared_ptr<Window> FindLocked(HWND hwnd);  // Lock held
+std::vector<HWND>& TopLevelOrder();  // Lock held; first = top
+DWORD ProcessId();
+
+std::shared_ptr<ThreadQueue> CurrentQueue();  // creates on first call
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
+void Wake(ThreadQueue& q);  // with q.mutex held
+void WakeQueue(const std::shared_ptr<ThreadQueue>& q);
+
+// Window geometry helpers (Lock held).
+RECT ScreenRectLocked(const Window& w);
+RECT ClientRectInWindowLocked(const Window& w);  // client area relative to the window's top-left
+POINT ClientOriginLocked(const Window& w);      // screen position of client (0,0)
+bool IsVisibleLocked(const Window& w);
+HWND TopLevelOfLocked(HWND hwnd);
+HWND HitTestPointLocked(POINT screen);  // deepest visible, enabled-or-not window at point
+
+void ForgetThreadWindows(DWORD threadId);
+std::map<DWORD, std::shared_ptr<Window>>& AllWindowsLocked();  // by serial, creation order
+HWND FocusWindow();    // whatever thread owns it
+HWND CaptureWindow();
+HWND ActiveWindow();
+std::vector<WindowSummary> LocalTopLevelWindows();
+bool LocalSummary(HWND hwnd, WindowSummary* out);
+
+// Messages
+LRESULT SendLocalOrForeign(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, bool* ok);
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);  // on the owner thread
+void NotifyWindowChanged(HWND hwnd);
+LRESULT SendFromForeign(DWORD senderPid, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool* ok);
+bool PostLocal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool front);
+void DropTimersOf(HWND hwnd);
+void PurgePostedFor(HWND hwnd);
+void ReleaseSurface(Window& w);
+
+// Painting (paint.cpp)
+void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
+bool TakePaintMessage(ThreadQueue& q, MSG* out);  // q.mutex NOT held
+
+// Input (input.cpp)
+bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out);  // q.mutex NOT held
+void ForgetWindowInput(HWND hwnd);
+bool TakeHoverMessage(ThreadQueue& q, MSG* out);
+
+// Cross-process (ipc.cpp)
+void EnsureEndpoint();
+bool ForeignSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeoutMs, LRESULT* result);
+bool ForeignPost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+bool ForeignSummary(HWND hwnd, WindowSummary* out);
+std::vector<WindowSummary> ForeignTopLevelWindows();
+bool ForeignAllowed(DWORD pid, HWND target, UINT msg);
+
+// Waits on the calling thread's queue until `done()` (checked with q.mutex
+// held), serving sent messages meanwhile unless `serveSends` is false.
+// Returns false on time-out.
+bool WaitServing(ThreadQueue& q, const std::function<bool()>& done, DWORD timeoutMs, bool serveSends);
+
+// Serves one sent message (q.mutex NOT held).
+void ServeSent(ThreadQueue& q, const std::shared_ptr<SentMessage>& s);
+
+DWORD CurrentThreadId();
+SIZE ScreenSize();
+
+}  // namespace plat::win
+
+using plat::WindowSummary;

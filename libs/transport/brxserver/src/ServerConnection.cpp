@@ -382,7 +382,11 @@ bool CServerConnection::AliveThreadRunningForTests() const { return aliveStarted
 void CServerConnection::AliveThread() {
   std::unique_lock<std::mutex> lock(aliveMutex_);
   for (;;) {
-    if (plat::WaitWithTimeout(aliveCv_, lock, kAlivePeriodMs, [&] { return aliveStop_; }) || stop_) break;
+    const std::uint64_t due = plat::GetClock().NowMs() + kAlivePeriodMs;
+    ++aliveWaits_;
+    const std::uint64_t now = plat::GetClock().NowMs();
+    const DWORD wait = due > now ? static_cast<DWORD>(due - now) : 0;
+    if (plat::WaitWithTimeout(aliveCv_, lock, wait, [&] { return aliveStop_; }) || stop_) break;
     lock.unlock();
     SendAlive();
     lock.lock();

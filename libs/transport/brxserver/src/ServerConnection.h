@@ -55,6 +55,8 @@ class CServerConnection {
   // For tests: the socket of the open link (-1 when closed), the alive failure count.
   int SocketForTests() const { return socket_.load(); }
   int AliveFailuresForTests() const { return aliveFailures_.load(); }
+  // How many periods the alive thread has begun to wait (its due time is set when this moves).
+  int AliveWaitsForTests() const { return aliveWaits_.load(); }
   bool AliveThreadRunningForTests() const;
 
  private:
@@ -80,6 +82,7 @@ class CServerConnection {
   std::thread alive_;
   std::atomic<bool> aliveStarted_{false};
   std::atomic<int> aliveFailures_{0};
+  std::atomic<int> aliveWaits_{0};
 
   std::mutex sendLock_;     // around every send on the socket
   std::mutex requestLock_;  // one request outstanding at a time

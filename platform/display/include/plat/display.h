@@ -1,0 +1,46 @@
+// The screen: every visible top-level window of this process composited with
+// its children (they live in the window's own pixels), its window region and
+// its layered alpha and colour key, over the desktop colour.
+//
+// Two backends:
+//  - headless (the default when neither DISPLAY nor WAYLAND_DISPLAY is set, or
+//    with PLMT_DISPLAY=headless): the screen exists only in memory;
+//  - SDL (PLMT_DISPLAY=sdl, or a display is set): every top-level window also
+//    becomes an SDL window; SDL input becomes the window layer's input.
+// Both keep the composited screen for screenshots and screen capture; the
+// screen DC of the drawing layer reads it.
+#pragma once
+
+#include <string>
+
+#include "plat/gdi.h"
+#include "plat/win.h"
+
+namespace plat {
+
+enum class DisplayBackend { Headless, Sdl };
+
+// Starts the display once per process (later calls return the running one).
+// The backend comes from the environment as above; SDL falls back to headless
+// when it cannot start. Safe to call from any thread.
+DisplayBackend StartDisplay();
+// Closes SDL windows and stops following the window layer.
+void StopDisplay();
+bool IsDisplayRunning();
+DisplayBackend CurrentDisplayBackend();
+
+// The whole screen, composited now (opaque pixels).
+bool CaptureScreen(Image* out);
+// One top-level window as the screen shows it (its region and colour key
+// leave pixels transparent, alpha 0; layered alpha is applied to alpha).
+bool CaptureWindow(HWND topLevel, Image* out);
+// What the backend really shows of a window (read back from the SDL window;
+// headless: CaptureWindow).
+bool CaptureBackendWindow(HWND topLevel, Image* out);
+// Screenshot as a PNG file: of the window, or of the screen for a null window.
+bool SaveScreenshotPng(const std::string& path, HWND topLevel = nullptr);
+
+// The colour under the desktop.
+constexpr COLORREF kDesktopColour = RGB(58, 110, 165);
+
+}  // namespace plat

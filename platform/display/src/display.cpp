@@ -1,0 +1,263 @@
+// The compositor, screenshots and backend selection.
+#include <cstdlib>
+#include <cstring>
+
+#include "display_internal.h"
+
+namespace plat::display {
+
+State& state() {
+  static State* s = new State;  // outlives the windows of static objects
+  return *s;
+}
+
+namespace {
+
+// Copies what the window layer holds of a top-level window. Runs without our lock
+// while it calls the window layer.
+void Refresh(HWND hwnd) {
+  Snapshot snap;
+  snap.hwnd = hwnd;
+  bool alive = IsWindow(hwnd) && !GetParent(hwnd);
+  WindowPixels px;
+  if (alive && GetWindowPixels(hwnd, &px) && px.bits) {
+    GetWindowRect(hwnd, &snap.rect);
+    snap.visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
+    snap.width = px.width;
+    snap.height = px.height;
+    snap.pixels.resize(size_t(px.width) * px.height);
+    for (int y = 0; y < px.height; ++y)
+      std::memcpy(&snap.pixels[size_t(y) * px.width],
+                  reinterpret_cast<const std::uint8_t*>(px.bits) + std::ptrdiff_t(y) * px.strideBytes,
+                  size_t(px.width) * 4);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(hwnd, rgn) != ERROR) {
+      DWORD size = GetRegionData(rgn, 0, nullptr);
+      std::vector<char> buf(size);
+      if (size && GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(buf.data())) == size) {
+        auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+        snap.mask.assign(snap.pixels.size(), 0);
+        const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+          RECT r = rects[i];
+          int l = std::max<int>(0, r.left), t = std::max<int>(0, r.top);
+          int rr = std::min<int>(snap.width, r.right), b = std::min<int>(snap.height, r.bottom);
+          for (int y = t; y < b; ++y)
+            if (l < rr) std::memset(&snap.mask[size_t(y) * snap.width + l], 1, size_t(rr - l));
+        }
+      }
+    }
+    DeleteObject(rgn);
+    snap.exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
+    if (snap.exStyle & WS_EX_LAYERED) GetLayeredWindowAttributes(hwnd, &snap.key, &snap.alpha, &snap.layeredFlags);
+  }
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.running) return;
+  if (!snap.width) {
+    s.windows.erase(hwnd);
+  } else {
+    snap.version = s.nextVersion++;
+    s.windows[hwnd] = std::move(snap);
+  }
+}
+
+// Top-level windows of this process, topmost first.
+std::vector<HWND> ZOrder() {
+  std::vector<HWND> out;
+  for (HWND h = GetTopWindow(nullptr); h && out.size() < 100000; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+  return out;
+}
+
+std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
+  if (a >= 255) return src;
+  unsigned inv = 255 - a;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((src >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * inv + 127) / 255) << shift;
+  return out;
+}
+
+// Composites the snapshots, bottom window first, into the screen buffer. Caller holds the lock.
+void CompositeLocked(State& s, const std::vector<HWND>& order) {
+  std::uint32_t desk = (std::uint32_t(GetRValue(kDesktopColour)) << 16) |
+                       (std::uint32_t(GetGValue(kDesktopColour)) << 8) | GetBValue(kDesktopColour);
+  std::fill(s.screen.begin(), s.screen.end(), 0xFF000000u | desk);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto w = s.windows.find(*it);
+    if (w == s.windows.end() || !w->second.visible) continue;
+    const Snapshot& snap = w->second;
+    BYTE a = snap.Alpha();
+    if (a == 0) continue;
+    int x0 = std::max<int>(0, snap.rect.left), y0 = std::max<int>(0, snap.rect.top);
+    int x1 = std::min<int>(s.screenW, snap.rect.left + snap.width);
+    int y1 = std::min<int>(s.screenH, snap.rect.top + snap.height);
+    for (int y = y0; y < y1; ++y) {
+      int wy = y - snap.rect.top;
+      std::uint32_t* dst = &s.screen[size_t(y) * s.screenW];
+      const std::uint32_t* src = &snap.pixels[size_t(wy) * snap.width];
+      for (int x = x0; x < x1; ++x) {
+        int wx = x - snap.rect.left;
+        if (!snap.Shows(wx, wy)) continue;
+        dst[x] = 0xFF000000u | Blend(dst[x], src[wx] & 0xFFFFFF, a);
+      }
+    }
+  }
+}
+
+void Recomposite() {
+  std::vector<HWND> order = ZOrder();
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.running) CompositeLocked(s, order);
+}
+
+void OnWindowChanged(HWND hwnd) {
+  Refresh(hwnd);
+  Recomposite();
+  auto& s = state();
+  std::shared_ptr<Backend> sdl;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sdl = s.sdl;
+  }
+  if (sdl) sdl->Changed();
+}
+
+bool WantSdl() {
+  const char* forced = std::getenv("PLMT_DISPLAY");
+  if (forced && std::strcmp(forced, "headless") == 0) return false;
+  if (forced && std::strcmp(forced, "sdl") == 0) return true;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+}  // namespace plat::display
+
+namespace plat {
+
+using namespace display;
+
+DisplayBackend StartDisplay() {
+  auto& s = state();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.running) return s.backend;
+  }
+  SIZE size = GetScreenSize();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.running) return s.backend;
+    s.running = true;
+    s.screenW = size.cx;
+    s.screenH = size.cy;
+    s.screen.assign(size_t(size.cx) * size.cy, 0);
+  }
+  // The screen DC draws on (and reads) the composited screen.
+  SetScreenSurfaceProvider([] {
+    auto& st = state();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    return PixelSurface{st.screen.data(), st.screenW, st.screenH, st.screenW * 4};
+  });
+  int id = AddWindowChangeListener(OnWindowChanged);
+  for (HWND h : ZOrder()) Refresh(h);
+  Recomposite();
+  std::shared_ptr<Backend> sdl = WantSdl() ? StartSdlBackend() : nullptr;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.listener = id;
+  s.backend = sdl ? DisplayBackend::Sdl : DisplayBackend::Headless;
+  s.sdl = std::move(sdl);
+  if (s.sdl) s.sdl->Changed();
+  return s.backend;
+}
+
+void StopDisplay() {
+  auto& s = state();
+  std::shared_ptr<Backend> sdl;
+  int id = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.running) return;
+    s.running = false;
+    sdl = std::move(s.sdl);
+    id = s.listener;
+    s.windows.clear();
+  }
+  RemoveWindowChangeListener(id);
+  SetScreenSurfaceProvider(nullptr);
+  sdl.reset();  // joins the SDL thread
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.screen.clear();
+}
+
+bool IsDisplayRunning() {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.running;
+}
+
+DisplayBackend CurrentDisplayBackend() {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.backend;
+}
+
+bool CaptureScreen(Image* out) {
+  if (!out || !IsDisplayRunning()) return false;
+  std::vector<HWND> order = ZOrder();
+  for (HWND h : order) Refresh(h);
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.running) return false;
+  CompositeLocked(s, order);
+  out->width = s.screenW;
+  out->height = s.screenH;
+  out->pixels = s.screen;
+  out->hasAlpha = false;
+  return true;
+}
+
+bool CaptureWindow(HWND topLevel, Image* out) {
+  if (!out || !IsDisplayRunning()) return false;
+  Refresh(topLevel);
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.windows.find(topLevel);
+  if (it == s.windows.end()) return false;
+  const Snapshot& snap = it->second;
+  out->width = snap.width;
+  out->height = snap.height;
+  out->pixels.resize(snap.pixels.size());
+  out->hasAlpha = true;
+  std::uint32_t a = std::uint32_t(snap.Alpha()) << 24;
+  for (int y = 0; y < snap.height; ++y)
+    for (int x = 0; x < snap.width; ++x) {
+      size_t i = size_t(y) * snap.width + x;
+      out->pixels[i] = snap.Shows(x, y) ? (a | (snap.pixels[i] & 0xFFFFFF)) : 0u;
+    }
+  return true;
+}
+
+bool SaveScreenshotPng(const std::string& path, HWND topLevel) {
+  Image img;
+  bool ok = topLevel ? CaptureWindow(topLevel, &img) : CaptureScreen(&img);
+  return ok && SaveImageFile(path, img, ImageFormat::Png);
+}
+
+bool CaptureBackendWindow(HWND topLevel, Image* out) {
+  auto& s = state();
+  std::shared_ptr<Backend> sdl;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sdl = s.sdl;
+  }
+  if (sdl) return sdl->ReadBack(topLevel, out);
+  return CaptureWindow(topLevel, out);
+}
+
+}  // namespace plat

@@ -1,0 +1,64 @@
+// Shared state of the display module.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "plat/display.h"
+
+namespace plat::display {
+
+// What the screen shows of one top-level window, copied from the window layer
+// on the thread that changed it.
+struct Snapshot {
+  HWND hwnd = nullptr;
+  RECT rect{};  // screen coordinates
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // top-down, width x height
+  std::vector<std::uint8_t> mask;     // 1 inside the window region (empty: whole window)
+  bool visible = false;
+  DWORD exStyle = 0;
+  BYTE alpha = 255;
+  COLORREF key = 0;
+  DWORD layeredFlags = 0;
+  std::uint64_t version = 0;
+
+  bool Shows(int x, int y) const {
+    if (!mask.empty() && !mask[size_t(y) * width + x]) return false;
+    if ((layeredFlags & LWA_COLORKEY) && (exStyle & WS_EX_LAYERED)) {
+      std::uint32_t k = (std::uint32_t(GetRValue(key)) << 16) | (std::uint32_t(GetGValue(key)) << 8) | GetBValue(key);
+      if ((pixels[size_t(y) * width + x] & 0xFFFFFF) == k) return false;
+    }
+    return true;
+  }
+  BYTE Alpha() const { return ((layeredFlags & LWA_ALPHA) && (exStyle & WS_EX_LAYERED)) ? alpha : 255; }
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Called after a snapshot changed (any thread).
+  virtual void Changed() = 0;
+  // What the backend shows of a window; false when it cannot tell.
+  virtual bool ReadBack(HWND hwnd, Image* out) = 0;
+};
+
+std::shared_ptr<Backend> StartSdlBackend();
+
+struct State {
+  std::mutex mutex;
+  bool running = false;
+  DisplayBackend backend = DisplayBackend::Headless;
+  int listener = 0;
+  std::map<HWND, Snapshot> windows;
+  std::uint64_t nextVersion = 1;
+  int screenW = 0, screenH = 0;
+  std::vector<std::uint32_t> screen;
+  std::shared_ptr<Backend> sdl;
+};
+State& state();
+
+}  // namespace plat::display

@@ -1,0 +1,347 @@
+// The real screen on SDL2: each visible top-level window is an SDL window that
+// shows the window's pixels; SDL input goes to the window layer's input.
+// Every SDL call runs on one thread of this module.
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "display_internal.h"
+#include "plat/text.h"
+
+namespace plat::display {
+
+namespace {
+
+UINT VirtualKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return UINT('A' + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return UINT('0' + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return UINT(0x70 + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_TAB: return 0x09;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    default: return 0;
+  }
+}
+
+struct Shown {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool shaped = false;
+  int w = 0, h = 0;
+  RECT rect{};
+  std::uint64_t version = 0;
+  DWORD exStyle = 0;
+  BYTE alpha = 255;
+};
+
+class SdlBackend : public Backend {
+ public:
+  bool Start() {
+    std::promise<bool> started;
+    auto result = started.get_future();
+    thread_ = std::thread([this, &started] { Run(&started); });
+    if (!result.get()) {
+      thread_.join();
+      return false;
+    }
+    return true;
+  }
+
+  ~SdlBackend() override {
+    stop_ = true;
+    Wake();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Changed() override {
+    dirty_ = true;
+    Wake();
+  }
+
+  bool ReadBack(HWND hwnd, Image* out) override {
+    auto done = std::make_shared<std::promise<bool>>();
+    auto result = done->get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back([this, hwnd, out, done] { done->set_value(ReadBackNow(hwnd, out)); });
+    }
+    Wake();
+    return result.get();
+  }
+
+ private:
+  void Wake() {
+    if (wakeEvent_ == std::uint32_t(-1)) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  }
+
+  void Run(std::promise<bool>* started) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      started->set_value(false);
+      return;
+    }
+    wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    started->set_value(true);
+    while (!stop_) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 20)) {
+        do Handle(e);
+        while (SDL_PollEvent(&e));
+      }
+      if (dirty_.exchange(false)) Sync();
+      std::deque<std::function<void()>> todo;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        todo.swap(requests_);
+      }
+      for (auto& fn : todo) {
+        Sync();
+        fn();
+      }
+    }
+    for (auto& [h, s] : shown_) Close(s);
+    shown_.clear();
+    for (auto& [h, c] : cursors_) SDL_FreeCursor(c);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Requests that arrived while stopping are answered.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& fn : requests_) fn();
+  }
+
+  void Close(Shown& s) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s = Shown{};
+  }
+
+  // Brings the SDL windows in line with the snapshots.
+  void Sync() {
+    std::map<HWND, Snapshot> copy;
+    {
+      auto& st = state();
+      std::lock_guard<std::mutex> lock(st.mutex);
+      for (auto& [h, snap] : st.windows) {
+        auto it = shown_.find(h);
+        if (it != shown_.end() && it->second.version == snap.version) {
+          Snapshot light;  // unchanged: keep only what decides visibility
+          light.visible = snap.visible;
+          light.version = snap.version;
+          copy.emplace(h, std::move(light));
+        } else {
+          copy.emplace(h, snap);
+        }
+      }
+    }
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      auto c = copy.find(it->first);
+      if (c == copy.end() || !c->second.visible) {
+        Close(it->second);
+        it = shown_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [h, snap] : copy) {
+      if (!snap.visible) continue;
+      Shown& s = shown_[h];
+      if (s.version == snap.version && s.window) continue;
+      bool shaped = !snap.mask.empty() || ((snap.exStyle & WS_EX_LAYERED) && (snap.layeredFlags & LWA_COLORKEY));
+      if (s.window && (s.w != snap.width || s.h != snap.height || s.shaped != shaped)) Close(s);
+      if (!s.window) {
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+        if (snap.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (snap.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (shaped) {
+          s.window = SDL_CreateShapedWindow("", unsigned(snap.rect.left), unsigned(snap.rect.top), unsigned(snap.width),
+                                            unsigned(snap.height), flags);
+          s.shaped = s.window != nullptr;
+        }
+        if (!s.window)
+          s.window = SDL_CreateWindow("", snap.rect.left, snap.rect.top, snap.width, snap.height, flags);
+        if (!s.window) continue;
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+        if (s.renderer)
+          s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, snap.width,
+                                        snap.height);
+        s.w = snap.width;
+        s.h = snap.height;
+      }
+      if (s.rect.left != snap.rect.left || s.rect.top != snap.rect.top)
+        SDL_SetWindowPosition(s.window, snap.rect.left, snap.rect.top);
+      if (snap.Alpha() != s.alpha || s.version == 0) SDL_SetWindowOpacity(s.window, snap.Alpha() / 255.0f);
+      s.rect = snap.rect;
+      s.exStyle = snap.exStyle;
+      s.alpha = snap.Alpha();
+      s.version = snap.version;
+      std::vector<std::uint32_t> px(snap.pixels.size());
+      for (int y = 0; y < snap.height; ++y)
+        for (int x = 0; x < snap.width; ++x) {
+          size_t i = size_t(y) * snap.width + x;
+          px[i] = snap.Shows(x, y) ? (0xFF000000u | snap.pixels[i]) : 0u;
+        }
+      if (s.shaped) {
+        SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), snap.width, snap.height, 32,
+                                                                snap.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (shape) {
+          SDL_WindowShapeMode mode;
+          mode.mode = ShapeModeBinarizeAlpha;
+          mode.parameters.binarizationCutoff = 128;
+          SDL_SetWindowShape(s.window, shape, &mode);
+          SDL_FreeSurface(shape);
+        }
+      }
+      if (s.texture) {
+        SDL_UpdateTexture(s.texture, nullptr, px.data(), snap.width * 4);
+        SDL_RenderClear(s.renderer);
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+        SDL_RenderPresent(s.renderer);
+      }
+    }
+  }
+
+  bool ReadBackNow(HWND hwnd, Image* out) {
+    auto it = shown_.find(hwnd);
+    if (it == shown_.end() || !it->second.renderer || !out) return false;
+    Shown& s = it->second;
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    out->width = s.w;
+    out->height = s.h;
+    out->pixels.assign(size_t(s.w) * s.h, 0);
+    out->hasAlpha = false;
+    bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(), s.w * 4) == 0;
+    SDL_RenderPresent(s.renderer);
+    for (auto& p : out->pixels) p |= 0xFF000000u;
+    return ok;
+  }
+
+  const std::pair<const HWND, Shown>* ByWindowId(Uint32 id) const {
+    for (auto& entry : shown_)
+      if (entry.second.window && SDL_GetWindowID(entry.second.window) == id) return &entry;
+    return nullptr;
+  }
+
+  void SetCursorFor(HWND hwnd) {
+    auto handle = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
+    SDL_Cursor* cursor = nullptr;
+    auto it = cursors_.find(handle);
+    if (it != cursors_.end()) {
+      cursor = it->second;
+    } else {
+      Image img;
+      if (handle && GetIconImage(handle, &img)) {
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32,
+                                                               img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surf) {
+          cursor = SDL_CreateColorCursor(surf, img.hotSpot.x, img.hotSpot.y);
+          SDL_FreeSurface(surf);
+        }
+      }
+      if (!cursor) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+      cursors_[handle] = cursor;
+    }
+    if (cursor) SDL_SetCursor(cursor);
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEMOTION: {
+        if (auto* w = ByWindowId(e.motion.windowID)) {
+          SetCursorFor(w->first);
+          InjectMouseMove(w->second.rect.left + e.motion.x, w->second.rect.top + e.motion.y);
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        auto* w = ByWindowId(e.button.windowID);
+        if (!w) break;
+        MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
+                        : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                               : MouseButton::Left;
+        InjectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, w->second.rect.left + e.button.x,
+                          w->second.rect.top + e.button.y);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        InjectMouseWheel(e.wheel.y * 120, x, y);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        UINT vk = VirtualKey(e.key.keysym.sym);
+        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        std::u16string u = Utf8ToUtf16(e.text.text);
+        for (size_t i = 0; i < u.size(); ++i) {
+          char32_t cp = u[i];
+          if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < u.size())
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++i] - 0xDC00);
+          InjectChar(cp);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (auto* w = ByWindowId(e.window.windowID)) PostMessage(w->first, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          dirty_ = true;
+          for (auto& [h, s] : shown_) s.version = 0;  // present again
+        }
+        break;
+      default: break;
+    }
+  }
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, dirty_{true};
+  std::atomic<std::uint32_t> wakeEvent_{std::uint32_t(-1)};
+  std::mutex mutex_;
+  std::deque<std::function<void()>> requests_;
+  std::map<HWND, Shown> shown_;
+  std::map<HCURSOR, SDL_Cursor*> cursors_;
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> StartSdlBackend() {
+  auto b = std::make_shared<SdlBackend>();
+  if (!b->Start()) return nullptr;
+  return b;
+}
+
+}  // namespace plat::display

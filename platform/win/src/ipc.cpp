@@ -1,21 +1,454 @@
-// Messages between programs (endpoint to come).
+// Messages between programs: one Unix stream socket per process, named after
+// the process id, in a private folder. A request is one frame on a fresh
+// connection; the answer comes back on the same connection.
+//
+// Frame: u32 length, then the body. Request bodies start with an operation byte.
+//   Send     hwnd u64, msg u32, wParam u64, lParam i64, copy u8 [, dwData u64, size u32, bytes]
+//            -> ok u8, result i64
+//   Post     hwnd u64, msg u32, wParam u64, lParam i64 -> ok u8
+//   Summary  hwnd u64 -> ok u8 [, summary]
+//   List     -> count u32, summaries
+// The receiver takes the sender's process id from the socket's peer credentials.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 #include "winimpl.h"
 
 namespace plat::win {
+namespace {
 
-void EnsureEndpoint() {}
-bool ForeignSend(HWND, UINT, WPARAM, LPARAM, UINT, LRESULT* result) {
-  *result = 0;
-  return false;
+enum Op : BYTE { kSend = 1, kPost = 2, kSummary = 3, kList = 4 };
+constexpr std::uint32_t kMaxFrame = 64u << 20;
+
+// ----- encoding
+struct Writer {
+  std::string out;
+  template <class T>
+  void Put(T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  void Str(const std::string& s) {
+    Put<std::uint32_t>(static_cast<std::uint32_t>(s.size()));
+    out += s;
+  }
+};
+
+struct Reader {
+  const char* p;
+  std::size_t left;
+  bool ok = true;
+  template <class T>
+  T Get() {
+    T v{};
+    if (left < sizeof v) {
+      ok = false;
+      return v;
+    }
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    left -= sizeof v;
+    return v;
+  }
+  std::string Bytes(std::size_t n) {
+    if (left < n) {
+      ok = false;
+      return {};
+    }
+    std::string s(p, n);
+    p += n;
+    left -= n;
+    return s;
+  }
+  std::string Str() { return Bytes(Get<std::uint32_t>()); }
+};
+
+void PutSummary(Writer& w, const WindowSummary& s) {
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(s.hwnd));
+  w.Put<std::uint32_t>(s.processId);
+  w.Put<std::uint32_t>(s.threadId);
+  w.Put<std::uint32_t>(s.style);
+  w.Put<std::uint32_t>(s.exStyle);
+  w.Put<std::int32_t>(s.rect.left);
+  w.Put<std::int32_t>(s.rect.top);
+  w.Put<std::int32_t>(s.rect.right);
+  w.Put<std::int32_t>(s.rect.bottom);
+  w.Str(s.className);
+  w.Str(s.text);
 }
-bool ForeignPost(HWND, UINT, WPARAM, LPARAM) { return false; }
-bool ForeignSummary(HWND, WindowSummary*) { return false; }
-std::vector<WindowSummary> ForeignTopLevelWindows() { return {}; }
-bool ForeignAllowed(DWORD, HWND, UINT) { return true; }
+
+WindowSummary GetSummary(Reader& r) {
+  WindowSummary s;
+  s.hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+  s.processId = r.Get<std::uint32_t>();
+  s.threadId = r.Get<std::uint32_t>();
+  s.style = r.Get<std::uint32_t>();
+  s.exStyle = r.Get<std::uint32_t>();
+  s.rect.left = r.Get<std::int32_t>();
+  s.rect.top = r.Get<std::int32_t>();
+  s.rect.right = r.Get<std::int32_t>();
+  s.rect.bottom = r.Get<std::int32_t>();
+  s.className = r.Str();
+  s.text = r.Str();
+  return s;
+}
+
+// ----- socket helpers
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  auto* p = static_cast<const char*>(data);
+  while (n) {
+    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<char*>(data);
+  while (n) {
+    const ssize_t k = ::recv(fd, p, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+bool WriteFrame(int fd, const std::string& body) {
+  const auto len = static_cast<std::uint32_t>(body.size());
+  return WriteAll(fd, &len, sizeof len) && WriteAll(fd, body.data(), body.size());
+}
+
+bool ReadFrame(int fd, std::string* body) {
+  std::uint32_t len;
+  if (!ReadAll(fd, &len, sizeof len) || len > kMaxFrame) return false;
+  body->resize(len);
+  return ReadAll(fd, body->data(), len);
+}
+
+std::string& FolderCache() {
+  static auto* s = new std::string;
+  return *s;
+}
+
+// $XDG_RUNTIME_DIR/palomet-win, else a folder of our own under /tmp. A folder
+// that is not ours or that others may write is not used.
+std::string Folder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string base;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) base = std::string(runtime) + "/palomet-win";
+    else base = "/tmp/palomet-win-" + std::to_string(::getuid());
+    ::mkdir(base.c_str(), 0700);
+    if (::lstat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+      FolderCache() = base;
+  });
+  return FolderCache();
+}
+
+std::string SocketPath(DWORD pid) {
+  const std::string folder = Folder();
+  return folder.empty() ? std::string() : folder + "/" + std::to_string(pid) + ".sock";
+}
+
+int Connect(DWORD pid) {
+  const std::string path = SocketPath(pid);
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One request and its answer; false when the other program cannot be reached.
+bool Exchange(DWORD pid, const std::string& request, std::string* answer) {
+  const int fd = Connect(pid);
+  if (fd < 0) return false;
+  const bool ok = WriteFrame(fd, request) && ReadFrame(fd, answer);
+  ::close(fd);
+  return ok;
+}
+
+std::mutex& FilterMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+plat::ForeignMessageFilter& Filter() {
+  static auto* f = new plat::ForeignMessageFilter;
+  return *f;
+}
+
+// ----- the endpoint
+void Serve(int fd) {
+  ucred cred{};
+  socklen_t credLen = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) {
+    ::close(fd);
+    return;
+  }
+  const DWORD sender = static_cast<DWORD>(cred.pid);
+  std::string body;
+  if (!ReadFrame(fd, &body) || body.empty()) {
+    ::close(fd);
+    return;
+  }
+  Reader r{body.data() + 1, body.size() - 1};
+  Writer w;
+  switch (static_cast<BYTE>(body[0])) {
+    case kSend: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const UINT msg = r.Get<std::uint32_t>();
+      const WPARAM wp = r.Get<std::uint64_t>();
+      LPARAM lp = r.Get<std::int64_t>();
+      const bool copy = r.Get<BYTE>() != 0;
+      COPYDATASTRUCT cds{};
+      std::string bytes;
+      if (copy) {
+        cds.dwData = r.Get<std::uint64_t>();
+        const std::uint32_t size = r.Get<std::uint32_t>();
+        bytes = r.Bytes(size);
+        cds.cbData = size;
+        cds.lpData = bytes.empty() ? nullptr : bytes.data();
+        lp = reinterpret_cast<LPARAM>(&cds);
+      }
+      bool ok = false;
+      LRESULT result = 0;
+      // The size must match what arrived exactly; the target must be ours.
+      if (r.ok && r.left == 0 && plat::WindowHandleProcess(hwnd) == ProcessId() && ForeignAllowed(sender, hwnd, msg))
+        result = SendFromForeign(sender, hwnd, msg, wp, lp, &ok);
+      w.Put<BYTE>(ok ? 1 : 0);
+      w.Put<std::int64_t>(ok ? result : 0);
+      break;
+    }
+    case kPost: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const UINT msg = r.Get<std::uint32_t>();
+      const WPARAM wp = r.Get<std::uint64_t>();
+      const LPARAM lp = r.Get<std::int64_t>();
+      const bool ok = r.ok && plat::WindowHandleProcess(hwnd) == ProcessId() && ForeignAllowed(sender, hwnd, msg) &&
+                      PostLocal(hwnd, msg, wp, lp, false);
+      w.Put<BYTE>(ok ? 1 : 0);
+      break;
+    }
+    case kSummary: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      WindowSummary s;
+      const bool ok = r.ok && LocalSummary(hwnd, &s);
+      w.Put<BYTE>(ok ? 1 : 0);
+      if (ok) PutSummary(w, s);
+      break;
+    }
+    case kList: {
+      const auto all = LocalTopLevelWindows();
+      w.Put<std::uint32_t>(static_cast<std::uint32_t>(all.size()));
+      for (const auto& s : all) PutSummary(w, s);
+      break;
+    }
+    default:
+      break;
+  }
+  WriteFrame(fd, w.out);
+  ::close(fd);
+}
+
+void RemoveSocketAtExit() {
+  const std::string path = SocketPath(ProcessId());
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+int g_listenFd = -1;
+
+void StartEndpoint() {
+  const std::string path = SocketPath(ProcessId());
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ::unlink(path.c_str());  // left by an earlier process with our id
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    ::close(fd);
+    return;
+  }
+  ::chmod(path.c_str(), 0600);
+  g_listenFd = fd;
+  std::atexit(RemoveSocketAtExit);
+  std::thread([fd] {
+    for (;;) {
+      const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      std::thread(Serve, c).detach();
+    }
+  }).detach();
+}
+
+std::vector<DWORD> PeerProcesses() {
+  std::vector<DWORD> pids;
+  const std::string folder = Folder();
+  if (folder.empty()) return pids;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return pids;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() < 6 || name.compare(name.size() - 5, 5, ".sock") != 0) continue;
+    char* end = nullptr;
+    const unsigned long pid = std::strtoul(name.c_str(), &end, 10);
+    if (end != name.c_str() + name.size() - 5 || pid == 0 || pid == ProcessId()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      ::unlink((folder + "/" + name).c_str());  // its process is gone
+      continue;
+    }
+    pids.push_back(static_cast<DWORD>(pid));
+  }
+  ::closedir(dir);
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+}  // namespace
+
+void EnsureEndpoint() {
+  static std::once_flag once;
+  std::call_once(once, StartEndpoint);
+}
+
+bool ForeignAllowed(DWORD pid, HWND target, UINT msg) {
+  plat::ForeignMessageFilter filter;
+  {
+    std::lock_guard<std::mutex> lock(FilterMutex());
+    filter = Filter();
+  }
+  return !filter || filter(pid, target, msg);
+}
+
+bool ForeignSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeoutMs, LRESULT* result) {
+  *result = 0;
+  Writer w;
+  w.Put<BYTE>(kSend);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  w.Put<std::uint32_t>(msg);
+  w.Put<std::uint64_t>(wp);
+  const auto* cds = msg == WM_COPYDATA ? reinterpret_cast<const COPYDATASTRUCT*>(lp) : nullptr;
+  w.Put<std::int64_t>(cds ? 0 : lp);
+  w.Put<BYTE>(cds ? 1 : 0);
+  if (cds) {
+    if (cds->cbData > kMaxFrame - 64 || (cds->cbData && !cds->lpData)) return false;
+    w.Put<std::uint64_t>(cds->dwData);
+    w.Put<std::uint32_t>(cds->cbData);
+    w.out.append(static_cast<const char*>(cds->lpData), cds->cbData);
+  }
+  EnsureEndpoint();  // so that the other program can answer with a send of its own
+  // The exchange runs on a helper thread; this thread keeps serving sends to it
+  // (a nested reply from the other program) while it waits.
+  auto me = CurrentQueue();
+  auto pending = std::make_shared<SentMessage>();
+  pending->senderQueue = me;
+  const DWORD pid = plat::WindowHandleProcess(hwnd);
+  std::thread([pending, pid, request = std::move(w.out)] {
+    std::string answer;
+    bool ok = Exchange(pid, request, &answer);
+    LRESULT value = 0;
+    if (ok) {
+      Reader r{answer.data(), answer.size()};
+      ok = r.Get<BYTE>() != 0;
+      value = static_cast<LRESULT>(r.Get<std::int64_t>());
+      ok = ok && r.ok;
+    }
+    CompleteSent(pending, value, !ok);
+  }).detach();
+  const bool finished = WaitServing(*me, [&] { return pending->done; }, timeoutMs, true);
+  if (!finished) {
+    CompleteSent(pending, 0, true);
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  if (pending->failed) return false;
+  *result = pending->result;
+  return true;
+}
+
+bool ForeignPost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Writer w;
+  w.Put<BYTE>(kPost);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  w.Put<std::uint32_t>(msg);
+  w.Put<std::uint64_t>(wp);
+  w.Put<std::int64_t>(lp);
+  std::string answer;
+  return Exchange(plat::WindowHandleProcess(hwnd), w.out, &answer) && !answer.empty() && answer[0] == 1;
+}
+
+bool ForeignSummary(HWND hwnd, WindowSummary* out) {
+  const DWORD pid = plat::WindowHandleProcess(hwnd);
+  if (!hwnd || pid == ProcessId() || pid == 0) return false;
+  Writer w;
+  w.Put<BYTE>(kSummary);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  std::string answer;
+  if (!Exchange(pid, w.out, &answer)) return false;
+  Reader r{answer.data(), answer.size()};
+  if (r.Get<BYTE>() != 1) return false;
+  WindowSummary s = GetSummary(r);
+  if (!r.ok || s.hwnd != hwnd) return false;
+  if (out) *out = std::move(s);
+  return true;
+}
+
+std::vector<WindowSummary> ForeignTopLevelWindows() {
+  std::vector<WindowSummary> all;
+  Writer w;
+  w.Put<BYTE>(kList);
+  for (DWORD pid : PeerProcesses()) {
+    std::string answer;
+    if (!Exchange(pid, w.out, &answer)) continue;
+    Reader r{answer.data(), answer.size()};
+    const std::uint32_t count = r.Get<std::uint32_t>();
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) {
+      WindowSummary s = GetSummary(r);
+      // A program speaks only for its own windows.
+      if (r.ok && plat::WindowHandleProcess(s.hwnd) == pid) all.push_back(std::move(s));
+    }
+  }
+  return all;
+}
 
 }  // namespace plat::win
 
 namespace plat {
-void SetForeignMessageFilter(ForeignMessageFilter) {}
-std::string EndpointPath() { return {}; }
+
+void SetForeignMessageFilter(ForeignMessageFilter filter) {
+  std::lock_guard<std::mutex> lock(win::FilterMutex());
+  win::Filter() = std::move(filter);
+}
+
+std::string EndpointPath() {
+  win::EnsureEndpoint();
+  return win::SocketPath(win::ProcessId());
+}
+
 }  // namespace plat

@@ -315,6 +315,8 @@ std::atomic<UINT_PTR> g_nextThreadTimer{1};
 
 }  // namespace
 
+void CompleteSent(const std::shared_ptr<SentMessage>& s, LRESULT result, bool failed) { Complete(s, result, failed); }
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_holder.queue) {
     auto q = std::make_shared<ThreadQueue>();

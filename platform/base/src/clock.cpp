@@ -14,7 +14,7 @@ struct Listeners {
   std::mutex mutex;
   int nextId = 1;
   std::map<int, std::pair<void (*)(void*), void*>> callbacks;
-  std::set<std::condition_variable*> waiters;
+  std::multiset<std::condition_variable*> waiters;
 };
 
 Listeners& listeners() {
@@ -27,7 +27,7 @@ void notifyClockMoved() {
   {
     std::lock_guard<std::mutex> lock(listeners().mutex);
     callbacks = listeners().callbacks;
-    for (auto* cv : listeners().waiters) cv->notify_all();
+    for (auto* cv : listeners().waiters) cv->notify_all();  // a cv listed twice is woken twice: harmless
   }
   for (auto& [id, cb] : callbacks) cb.first(cb.second);
 }
@@ -79,6 +79,11 @@ void RemoveClockListener(int id) {
   listeners().callbacks.erase(id);
 }
 
+std::size_t ManualTimedWaitCount() {
+  std::lock_guard<std::mutex> lock(listeners().mutex);
+  return listeners().waiters.size();
+}
+
 namespace detail {
 void WakeTimedWaitersRegister(std::condition_variable* cv) {
   std::lock_guard<std::mutex> lock(listeners().mutex);
@@ -86,7 +91,9 @@ void WakeTimedWaitersRegister(std::condition_variable* cv) {
 }
 void WakeTimedWaitersUnregister(std::condition_variable* cv) {
   std::lock_guard<std::mutex> lock(listeners().mutex);
-  listeners().waiters.erase(cv);
+  auto& waiters = listeners().waiters;
+  auto it = waiters.find(cv);
+  if (it != waiters.end()) waiters.erase(it);
 }
 }  // namespace detail
 

@@ -55,6 +55,10 @@ void RemoveClockListener(int id);
 template <class Pred>
 bool WaitWithTimeout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD timeoutMs, Pred pred);
 
+// Number of waits blocked under a manual clock right now. A test waits for it
+// to rise before advancing the clock, so the wait's deadline is already fixed.
+std::size_t ManualTimedWaitCount();
+
 namespace detail {
 void WakeTimedWaitersRegister(std::condition_variable* cv);
 void WakeTimedWaitersUnregister(std::condition_variable* cv);

@@ -45,6 +45,8 @@ DWORD ResumeThread(HANDLE thread);
 [[noreturn]] void ExitThread(DWORD exitCode);
 // STILL_ACTIVE while the thread runs, then its exit code.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+// A handle that stands for the calling thread (for the priority and id calls).
+HANDLE GetCurrentThread();
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 // The system thread id (as GetCurrentThreadId reports it inside that thread).

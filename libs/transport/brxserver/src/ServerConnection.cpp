@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "plat/clock.h"
+#include "plat/win.h"
 
 namespace brx {
 namespace {
@@ -76,14 +77,8 @@ bool WaitConnected(int fd, int seconds) {
   return false;
 }
 
-OwnerPostFn g_post = DefaultOwnerPost;
 
 }  // namespace
-
-void SetOwnerPostForTests(OwnerPostFn fn) { g_post = fn ? fn : DefaultOwnerPost; }
-void PostToOwner(HWND owner, UINT message) {
-  if (owner) g_post(owner, message);
-}
 
 LinkSettings& Settings() {
   static LinkSettings settings;
@@ -226,7 +221,7 @@ void CServerConnection::OnSocketError(int error) {
     std::lock_guard<std::mutex> lock(Settings().mutex);
     owner = Settings().owner;
   }
-  PostToOwner(owner, WM_SERVER_DISCONNECTED);
+  if (owner) PostMessage(owner, WM_SERVER_DISCONNECTED, 0, 0);
 }
 
 bool CServerConnection::ReadExact(char* dst, int size) {

@@ -13,13 +13,6 @@
 
 namespace brx {
 
-// Posts a message to the owner window. Replaceable so that tests can watch it.
-using OwnerPostFn = void (*)(HWND owner, UINT message);
-void SetOwnerPostForTests(OwnerPostFn fn);
-void PostToOwner(HWND owner, UINT message);
-// Posts through the window layer (PostMessage with wParam 0 and lParam 0).
-void DefaultOwnerPost(HWND owner, UINT message);
-
 // Library-wide values that outlive a connection.
 struct LinkSettings {
   std::mutex mutex;

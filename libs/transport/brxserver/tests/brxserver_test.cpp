@@ -21,17 +21,42 @@
 #include "ServerConnection.h"
 #include "confserver/ConfServer.h"
 #include "plat/clock.h"
+#include "plat/win.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> g_posts{0};
-std::atomic<UINT> g_lastMessage{0};
-void CountPost(HWND, UINT message) {
-  g_lastMessage = message;
-  ++g_posts;
-}
+// The owner window; counts the WM_SERVER_DISCONNECTED posted to it.
+class OwnerWindow {
+ public:
+  OwnerWindow() {
+    static const ATOM registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "BrxTestOwner";
+      return RegisterClassA(&wc);
+    }();
+    (void)registered;
+    hwnd_ = CreateWindowExA(0, "BrxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~OwnerWindow() { DestroyWindow(hwnd_); }
+  HWND hwnd() const { return hwnd_; }
+  // Takes the posted notices from the queue; returns how many arrived so far.
+  int Posts() {
+    MSG msg;
+    while (PeekMessage(&msg, hwnd_, WM_SERVER_DISCONNECTED, WM_SERVER_DISCONNECTED, PM_REMOVE)) {
+      ++posts_;
+      EXPECT_EQ(msg.wParam, 0u);
+      EXPECT_EQ(msg.lParam, 0);
+    }
+    return posts_;
+  }
+
+ private:
+  HWND hwnd_ = nullptr;
+  int posts_ = 0;
+};
 
 struct Received {
   std::uint16_t command;
@@ -91,11 +116,9 @@ class ServerLinkTest : public ::testing::Test {
                  ("brx-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(logFolder_ / "Log");
-    g_posts = 0;
     g_pushed.clear();
     g_documents.clear();
-    brx::SetOwnerPostForTests(CountPost);
-    BRXServer_Init(reinterpret_cast<HWND>(0x1234), logFolder_.c_str());
+    BRXServer_Init(owner_.hwnd(), logFolder_.c_str());
     BRXServer_SetInfo("tester");
     BRXServer_SetConnectWaitTime(10);
     BRXServer_SetCallbackFunc(OnPush);
@@ -107,7 +130,6 @@ class ServerLinkTest : public ::testing::Test {
     BRXServer_SetCallbackFunc(nullptr);
     BRXServer_SetCallbackFuncDoc(nullptr);
     plat::SetClock(nullptr);
-    brx::SetOwnerPostForTests(nullptr);
     server_.Stop();
     std::filesystem::remove_all(logFolder_);
   }
@@ -132,6 +154,7 @@ class ServerLinkTest : public ::testing::Test {
   }
 
   std::filesystem::path logFolder_;
+  OwnerWindow owner_;
   confserver::ConfServer server_;
 };
 
@@ -301,7 +324,7 @@ TEST_F(ServerLinkTest, BrokenLinksAreReportedOnceAndLogged) {
   server_.SetSilent(600);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_posts = 0;
+    const int before = owner_.Posts();
     const int client = ConnectClient();
     auto request = MakeRequest(600);
     ServerPacket reply{};
@@ -309,11 +332,10 @@ TEST_F(ServerLinkTest, BrokenLinksAreReportedOnceAndLogged) {
     ASSERT_TRUE(server_.WaitForRequests(600, 1, 5000));
     c.breakIt(server_, client);
     EXPECT_EQ(waiting.get(), 0) << "a waiting request ends with the link";
-    ASSERT_TRUE(WaitUntil([] { return g_posts.load() == 1; }));
-    EXPECT_EQ(g_lastMessage.load(), static_cast<UINT>(WM_SERVER_DISCONNECTED));
+    ASSERT_TRUE(WaitUntil([&] { return owner_.Posts() == before + 1; }));
     EXPECT_EQ(BRXServer_SendPacket(request.get(), &reply, 0, 0), 0);
     EXPECT_EQ(BRXServer_DisconnectFromServer(), 0);
-    EXPECT_EQ(g_posts.load(), 1);
+    EXPECT_EQ(owner_.Posts(), before + 1);
     server_.ClearRequests();
     ASSERT_TRUE(WaitUntil([&] { return server_.Clients().empty(); }));
   }
@@ -351,7 +373,7 @@ TEST_F(ServerLinkTest, AliveCheckSendsEveryTenSecondsWithoutReply) {
   const auto alive = server_.RequestsFor(97);
   EXPECT_EQ(alive[0].header.status, 1);
   EXPECT_EQ(alive[0].header.length, 0);
-  EXPECT_EQ(g_posts.load(), 0);
+  EXPECT_EQ(owner_.Posts(), 0);
 }
 
 // A peer that accepts and then neither reads nor closes.
@@ -406,15 +428,15 @@ TEST_F(ServerLinkTest, SeventhFailedAliveSendReportsTheLinkOnce) {
     nextPeriod();
     ASSERT_TRUE(WaitUntil([&] { return link.AliveFailuresForTests() == failures; })) << failures;
   }
-  EXPECT_EQ(g_posts.load(), 0) << "six failures leave the link open";
+  EXPECT_EQ(owner_.Posts(), 0) << "six failures leave the link open";
   nextPeriod();
   ASSERT_TRUE(WaitUntil([&] { return link.AliveFailuresForTests() == 7; }));
-  ASSERT_TRUE(WaitUntil([] { return g_posts.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner_.Posts() == 1; }));
   for (int more = 8; more <= 9; ++more) {
     nextPeriod();
     ASSERT_TRUE(WaitUntil([&] { return link.AliveFailuresForTests() == more; }));
   }
-  EXPECT_EQ(g_posts.load(), 1);
+  EXPECT_EQ(owner_.Posts(), 1);
 }
 
 TEST(ServerLinkLocalAddress, CopiedWithoutTerminatingZero) {

@@ -194,3 +194,50 @@ TEST(Draw, SmoothShapesAreAntiAliased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Draw, IconFromMaskAndImageBitmaps) {
+  // Mask white where transparent with the image black there; elsewhere mask black.
+  Canvas mask(2, 1, RGB(0, 0, 0)), image(2, 1, RGB(0, 0, 0));
+  mask.Put(1, 0, RGB(255, 255, 255));
+  image.Put(0, 0, RGB(200, 10, 10));
+  HBITMAP monoMask = CreateBitmap(2, 1, 1, 1, nullptr);
+  HDC mdc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mdc, monoMask);
+  SetBkColor(mask.dc, RGB(255, 255, 255));
+  BitBlt(mdc, 0, 0, 2, 1, mask.dc, 0, 0, SRCCOPY);
+  SelectObject(mdc, old);
+  DeleteDC(mdc);
+  ICONINFO info{FALSE, 1, 0, monoMask, image.bitmap};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  Canvas target(2, 1, RGB(0, 90, 0));
+  DrawIcon(target.dc, 0, 0, icon);
+  EXPECT_EQ(target.At(0, 0), RGB(200, 10, 10));
+  EXPECT_EQ(target.At(1, 0), RGB(0, 90, 0));
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(icon, &back));
+  EXPECT_EQ(back.xHotspot, 1u);
+  DeleteObject(back.hbmMask);
+  DeleteObject(back.hbmColor);
+  DestroyIcon(icon);
+  DeleteObject(monoMask);
+}
+
+TEST(Draw, FrameDrawnScaledFromABottomUpDib) {
+  // A 2x2 24-bit frame: bottom row blue, top row red, drawn at 4x4.
+  struct {
+    BITMAPINFOHEADER h;
+    unsigned char bits[2][8];
+  } frame{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0},
+          {{255, 0, 0, 255, 0, 0, 0, 0}, {0, 0, 255, 0, 0, 255, 0, 0}}};
+  Canvas c(6, 6);
+  ASSERT_TRUE(plat::DrawFrame(c.dc, 1, 1, 4, 4, &frame.h, nullptr, 0, 0, 0, 0));
+  EXPECT_EQ(c.At(1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(4, 4), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(5, 5), RGB(255, 255, 255));
+}
+
+}  // namespace

@@ -12,10 +12,11 @@
 
 // Copies the value (or `defaultValue` when the key is missing or empty) into
 // `buffer` of `size` bytes. Returns the bytes copied without the zero; a value
-// that does not fit is cut (never inside a character) and size - 1 is returned.
+// that does not fit is cut to at most size - 1 bytes, never inside a character.
 // With `section` null the buffer receives every section name, with `key` null
 // every key of the section: each name zero-terminated, the list ended by a
-// second zero; when the list does not fit it is cut and size - 2 is returned.
+// second zero; when the list does not fit it is cut, ended by two zeros, and
+// size - 2 is returned.
 DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, DWORD size,
                               LPCTSTR fileName);
 // The leading decimal number of the value (an optional sign, then digits; 0

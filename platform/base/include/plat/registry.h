@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "plat/handle.h"
 #include "plat/types.h"
 
 using REGSAM = DWORD;
@@ -30,14 +31,18 @@ using PHKEY = HKEY*;
 #define KEY_WRITE 0x20006u
 #define KEY_ALL_ACCESS 0xF003Fu
 
+#ifndef ERROR_KEY_DELETED
+#define ERROR_KEY_DELETED 1018L
+#endif
+
 #define REG_OPTION_NON_VOLATILE 0u
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 
 // All return ERROR_SUCCESS or an error code (ERROR_FILE_NOT_FOUND for a missing
 // key or value, ERROR_MORE_DATA when the caller's buffer is too small,
-// ERROR_INVALID_HANDLE for a key that is not open, ERROR_NO_MORE_ITEMS at the
-// end of an enumeration). Access masks are accepted and not enforced.
+// ERROR_INVALID_HANDLE for a key that is not open, ERROR_KEY_DELETED for an
+// open key deleted since, ERROR_NO_MORE_ITEMS at the end of an enumeration). Access masks are accepted and not enforced.
 LONG RegCreateKeyEx(HKEY root, LPCTSTR subKey, DWORD reserved, LPTSTR keyClass, DWORD options, REGSAM access,
                     LPSECURITY_ATTRIBUTES securityAttributes, PHKEY result, LPDWORD disposition);
 LONG RegOpenKeyEx(HKEY root, LPCTSTR subKey, DWORD options, REGSAM access, PHKEY result);

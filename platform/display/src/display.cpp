@@ -105,16 +105,18 @@ void CompositeLocked(State& s, const std::vector<HWND>& order) {
   }
 }
 
-void Recomposite() {
+// Remembers the z-order and marks the screen for compositing when it is next read.
+void MarkChanged() {
   std::vector<HWND> order = ZOrder();
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.running) CompositeLocked(s, order);
+  s.order = std::move(order);
+  s.screenDirty = true;
 }
 
 void OnWindowChanged(HWND hwnd) {
   Refresh(hwnd);
-  Recomposite();
+  MarkChanged();
   auto& s = state();
   std::shared_ptr<Backend> sdl;
   {
@@ -159,14 +161,19 @@ DisplayBackend StartDisplay() {
     s.screen.assign(size_t(size.cx) * size.cy, 0);
   }
   // The screen DC draws on (and reads) the composited screen.
+  // It must not call the window layer: it runs inside drawing calls.
   SetScreenSurfaceProvider([] {
     auto& st = state();
     std::lock_guard<std::mutex> lock(st.mutex);
+    if (st.running && st.screenDirty) {
+      CompositeLocked(st, st.order);
+      st.screenDirty = false;
+    }
     return PixelSurface{st.screen.data(), st.screenW, st.screenH, st.screenW * 4};
   });
   int id = AddWindowChangeListener(OnWindowChanged);
   for (HWND h : ZOrder()) Refresh(h);
-  Recomposite();
+  MarkChanged();
   std::shared_ptr<Backend> sdl = WantSdl() ? StartSdlBackend() : nullptr;
   std::lock_guard<std::mutex> lock(s.mutex);
   s.listener = id;
@@ -214,7 +221,9 @@ bool CaptureScreen(Image* out) {
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.running) return false;
+  s.order = order;
   CompositeLocked(s, order);
+  s.screenDirty = false;
   out->width = s.screenW;
   out->height = s.screenH;
   out->pixels = s.screen;

@@ -57,6 +57,8 @@ struct State {
   std::uint64_t nextVersion = 1;
   int screenW = 0, screenH = 0;
   std::vector<std::uint32_t> screen;
+  std::vector<HWND> order;    // z-order seen at the last change, topmost first
+  bool screenDirty = true;    // the screen is composited when next read
   std::shared_ptr<Backend> sdl;
 };
 State& state();

@@ -1,0 +1,107 @@
+// Dynamic libraries: Windows-style names map to lib<Name>.so.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <cstdint>
+#include <string>
+
+#include "plat/files.h"
+#include "plat/kernel.h"
+
+namespace plat {
+namespace {
+
+class ModuleObject : public KernelObject {
+ public:
+  explicit ModuleObject(void* library) : library_(library) {}
+  ~ModuleObject() override { ::dlclose(library_); }
+  void* library() const { return library_; }
+
+ private:
+  void* library_;
+};
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+  const std::size_t n = std::char_traits<char>::length(suffix);
+  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// The entry of `folder` named `name` without regard to case, or empty.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+  std::string found;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (name == entry->d_name) {
+        found = name;
+        break;
+      }
+      if (found.empty() && strcasecmp(name.c_str(), entry->d_name) == 0) found = entry->d_name;
+    }
+    ::closedir(dir);
+  }
+  return found.empty() ? found : folder + "/" + found;
+}
+
+void* Open(const std::string& file) { return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+void* OpenByName(const std::string& fileName) {
+  const auto slash = fileName.find_last_of("/\\");
+  const bool hasFolder = slash != std::string::npos;
+  const std::string name = hasFolder ? fileName.substr(slash + 1) : fileName;
+  if (name.empty()) return nullptr;
+  if (EndsWithNoCase(name, ".so") || name.find(".so.") != std::string::npos) {
+    return Open(hasFolder ? ResolvePath(fileName) : name);
+  }
+  // "Name.dll", or "Name" to which the usual ".dll" would be added.
+  const std::string stem = EndsWithNoCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
+  if (stem.empty()) return nullptr;
+  const std::string soName = "lib" + stem + ".so";
+  const std::string folder = hasFolder ? ResolvePath(fileName.substr(0, slash)) : GetProgramFolder();
+  const std::string local = FindInFolder(folder, soName);
+  if (!local.empty()) {
+    if (void* library = Open(local)) return library;
+  }
+  return hasFolder ? nullptr : Open(soName);
+}
+
+}  // namespace
+}  // namespace plat
+
+HMODULE LoadLibrary(LPCSTR fileName) {
+  void* library = fileName ? plat::OpenByName(fileName) : nullptr;
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return reinterpret_cast<HMODULE>(plat::MakeHandle(new plat::ModuleObject(library)));
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  plat::HandleRef<plat::ModuleObject> ref(reinterpret_cast<HANDLE>(module));
+  if (!ref) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Small values are ordinals, which libraries here do not have.
+  if (!procName || reinterpret_cast<std::uintptr_t>(procName) < 0x10000) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* symbol = ::dlsym(ref->library(), procName);
+  if (!symbol) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  plat::HandleRef<plat::ModuleObject> ref(reinterpret_cast<HANDLE>(module));
+  if (!ref) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return CloseHandle(reinterpret_cast<HANDLE>(module));
+}

@@ -199,6 +199,8 @@ class SdlBackend : public Backend {
       if (s.rect.left != snap.rect.left || s.rect.top != snap.rect.top)
         SDL_SetWindowPosition(s.window, snap.rect.left, snap.rect.top);
       if (snap.Alpha() != s.alpha || s.version == 0) SDL_SetWindowOpacity(s.window, snap.Alpha() / 255.0f);
+      if ((snap.exStyle ^ s.exStyle) & WS_EX_TOPMOST)
+        SDL_SetWindowAlwaysOnTop(s.window, (snap.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
       s.rect = snap.rect;
       s.exStyle = snap.exStyle;
       s.alpha = snap.Alpha();

@@ -87,6 +87,7 @@ struct Instance {
   bool emboldenMain = false, slantMain = false;
   bool emboldenFallback = false, slantFallback = false;
   int em = 12;
+  int xEm = 0;  // horizontal em when the font asks for a character width
   int ascent = 0, descent = 0, internalLeading = 0, aveWidth = 0, maxWidth = 0;
   int underlinePos = 0, underlineThickness = 1, strikePos = 0;
   double angle = 0;  // radians, counter-clockwise
@@ -126,7 +127,10 @@ std::string FamilyFor(const char* faceName) {
   return alias ? alias : name;
 }
 
-void SetSize(FT_Face face, int em) { FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1, em))); }
+// xEm 0: the same as em (no horizontal stretch).
+void SetSize(FT_Face face, int em, int xEm) {
+  FT_Set_Pixel_Sizes(face, FT_UInt(std::max(0, xEm)), FT_UInt(std::max(1, em)));
+}
 
 // The em size in pixels for a font height (negative: character height; positive: cell height).
 int EmFor(FT_Face face, LONG height, double scale) {
@@ -161,13 +165,19 @@ Instance* InstanceFor(const LOGFONT& lf, double scale) {
   inst->angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
   if (FT_Face f = inst->face) {
     inst->em = EmFor(f, lf.lfHeight, scale);
-    SetSize(f, inst->em);
-    inst->ascent = int((f->size->metrics.ascender + 63) >> 6);
-    inst->descent = int((-f->size->metrics.descender + 63) >> 6);
-    inst->maxWidth = int((f->size->metrics.max_advance + 63) >> 6);
+    SetSize(f, inst->em, 0);
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     double px = double(inst->em) / f->units_per_EM;
     inst->aveWidth = os2 && os2->xAvgCharWidth > 0 ? int(std::lround(os2->xAvgCharWidth * px)) : inst->em / 2;
+    if (lf.lfWidth > 0 && inst->aveWidth > 0) {
+      // A width asks for that average character width: stretch the em horizontally.
+      inst->xEm = std::max(1, int(std::lround(double(inst->em) * std::fabs(lf.lfWidth * scale) / inst->aveWidth)));
+      SetSize(f, inst->em, inst->xEm);
+      inst->aveWidth = std::max(1, int(std::lround(std::fabs(lf.lfWidth * scale))));
+    }
+    inst->ascent = int((f->size->metrics.ascender + 63) >> 6);
+    inst->descent = int((-f->size->metrics.descender + 63) >> 6);
+    inst->maxWidth = int((f->size->metrics.max_advance + 63) >> 6);
     inst->underlinePos = std::max(1, int(std::lround(-f->underline_position * px)));
     inst->underlineThickness = std::max(1, int(std::lround(f->underline_thickness * px)));
     inst->strikePos = os2 && os2->yStrikeoutPosition > 0 ? int(std::lround(os2->yStrikeoutPosition * px))
@@ -197,7 +207,7 @@ const GlyphBitmap& Glyph(Instance& in, char32_t ch) {
     if (fi) face = in.fallback, index = fi, embolden = in.emboldenFallback, slant = in.slantFallback;
   }
   if (face) {
-    SetSize(face, in.em);
+    SetSize(face, in.em, in.xEm);
     FT_Matrix m{0x10000, 0, 0, 0x10000};
     if (slant) m.xy = 0x3800;  // about 12 degrees
     if (in.angle != 0) {

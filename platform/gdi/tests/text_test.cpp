@@ -199,3 +199,33 @@ TEST(Text, StyleAndEscapement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, CharacterWidthStretchesTheFont) {
+  gditest::Canvas c(10, 10);
+  LOGFONT lf{};
+  lf.lfHeight = -16;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT natural = CreateFontIndirect(&lf);
+  lf.lfWidth = 4;
+  HFONT narrow = CreateFontIndirect(&lf);
+  lf.lfWidth = 16;
+  HFONT wide = CreateFontIndirect(&lf);
+  auto width = [&](HFONT f) {
+    SelectObject(c.dc, f);
+    SIZE s{};
+    GetTextExtentPoint32(c.dc, "abcdefgh", 8, &s);
+    return s.cx;
+  };
+  int n = width(natural);
+  EXPECT_LT(width(narrow), n);
+  EXPECT_GT(width(wide), n);
+  TEXTMETRIC tm{};
+  GetTextMetrics(c.dc, &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, 16);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  for (HFONT f : {natural, narrow, wide}) DeleteObject(f);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "relayserver/RelayServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "FieldList.h"
+#include "RelayStream.h"
+
+namespace relayserver {
+
+struct RelayServer::Connection {
+  UDTSOCKET socket = UDT::INVALID_SOCK;
+  sockaddr_in peer{};
+  std::mutex sendMutex;
+  // Fields below are guarded by the server's mutex.
+  MemberInfo info;
+  bool dropped = false;
+
+  bool SendAll(const char* data, int size) {
+    std::lock_guard<std::mutex> lock(sendMutex);
+    int sent = 0;
+    while (sent < size) {
+      const int n = UDT::send(socket, data + sent, size - sent, 0);
+      if (n == UDT::ERROR || n <= 0) return false;
+      sent += n;
+    }
+    return true;
+  }
+};
+
+RelayServer::RelayServer() { UDT::startup(); }
+
+RelayServer::~RelayServer() {
+  Stop();
+  UDT::cleanup();
+}
+
+int RelayServer::Start(int port, const std::string& address) {
+  listen_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
+  if (listen_ == UDT::INVALID_SOCK) return 0;
+  const int mss = 1472;
+  UDT::setsockopt(listen_, 0, UDT_MSS, &mss, sizeof mss);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 ||
+      UDT::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == UDT::ERROR ||
+      UDT::listen(listen_, 64) == UDT::ERROR) {
+    UDT::close(listen_);
+    listen_ = UDT::INVALID_SOCK;
+    return 0;
+  }
+  int len = sizeof sa;
+  UDT::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  stopping_ = false;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  return port_;
+}
+
+void RelayServer::Stop() {
+  if (listen_ == UDT::INVALID_SOCK) return;
+  stopping_ = true;
+  UDT::close(listen_);
+  if (acceptThread_.joinable()) acceptThread_.join();
+  listen_ = UDT::INVALID_SOCK;
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& c : connections_) UDT::close(c->socket);
+    threads.swap(threads_);
+  }
+  for (std::thread& t : threads) t.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  connections_.clear();
+}
+
+void RelayServer::AcceptLoop() {
+  while (!stopping_) {
+    sockaddr_in peer{};
+    int len = sizeof peer;
+    const UDTSOCKET socket = UDT::accept(listen_, reinterpret_cast<sockaddr*>(&peer), &len);
+    if (socket == UDT::INVALID_SOCK) {
+      if (stopping_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    const linger noLinger{0, 0};
+    UDT::setsockopt(socket, 0, UDT_LINGER, &noLinger, sizeof noLinger);
+    auto connection = std::make_shared<Connection>();
+    connection->socket = socket;
+    connection->peer = peer;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    connection->info.address = text;
+    connection->info.port = ntohs(peer.sin_port);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      UDT::close(socket);
+      return;
+    }
+    connections_.push_back(connection);
+    threads_.emplace_back([this, connection] { ConnectionLoop(connection); });
+    changed_.notify_all();
+  }
+}
+
+void RelayServer::ConnectionLoop(std::shared_ptr<Connection> connection) {
+  RelayStreamBuffer stream;
+  std::unique_ptr<char[]> buffer(new char[kRelayMaxPayload]);
+  for (;;) {
+    const int n = UDT::recv(connection->socket, buffer.get(), kRelayMaxPayload, 0);
+    if (n == UDT::ERROR) break;
+    stream.Feed(buffer.get(), n, [&](const char* packet, int size) { Handle(*connection, packet, size); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (connection->dropped) break;
+  }
+  Drop(*connection);
+}
+
+void RelayServer::Drop(Connection& connection) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connection.dropped = true;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      if (it->get() == &connection) {
+        connections_.erase(it);
+        break;
+      }
+    }
+    changed_.notify_all();
+  }
+  UDT::close(connection.socket);
+}
+
+void RelayServer::Reply(Connection& to, std::uint8_t type, std::uint32_t conferenceId, std::string_view payload) {
+  std::string bytes(kRelayHeaderSize, '\0');
+  RelayPacketHeader header{};
+  header.type = type;
+  header.flag = kRelayFlagServerReply;
+  header.conferenceId = conferenceId;
+  header.length = static_cast<std::uint16_t>(payload.size());
+  std::memcpy(bytes.data(), &header, sizeof header);
+  bytes.append(payload);
+  to.SendAll(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void RelayServer::Handle(Connection& from, const char* packet, int size) {
+  RelayPacketHeader header;
+  std::memcpy(&header, packet, sizeof header);
+  char sender[kRelayIdSize + 1] = {};
+  std::memcpy(sender, header.senderId, kRelayIdSize);
+  std::vector<std::shared_ptr<Connection>> targets;
+  bool silent;
+  std::uint32_t conference;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    from.info.userId = sender;
+    silent = silent_.count(header.type) > 0;
+    switch (header.type) {
+      case kRelayKeepAlive:
+        ++from.info.keepAlives;
+        break;
+      case kRelayJoin:
+        from.info.joined = true;
+        from.info.conferenceId = header.conferenceId;
+        break;
+      case kRelayExit:
+        from.info.joined = false;
+        break;
+      case kRelayLogout:
+        from.dropped = true;
+        break;
+      default:
+        break;
+    }
+    conference = from.info.conferenceId;
+    changed_.notify_all();
+    const RelayRoute route = RelayRouteOfType(header.type);
+    for (const auto& c : connections_) {
+      if (c.get() == &from || c->dropped) continue;
+      if (route == RelayRoute::kConference && c->info.joined && from.info.joined &&
+          c->info.conferenceId == conference) {
+        targets.push_back(c);
+      } else if (route == RelayRoute::kMember && header.length >= sizeof(RelayTargetPrefix)) {
+        char target[kRelayIdSize + 1] = {};
+        std::memcpy(target, packet + kRelayHeaderSize, kRelayIdSize);
+        if (strcasecmp(target, c->info.userId.c_str()) == 0) targets.push_back(c);
+      } else if (route == RelayRoute::kAddress && header.length >= sizeof(RelayAddressPrefix)) {
+        RelayAddressPrefix prefix;
+        std::memcpy(&prefix, packet + kRelayHeaderSize, sizeof prefix);
+        if (prefix.address == c->peer.sin_addr.s_addr && prefix.port == c->peer.sin_port) targets.push_back(c);
+      }
+    }
+  }
+  switch (header.type) {
+    case kRelayLogin:
+      if (!silent) Reply(from, kRelayLogin, 0, BuildFieldList({from.info.address, std::to_string(from.info.port)}));
+      return;
+    case kRelayJoin:
+    case kRelayExit:
+      if (!silent) Reply(from, header.type, conference, {});
+      return;
+    default:
+      break;
+  }
+  for (const auto& target : targets) target->SendAll(packet, size);
+}
+
+void RelayServer::SetSilent(std::uint8_t type, bool silent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (silent)
+    silent_.insert(type);
+  else
+    silent_.erase(type);
+}
+
+void RelayServer::DropMember(const std::string& userId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& c : connections_)
+    if (strcasecmp(c->info.userId.c_str(), userId.c_str()) == 0) UDT::close(c->socket);
+}
+
+bool RelayServer::SendRaw(const std::string& userId, std::string_view bytes) {
+  std::shared_ptr<Connection> target;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& c : connections_)
+      if (!c->dropped && strcasecmp(c->info.userId.c_str(), userId.c_str()) == 0) target = c;
+  }
+  return target && target->SendAll(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::vector<MemberInfo> RelayServer::Members() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<MemberInfo> out;
+  for (const auto& c : connections_)
+    if (!c->dropped) out.push_back(c->info);
+  return out;
+}
+
+bool RelayServer::WaitFor(const std::function<bool(const std::vector<MemberInfo>&)>& predicate,
+                          int timeoutMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    std::vector<MemberInfo> members;
+    for (const auto& c : connections_)
+      if (!c->dropped) members.push_back(c->info);
+    if (predicate(members)) return true;
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      members.clear();
+      for (const auto& c : connections_)
+        if (!c->dropped) members.push_back(c->info);
+      return predicate(members);
+    }
+  }
+}
+
+}  // namespace relayserver

@@ -241,3 +241,41 @@ TEST(Draw, FrameDrawnScaledFromABottomUpDib) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Draw, PolygonFillModes) {
+  // A pentagram: its centre is outside with alternate filling and inside with winding.
+  POINT star[] = {{20, 2}, {32, 38}, {2, 15}, {38, 15}, {8, 38}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas c(40, 40);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    SetPolyFillMode(c.dc, mode);
+    ASSERT_TRUE(Polygon(c.dc, star, 5));
+    EXPECT_EQ(c.At(20, 22) == RGB(0, 0, 0), mode == WINDING) << mode;
+    EXPECT_EQ(c.At(20, 8), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(1, 1), RGB(255, 255, 255));
+  }
+}
+
+TEST(Draw, ExtTextOutOptionsAndCurrentPosition) {
+  Canvas c(100, 30);
+  SetBkColor(c.dc, RGB(0, 255, 0));
+  RECT r{10, 5, 30, 25};
+  ASSERT_TRUE(ExtTextOut(c.dc, 10, 5, ETO_OPAQUE | ETO_CLIPPED, &r, "WWWWWWWW", 8, nullptr));
+  EXPECT_EQ(c.At(29, 24), RGB(0, 255, 0));  // the whole rectangle is filled
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(c.At(35, y), RGB(255, 255, 255)) << y;  // text clipped to it
+  // Update-current-position alignment advances the position by the text width.
+  SetTextAlign(c.dc, TA_UPDATECP);
+  MoveToEx(c.dc, 40, 5, nullptr);
+  SIZE ext{};
+  GetTextExtentPoint32(c.dc, "ab", 2, &ext);
+  TextOut(c.dc, 0, 0, "ab", 2);
+  POINT p{};
+  GetCurrentPositionEx(c.dc, &p);
+  EXPECT_EQ(p.x, 40 + ext.cx);
+  EXPECT_EQ(p.y, 5);
+}
+
+}  // namespace

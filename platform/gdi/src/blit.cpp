@@ -591,7 +591,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags) {
 // ---------------------------------------------------------------- blits
 
 BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, DWORD rop) {
-  auto dst = GetDC(hdst);
+  auto [dst, src] = GetDCPair(hdst, hsrc);
   if (!dst) return FALSE;
   rop &= ~(CAPTUREBLT | NOMIRRORBITMAP);
   std::uint8_t code = std::uint8_t((rop >> 16) & 0xFF);
@@ -603,7 +603,6 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, i
     BlitCore(*dst, r, none, 0, 0, rop);
     return TRUE;
   }
-  auto src = GetDC(hsrc);
   Source s;
   if (!src || !SourceOf(*src, &s)) return FALSE;
   DevBox sb = ToDevice(*src, srcX, srcY, width, height);
@@ -624,8 +623,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop) {
-  auto dst = GetDC(hdst);
-  auto src = GetDC(hsrc);
+  auto [dst, src] = GetDCPair(hdst, hsrc);
   if (!dst) return FALSE;
   rop &= ~(CAPTUREBLT | NOMIRRORBITMAP);
   std::uint8_t code = std::uint8_t((rop >> 16) & 0xFF);
@@ -649,8 +647,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
 
 BOOL TransparentBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
                     int srcHeight, UINT key) {
-  auto dst = GetDC(hdst);
-  auto src = GetDC(hsrc);
+  auto [dst, src] = GetDCPair(hdst, hsrc);
   Source s;
   if (!dst || !src || !SourceOf(*src, &s) || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
   DevBox d = ToDevice(*dst, x, y, width, height);
@@ -684,8 +681,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int
 
 BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
                 int srcHeight, BLENDFUNCTION blend) {
-  auto dst = GetDC(hdst);
-  auto src = GetDC(hsrc);
+  auto [dst, src] = GetDCPair(hdst, hsrc);
   Source s;
   if (!dst || !src || !SourceOf(*src, &s) || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 ||
       srcWidth < 0 || srcHeight < 0)

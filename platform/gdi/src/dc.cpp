@@ -66,7 +66,19 @@ Surface FromPixelSurface(const PixelSurface& p, POINT origin) {
 
 }  // namespace
 
-std::shared_ptr<DCObj> GetDC(HDC dc) { return Get<DCObj>(dc, Kind::DC); }
+DCRef GetDC(HDC dc) { return DCRef(Get<DCObj>(dc, Kind::DC)); }
+
+std::pair<DCRef, DCRef> GetDCPair(HDC first, HDC second) {
+  auto a = Get<DCObj>(first, Kind::DC), b = Get<DCObj>(second, Kind::DC);
+  if (a && b && b.get() < a.get()) {
+    DCRef rb(std::move(b));
+    DCRef ra(std::move(a));
+    return {std::move(ra), std::move(rb)};
+  }
+  DCRef ra(std::move(a));
+  DCRef rb(std::move(b));
+  return {std::move(ra), std::move(rb)};
+}
 
 Surface BitmapObj::View() const {
   Surface s;
@@ -265,8 +277,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* devmode) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  auto o = GetDC(dc);
-  if (!o) return FALSE;
+  if (!Get<DCObj>(dc, Kind::DC)) return FALSE;
   return Unregister(dc);
 }
 
@@ -697,7 +708,7 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
   return prev;
 }
 
-UINT RealizePalette(HDC hdc) { return GetDC(hdc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC hdc) { return Get<DCObj>(hdc, Kind::DC) ? 0 : GDI_ERROR; }
 
 // ------------------------------------------------------------------ printing
 

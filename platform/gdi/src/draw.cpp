@@ -471,7 +471,7 @@ namespace plat {
 namespace {
 
 struct Painter {
-  std::shared_ptr<DCObj> dc;
+  DCRef dc;
   Surface t;
   std::optional<Clip> clip;
   std::uint32_t colour = 0;

@@ -187,6 +187,7 @@ struct DCState {
 struct DCObj : Object {
   DCObj() : Object(Kind::DC) {}
   DCKind dcKind = DCKind::Memory;
+  std::recursive_mutex lock;
   DCState s;
   std::vector<DCState> saved;
   // Surface DCs.
@@ -216,7 +217,41 @@ struct DCObj : Object {
   void ToLogical(POINT* p) const;
 };
 
-std::shared_ptr<DCObj> GetDC(HDC dc);
+// A DC in use: its lock is held for the life of the reference, so two threads
+// drawing through one DC take turns instead of tearing its state.
+class DCRef {
+ public:
+  DCRef() = default;
+  explicit DCRef(std::shared_ptr<DCObj> p) : p_(std::move(p)) {
+    if (p_) p_->lock.lock();
+  }
+  DCRef(DCRef&& o) noexcept : p_(std::move(o.p_)) {}
+  DCRef& operator=(DCRef&& o) noexcept {
+    if (this != &o) {
+      Release();
+      p_ = std::move(o.p_);
+    }
+    return *this;
+  }
+  DCRef(const DCRef&) = delete;
+  DCRef& operator=(const DCRef&) = delete;
+  ~DCRef() { Release(); }
+  DCObj* operator->() const { return p_.get(); }
+  DCObj& operator*() const { return *p_; }
+  DCObj* get() const { return p_.get(); }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  void Release() {
+    if (p_) p_->lock.unlock();
+    p_.reset();
+  }
+  std::shared_ptr<DCObj> p_;
+};
+
+DCRef GetDC(HDC dc);
+// Two DCs locked in a fixed order (either may be null or the same DC).
+std::pair<DCRef, DCRef> GetDCPair(HDC first, HDC second);
 
 // The clip of a draw, ready for span tests.
 class Clip {

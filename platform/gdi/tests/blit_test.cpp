@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gdi_test_util.h"
 
 namespace {
@@ -215,6 +217,32 @@ TEST(Blit, DibBitsRoundTrip) {
   SetDIBitsToDevice(e.dc, 0, 0, 3, 1, 0, 1, 0, 2, rows, &bi, DIB_RGB_COLORS);
   EXPECT_EQ(e.At(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(e.At(0, 1), RGB(255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads drawing through the same DCs (and blitting between two DCs in
+// opposite directions) take turns: no torn state, no deadlock.
+TEST(Blit, DCsSharedBetweenThreads) {
+  Canvas a(64, 64, RGB(255, 0, 0)), b(64, 64, RGB(0, 0, 255));
+  auto work = [&](HDC from, HDC to, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    for (int i = 0; i < 300; ++i) {
+      HGDIOBJ old = SelectObject(to, brush);
+      PatBlt(to, 0, 0, 8, 8, PATCOPY);
+      SelectObject(to, old);
+      BitBlt(to, 8, 8, 32, 32, from, 0, 0, SRCCOPY);
+    }
+    DeleteObject(brush);
+  };
+  std::thread t1(work, a.dc, b.dc, RGB(1, 2, 3));
+  std::thread t2(work, b.dc, a.dc, RGB(4, 5, 6));
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a.At(0, 0), RGB(4, 5, 6));
+  EXPECT_EQ(b.At(0, 0), RGB(1, 2, 3));
 }
 
 }  // namespace

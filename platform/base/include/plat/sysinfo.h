@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/handle.h"
 #include "plat/types.h"
 
 // ---------------------------------------------------------------------------

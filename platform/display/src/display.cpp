@@ -151,10 +151,16 @@ DisplayBackend StartDisplay() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.running) return s.backend;
   }
+  // SDL first: the screen takes the size of the real one.
+  std::shared_ptr<Backend> sdl = WantSdl() ? StartSdlBackend() : nullptr;
+  if (sdl) {
+    SIZE real = sdl->ScreenSize();
+    if (real.cx > 0 && real.cy > 0) SetScreenSize(real.cx, real.cy);
+  }
   SIZE size = GetScreenSize();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.running) return s.backend;
+    if (s.running) return s.backend;  // another thread started it meanwhile
     s.running = true;
     s.screenW = size.cx;
     s.screenH = size.cy;
@@ -174,7 +180,6 @@ DisplayBackend StartDisplay() {
   int id = AddWindowChangeListener(OnWindowChanged);
   for (HWND h : ZOrder()) Refresh(h);
   MarkChanged();
-  std::shared_ptr<Backend> sdl = WantSdl() ? StartSdlBackend() : nullptr;
   std::lock_guard<std::mutex> lock(s.mutex);
   s.listener = id;
   s.backend = sdl ? DisplayBackend::Sdl : DisplayBackend::Headless;

@@ -44,6 +44,8 @@ class Backend {
   virtual void Changed() = 0;
   // What the backend shows of a window; false when it cannot tell.
   virtual bool ReadBack(HWND hwnd, Image* out) = 0;
+  // Size of the screen the backend shows on (0 x 0 when it cannot tell).
+  virtual SIZE ScreenSize() const = 0;
 };
 
 std::shared_ptr<Backend> StartSdlBackend();

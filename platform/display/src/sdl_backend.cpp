@@ -77,6 +77,8 @@ class SdlBackend : public Backend {
     if (thread_.joinable()) thread_.join();
   }
 
+  SIZE ScreenSize() const override { return screen_; }
+
   void Changed() override {
     dirty_ = true;
     Wake();
@@ -108,6 +110,8 @@ class SdlBackend : public Backend {
       return;
     }
     wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) screen_ = SIZE{bounds.w, bounds.h};
     SDL_StartTextInput();
     started->set_value(true);
     while (!stop_) {
@@ -330,6 +334,7 @@ class SdlBackend : public Backend {
   }
 
   std::thread thread_;
+  SIZE screen_{0, 0};
   std::atomic<bool> stop_{false}, dirty_{true};
   std::atomic<std::uint32_t> wakeEvent_{std::uint32_t(-1)};
   std::mutex mutex_;

@@ -498,3 +498,67 @@ DWORD GetProcessId(HANDLE process) {
   }
   return static_cast<DWORD>(ref->state().pid);
 }
+
+namespace {
+
+constexpr INT_PTR kShellSuccess = 42;
+
+bool IsAddress(const std::string& target) {
+  return target.find("://") != std::string::npos || strncasecmp(target.c_str(), "mailto:", 7) == 0;
+}
+
+// The executable a shell start runs, or empty when `file` is not one.
+std::string ExecutableOf(const std::string& file) {
+  for (const std::string& candidate : {file, plat::EndsWithExe(file) ? file.substr(0, file.size() - 4) : std::string()}) {
+    if (candidate.empty()) continue;
+    const std::string path = plat::ResolvePath(candidate);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+INT_PTR ShellStart(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, HANDLE* process) {
+  if (process) *process = nullptr;
+  if (verb && *verb && strcasecmp(verb, "open") != 0) return SE_ERR_NOASSOC;
+  const std::string target = file ? file : "";
+  if (target.empty()) return SE_ERR_FNF;
+  if (IsAddress(target)) return plat::ShellOpen(target) ? kShellSuccess : SE_ERR_NOASSOC;
+  const std::string program = ExecutableOf(target);
+  if (program.empty()) {
+    const std::string path = plat::ResolvePath(target);
+    if (::access(path.c_str(), F_OK) != 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return SE_ERR_FNF;
+    }
+    return plat::ShellOpen(path) ? kShellSuccess : SE_ERR_NOASSOC;
+  }
+  HANDLE started = plat::StartProcess(
+      {program, plat::SplitCommandLine(parameters ? parameters : ""), directory ? directory : ""});
+  if (!started) return GetLastError() == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
+  if (process) {
+    *process = started;
+  } else {
+    CloseHandle(started);
+  }
+  return kShellSuccess;
+}
+
+}  // namespace
+
+HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+  return reinterpret_cast<HINSTANCE>(ShellStart(verb, file, parameters, directory, nullptr));
+}
+
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  HANDLE process = nullptr;
+  const INT_PTR result = ShellStart(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory,
+                                    (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? &process : nullptr);
+  info->hInstApp = reinterpret_cast<HINSTANCE>(result);
+  info->hProcess = process;
+  return result > 32 ? TRUE : FALSE;
+}

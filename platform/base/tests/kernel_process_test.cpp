@@ -231,3 +231,71 @@ TEST_F(NamedMutexTest, RefusedInASecondProcessAndFreedWhenTheHolderDies) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShellTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // A stand-in desktop handler that records its arguments, one per line.
+    WriteScript("xdg-open", "printf '%s\\n' \"$@\" > " + Path("opened") + ".part; mv " + Path("opened") + ".part " +
+                                Path("opened"));
+    setenv("PATH", (root_ + ":" + savedPath_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath_.c_str(), 1);
+    TempFolderTest::TearDown();
+  }
+  void WriteScript(const std::string& name, const std::string& body) {
+    WriteText(name, "#!/bin/sh\n" + body + "\n");
+    chmod(Path(name).c_str(), 0755);
+  }
+  std::string savedPath_;
+};
+
+TEST_F(ShellTest, AddressesAndDocumentsGoToTheHandlerAsOneArgument) {
+  const std::string url = "http://127.0.0.1/a b?x=1&y=$(id);z";
+  ASSERT_TRUE(plat::ShellOpen(url));
+  std::string opened;
+  ASSERT_TRUE(AwaitFile(Path("opened"), &opened));
+  EXPECT_EQ(opened, url);
+  std::remove(Path("opened").c_str());
+
+  WriteText("notes.txt", "text");
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", Path("notes.txt").c_str(), nullptr, nullptr, 1)), 32);
+  ASSERT_TRUE(AwaitFile(Path("opened"), &opened));
+  EXPECT_EQ(opened, Path("notes.txt"));
+}
+
+TEST_F(ShellTest, ProgramsStartWithTheirParametersAndAHandleWhenAsked) {
+  WriteScript("setup", "printf '%s|' \"$@\" > " + Path("args") + "; exit 6");
+  SHELLEXECUTEINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  const std::string file = Path("SETUP.exe");  // stands for "setup"; case found by the path resolution
+  info.lpFile = file.c_str();
+  info.lpParameters = "/VERYSILENT \"two words\"";
+  ASSERT_TRUE(ShellExecuteEx(&info));
+  ASSERT_NE(info.hProcess, nullptr);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(ExitCodeOf(info.hProcess), 6u);
+  CloseHandle(info.hProcess);
+  EXPECT_EQ(ReadText("args"), "/VERYSILENT|two words|");
+}
+
+TEST_F(ShellTest, MissingFilesAndOtherVerbsFail) {
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, nullptr, Path("missing.exe").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_FNF);
+  WriteText("doc.txt", "x");
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "print", Path("doc.txt").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_NOASSOC);
+  SHELLEXECUTEINFO info{};
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "";
+  EXPECT_FALSE(ShellExecuteEx(&info));
+  EXPECT_EQ(info.hProcess, nullptr);
+}
+
+}  // namespace

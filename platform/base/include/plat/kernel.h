@@ -263,6 +263,40 @@ bool ShellOpen(const std::string& target);
 }  // namespace plat
 
 // ---------------------------------------------------------------------------
+// Shell start of files, programs and addresses
+
+#define SE_ERR_FNF 2
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_NOASSOC 31
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040u
+
+struct SHELLEXECUTEINFO {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCSTR lpVerb;
+  LPCSTR lpFile;
+  LPCSTR lpParameters;
+  LPCSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
+
+// The "open" verb (or none): an executable file (a "name.exe" that does not
+// exist stands for "name") is started detached with `parameters` split into
+// arguments; an address ("scheme://...", "mailto:"), a folder or a document is
+// handed to plat::ShellOpen and `parameters` are not used. The show command is
+// not used. Returns a value above 32 on success, SE_ERR_FNF for a missing file,
+// SE_ERR_NOASSOC for another verb or when no handler could be started.
+HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
+// As ShellExecute; with SEE_MASK_NOCLOSEPROCESS, hProcess receives the started
+// program's handle (for the caller to close), or nullptr when a handler opened
+// an address or document. hInstApp holds the ShellExecute result.
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
+
+// ---------------------------------------------------------------------------
 // Dynamic libraries
 
 // "Name.dll" (optionally with a folder) is found as lib<Name>.so, first in the

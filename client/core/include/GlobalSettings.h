@@ -173,6 +173,7 @@ class GlobalSettings {
   std::string ClassInfoText;
   std::string ClassIdText;
   std::string ClassNoText;
+  std::string ClassKeyText;
   int LectureValue = 0;
   std::string ClassExtraText;
   int ClassExtraNo = 0;

@@ -49,8 +49,9 @@ class ServerOptions {
   static constexpr int kNumericTopCount = 7;
 
   // `settings` is read by the getters that combine an option with the edition
-  // and the user; `context` (may be null) answers for the conference session.
-  explicit ServerOptions(const GlobalSettings& settings, ServerOptionsContext* context = nullptr);
+  // and receives the recording server address and folder that its settings file keeps;
+  // `context` (may be null) answers for the conference session.
+  explicit ServerOptions(GlobalSettings& settings, ServerOptionsContext* context = nullptr);
 
   void SetContext(ServerOptionsContext* context);
   // Back to every default (as constructed).
@@ -141,7 +142,7 @@ class ServerOptions {
   bool Parsed = false;
 
  private:
-  const GlobalSettings& settings_;
+  GlobalSettings& settings_;
   ServerOptionsContext* context_;
   ServerOptionsContext noContext_;
 

@@ -1,0 +1,17 @@
+#include "password_store.h"
+
+#include "plat/secret.h"
+
+bool ProtectPassword(const std::string& password, std::string& stored) {
+  const auto text = plat::ProtectSecretText(password);
+  if (!text) return false;
+  stored = *text;
+  return true;
+}
+
+bool UnprotectPassword(const std::string& stored, std::string& password) {
+  const auto plain = plat::UnprotectSecretText(stored);
+  if (!plain) return false;
+  password = *plain;
+  return true;
+}

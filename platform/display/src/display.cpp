@@ -18,7 +18,8 @@ namespace {
 void Refresh(HWND hwnd) {
   Snapshot snap;
   snap.hwnd = hwnd;
-  bool alive = IsWindow(hwnd) && !GetParent(hwnd);
+  // Only top-level windows have pixels of their own (an owned pop-up is top-level too).
+  bool alive = IsWindow(hwnd) != FALSE;
   WindowPixels px;
   if (alive && GetWindowPixels(hwnd, &px) && px.bits) {
     GetWindowRect(hwnd, &snap.rect);

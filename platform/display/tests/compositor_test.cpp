@@ -70,6 +70,19 @@ TEST_F(Compositor, OverlappingWindowsInZOrder) {
   (void)front;
 }
 
+TEST_F(Compositor, OwnedPopupIsShownOverItsOwner) {
+  HWND owner = Window(0, 0, 50, 50, RGB(10, 10, 10));
+  HWND popup = CreateWindowExA(WS_EX_TOPMOST, "CompositorTestWindow", "", WS_POPUP | WS_VISIBLE, 20, 20, 10, 10,
+                               owner, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  windows_.insert(windows_.begin(), popup);
+  Paint(popup, RECT{0, 0, 10, 10}, RGB(250, 250, 0));
+  plat::Image screen;
+  ASSERT_TRUE(plat::CaptureScreen(&screen));
+  EXPECT_EQ(At(screen, 25, 25), RGB(250, 250, 0));
+  EXPECT_EQ(At(screen, 5, 5), RGB(10, 10, 10));
+}
+
 TEST_F(Compositor, WindowRegionCutsTheWindow) {
   HWND w = Window(20, 20, 40, 40, RGB(0, 200, 0));
   SetWindowRgn(w, CreateEllipticRgn(0, 0, 40, 40), TRUE);

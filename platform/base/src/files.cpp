@@ -45,11 +45,6 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 DWORD ErrorFromErrno(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
@@ -104,11 +99,10 @@ FILETIME CreationTime(int dirFd, const char* path, int flags, const struct stat&
   return FromTimespec(st.st_ctim);
 }
 
-DWORD AttributesOf(const struct stat& st, const std::string& name) {
+DWORD AttributesOf(const struct stat& st) {
   DWORD attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
   if (IsReadOnlyMode(st.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
-  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -187,7 +181,7 @@ void FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DA
   const std::string full = dir == "/" ? "/" + name : dir + "/" + name;
   struct stat st;
   if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) std::memset(&st, 0, sizeof st);
-  data->dwFileAttributes = AttributesOf(st, name);
+  data->dwFileAttributes = AttributesOf(st);
   data->ftCreationTime = CreationTime(AT_FDCWD, full.c_str(), 0, st);
   data->ftLastAccessTime = FromTimespec(st.st_atim);
   data->ftLastWriteTime = FromTimespec(st.st_mtim);
@@ -595,7 +589,7 @@ DWORD GetFileAttributes(LPCTSTR path) {
     SetLastError(plat::ErrorFromErrno(errno, resolved));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return plat::AttributesOf(st, plat::BaseName(resolved));
+  return plat::AttributesOf(st);
 }
 
 BOOL SetFileAttributes(LPCTSTR path, DWORD attributes) {

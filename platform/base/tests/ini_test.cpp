@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat/ini.h"
 #include "temp_folder.h"
@@ -137,6 +140,34 @@ TEST_F(Ini, StructChecksumAcceptedAndRefused) {
   EXPECT_TRUE(GetPrivateProfileStruct("Bin", "Lower", out, sizeof out, f));
   ASSERT_TRUE(WritePrivateProfileStruct("Bin", "Rec", nullptr, 0, f));
   EXPECT_EQ(Get("Bin", "Rec"), "dflt");
+}
+
+TEST_F(Ini, WritersInSeveralProcessesLoseNoKey) {
+  const std::string fileName = file();
+  std::vector<pid_t> children;
+  for (int p = 0; p < 3; ++p) {
+    const pid_t child = fork();
+    if (child == 0) {
+      bool ok = true;
+      for (int i = 0; i < 40; ++i) {
+        const std::string key = "k" + std::to_string(p) + "_" + std::to_string(i);
+        ok = WritePrivateProfileString("Shared", key.c_str(), "v", fileName.c_str()) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string key = "k" + std::to_string(p) + "_" + std::to_string(i);
+      EXPECT_EQ(Get("Shared", key.c_str()), "v") << key;
+    }
+  }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
 // Attributes: DIRECTORY, READONLY (no write permission bit for the owner),
-// HIDDEN (name starts with '.'), NORMAL for a plain writable file.
+// NORMAL for a plain writable file.
 DWORD GetFileAttributes(LPCTSTR path);
 // Only READONLY changes anything (it clears or restores the write bits).
 BOOL SetFileAttributes(LPCTSTR path, DWORD attributes);

@@ -223,7 +223,6 @@ DisplayBackend CurrentDisplayBackend() {
 bool CaptureScreen(Image* out) {
   if (!out || !IsDisplayRunning()) return false;
   std::vector<HWND> order = ZOrder();
-  for (HWND h : order) Refresh(h);
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.running) return false;
@@ -239,7 +238,6 @@ bool CaptureScreen(Image* out) {
 
 bool CaptureWindow(HWND topLevel, Image* out) {
   if (!out || !IsDisplayRunning()) return false;
-  Refresh(topLevel);
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   auto it = s.windows.find(topLevel);

@@ -29,6 +29,10 @@ void StopDisplay();
 bool IsDisplayRunning();
 DisplayBackend CurrentDisplayBackend();
 
+// Captures show what the window layer last reported (it reports every paint,
+// move, resize, show, hide and region or layering change), so they are safe
+// from any thread while the windows' own threads keep running.
+
 // The whole screen, composited now (opaque pixels).
 bool CaptureScreen(Image* out);
 // One top-level window as the screen shows it (its region and colour key

@@ -148,6 +148,8 @@ Instance* InstanceFor(const LOGFONT& lf, double scale) {
   key.append(reinterpret_cast<const char*>(&scale), sizeof scale);
   auto it = e.instances.find(key);
   if (it != e.instances.end()) return it->second.get();
+  // Bounded caches: fonts at many zoom levels start afresh instead of growing.
+  if (e.instances.size() >= 256) e.instances.clear();
   auto inst = std::make_unique<Instance>();
   inst->lf = lf;
   std::string family = FamilyFor(lf.lfFaceName);
@@ -198,6 +200,7 @@ Instance* InstanceFor(const LOGFONT& lf, double scale) {
 const GlyphBitmap& Glyph(Instance& in, char32_t ch) {
   auto it = in.glyphs.find(ch);
   if (it != in.glyphs.end()) return it->second;
+  if (in.glyphs.size() >= 8192) in.glyphs.clear();
   GlyphBitmap g;
   FT_Face face = in.face;
   FT_UInt index = face ? FT_Get_Char_Index(face, ch) : 0;

@@ -246,3 +246,39 @@ TEST(Blit, DCsSharedBetweenThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Blit, PalettedDibsStretchToTheDevice) {
+  // A 2x1 8-bit DIB with a colour table, and a 1-bit one.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[256];
+  } info{};
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 1, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
+  info.colours[0] = RGBQUAD{0, 0, 255, 0};   // red
+  info.colours[1] = RGBQUAD{255, 0, 0, 0};   // blue
+  unsigned char bits[4] = {1, 0, 0, 0};
+  Canvas c(4, 2);
+  SetStretchBltMode(c.dc, COLORONCOLOR);
+  ASSERT_GT(StretchDIBits(c.dc, 0, 0, 4, 2, 0, 0, 2, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                          SRCCOPY),
+            0);
+  EXPECT_EQ(c.At(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(3, 1), RGB(255, 0, 0));
+  info.h.biBitCount = 1;
+  unsigned char mono[4] = {0x40, 0, 0, 0};  // pixel 0 index 0, pixel 1 index 1
+  Canvas m(2, 1);
+  ASSERT_GT(SetDIBitsToDevice(m.dc, 0, 0, 2, 1, 0, 0, 0, 1, mono, reinterpret_cast<BITMAPINFO*>(&info),
+                              DIB_RGB_COLORS),
+            0);
+  EXPECT_EQ(m.At(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(m.At(1, 0), RGB(0, 0, 255));
+  // Unsupported layouts are refused, not guessed.
+  info.h.biCompression = 1;  // run-length coded
+  EXPECT_EQ(SetDIBitsToDevice(m.dc, 0, 0, 2, 1, 0, 0, 0, 1, mono, reinterpret_cast<BITMAPINFO*>(&info),
+                              DIB_RGB_COLORS),
+            0);
+}
+
+}  // namespace

@@ -20,6 +20,9 @@
 //  - nothing is ever written outside the surface's width x height;
 //  - DeleteDC ends the DC; the surface must stay alive until then.
 //
+// Every call on a DC holds that DC's lock, so threads may share a DC (they
+// take turns); objects (bitmaps, regions, ...) may be used from any thread.
+//
 // The screen DC (CreateDC("DISPLAY", ...), and what the window layer hands
 // out for the desktop) draws on the surface the display module installs with
 // plat::SetScreenSurfaceProvider; without one it draws on a private memory
@@ -254,7 +257,6 @@ struct DRAWTEXTPARAMS {
 #define DSTINVERT 0x00550009u
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
-#define DSNA 0x00220326u  // keeps the destination where the source is black
 #define CAPTUREBLT 0x40000000u
 #define NOMIRRORBITMAP 0x80000000u
 

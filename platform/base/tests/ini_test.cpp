@@ -83,6 +83,11 @@ TEST_F(Ini, WritingKeepsEveryOtherLine) {
   EXPECT_EQ(ReadText("Config.ini"), "; keep me\n[A]\nz=3\n\n[C]\nw=4\n");
   EXPECT_EQ(Get("A", "x"), "dflt");
   EXPECT_EQ(Get("C", "w"), "4");
+
+  // A file with CR LF line ends and no final line end keeps its style.
+  WriteText("Config.ini", "[A]\r\nx=1");
+  ASSERT_TRUE(WritePrivateProfileString("A", "y", "2", f));
+  EXPECT_EQ(ReadText("Config.ini"), "[A]\r\nx=1\r\ny=2\r\n");
 }
 
 TEST_F(Ini, CreatesFileButNotFolders) {

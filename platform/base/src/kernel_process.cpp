@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "kernel_internal.h"
@@ -94,12 +95,34 @@ void WatchChild(std::shared_ptr<ProcessState> state) {
   if (rc == 0) ::waitpid(state->pid, nullptr, 0);
 }
 
-bool ProcessAlive(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The fields of /proc/<pid>/stat that matter here.
+struct ProcStat {
+  std::string command;  // the (possibly shortened) command name
+  char state = 0;
+  DWORD parentPid = 0;
+  bool Ended() const { return state == 'Z' || state == 'X'; }  // not yet reaped, or being
+};
+
+std::optional<ProcStat> ReadProcStat(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
   std::string text;
-  if (!std::getline(in, text)) return false;
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+  if (!std::getline(in, text)) return std::nullopt;
+  // "pid (command) state ppid ...": the command may itself hold ") ".
+  const auto open = text.find('(');
+  const auto close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= text.size()) {
+    return std::nullopt;
+  }
+  ProcStat stat;
+  stat.command = text.substr(open + 1, close - open - 1);
+  stat.state = text[close + 2];
+  stat.parentPid = static_cast<DWORD>(std::strtoul(text.c_str() + close + 3, nullptr, 10));
+  return stat;
+}
+
+bool ProcessAlive(pid_t pid) {
+  const auto stat = ReadProcStat(std::to_string(pid));
+  return stat && !stat->Ended();
 }
 
 // Watches a process we did not start until it ends or its last handle goes.
@@ -212,13 +235,6 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ReadFirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
@@ -321,25 +337,20 @@ std::vector<ProcessEntry> ListProcesses() {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end) continue;
-    const std::string base = std::string("/proc/") + entry->d_name;
-    const std::string stat = ReadFirstLine(base + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) continue;  // gone meanwhile
-    const char state = stat[close + 2];
-    if (state == 'Z' || state == 'X') continue;  // ended, not yet reaped
+    const auto stat = ReadProcStat(entry->d_name);
+    if (!stat || stat->Ended()) continue;  // gone meanwhile, or ended
     ProcessEntry e{};
     e.pid = static_cast<DWORD>(pid);
-    e.parentPid = static_cast<DWORD>(std::strtoul(stat.c_str() + close + 3, nullptr, 10));
+    e.parentPid = stat->parentPid;
     char target[4096];
-    const ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    const ssize_t n = ::readlink((std::string("/proc/") + entry->d_name + "/exe").c_str(), target, sizeof target - 1);
     if (n > 0) {
       e.exePath.assign(target, static_cast<std::size_t>(n));
       const std::string deleted = " (deleted)";
       if (e.exePath.size() > deleted.size() && e.exePath.ends_with(deleted)) e.exePath.resize(e.exePath.size() - deleted.size());
       e.exeName = FileNameOf(e.exePath);
     } else {
-      // Another user's process: only its (possibly shortened) command name is readable.
-      e.exeName = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+      e.exeName = stat->command;  // another user's process: only its command name is readable
     }
     entries.push_back(std::move(e));
   }

@@ -146,19 +146,27 @@ thread_local int t_ownPriority = THREAD_PRIORITY_NORMAL;
 
 }  // namespace
 
-HANDLE StartThread(std::function<DWORD()> body, int priority, bool suspended, DWORD* threadId) {
-  if (!body || !IsValidPriority(priority)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+namespace {
+
+HANDLE NewThread(std::function<DWORD()> body, int priority, bool suspended, SIZE_T stackSize, DWORD* threadId) {
   auto* thread = new ThreadObject(std::move(body), priority, suspended);
-  if (!thread->Start(0)) {
+  if (!thread->Start(stackSize)) {
     thread->Release();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   if (threadId) *threadId = thread->threadId();
   return MakeHandle(thread);
+}
+
+}  // namespace
+
+HANDLE StartThread(std::function<DWORD()> body, int priority, bool suspended, DWORD* threadId) {
+  if (!body || !IsValidPriority(priority)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return NewThread(std::move(body), priority, suspended, 0, threadId);
 }
 
 }  // namespace plat
@@ -169,15 +177,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* thread = new plat::ThreadObject([start, parameter] { return start(parameter); }, THREAD_PRIORITY_NORMAL,
-                                        (creationFlags & CREATE_SUSPENDED) != 0);
-  if (!thread->Start(stackSize)) {
-    thread->Release();
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  if (threadId) *threadId = thread->threadId();
-  return plat::MakeHandle(thread);
+  return plat::NewThread([start, parameter] { return start(parameter); }, THREAD_PRIORITY_NORMAL,
+                         (creationFlags & CREATE_SUSPENDED) != 0, stackSize, threadId);
 }
 
 DWORD ResumeThread(HANDLE thread) {

@@ -40,6 +40,9 @@ void CivilFromDays(std::int64_t z, std::int64_t* y, unsigned* m, unsigned* d) {
   *y = static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2);
 }
 
+// 0 = Sunday; 1970-01-01 was a Thursday.
+WORD DayOfWeek(std::int64_t daysSince1970) { return static_cast<WORD>(((daysSince1970 % 7) + 11) % 7); }
+
 bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 unsigned DaysInMonth(unsigned y, unsigned m) {
@@ -71,7 +74,7 @@ SYSTEMTIME FromUnixSeconds(std::int64_t seconds, unsigned milliseconds) {
   t.wYear = static_cast<WORD>(y);
   t.wMonth = static_cast<WORD>(m);
   t.wDay = static_cast<WORD>(d);
-  t.wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  t.wDayOfWeek = DayOfWeek(days);
   t.wHour = static_cast<WORD>(rest / 3600);
   t.wMinute = static_cast<WORD>(rest / 60 % 60);
   t.wSecond = static_cast<WORD>(rest % 60);
@@ -112,7 +115,7 @@ std::string FormatTime(const char* format, const SYSTEMTIME& time) {
   tm.tm_sec = time.wSecond;
   if (time.wMonth >= 1 && time.wMonth <= 12) {
     const std::int64_t days = DaysFromCivil(time.wYear, time.wMonth, time.wDay);
-    tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);
+    tm.tm_wday = DayOfWeek(days);
     tm.tm_yday = static_cast<int>(days - DaysFromCivil(time.wYear, 1, 1));
   }
   tm.tm_isdst = -1;

@@ -292,16 +292,22 @@ std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<plat::A
   return out;
 }
 
+// The adapters of the classic lists: every one but loopback.
+std::vector<plat::NetworkAdapter> ListedAdapters() {
+  std::vector<plat::NetworkAdapter> adapters;
+  for (auto& adapter : plat::ReadNetworkAdapters()) {
+    if (!adapter.loopback) adapters.push_back(std::move(adapter));
+  }
+  return adapters;
+}
+
 std::size_t ExtraEntries(std::size_t count) { return count > 1 ? count - 1 : 0; }
 
 }  // namespace
 
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO buffer, ULONG* size) {
   if (!size) return ERROR_INVALID_PARAMETER;
-  std::vector<plat::NetworkAdapter> adapters;
-  for (auto& adapter : plat::ReadNetworkAdapters()) {
-    if (!adapter.loopback) adapters.push_back(std::move(adapter));
-  }
+  const std::vector<plat::NetworkAdapter> adapters = ListedAdapters();
   if (adapters.empty()) return ERROR_NO_DATA;
   std::size_t extra = 0;
   for (const auto& a : adapters) extra += ExtraEntries(a.addresses.size()) + ExtraEntries(a.gateways.size());
@@ -348,10 +354,7 @@ DWORD GetPerAdapterInfo(ULONG index, PIP_PER_ADAPTER_INFO buffer, ULONG* size) {
 
 DWORD GetInterfaceInfo(PIP_INTERFACE_INFO buffer, ULONG* size) {
   if (!size) return ERROR_INVALID_PARAMETER;
-  std::vector<plat::NetworkAdapter> adapters;
-  for (auto& adapter : plat::ReadNetworkAdapters()) {
-    if (!adapter.loopback) adapters.push_back(std::move(adapter));
-  }
+  const std::vector<plat::NetworkAdapter> adapters = ListedAdapters();
   if (adapters.empty()) return ERROR_NO_DATA;
   const std::size_t needed = offsetof(IP_INTERFACE_INFO, Adapter) + adapters.size() * sizeof(IP_ADAPTER_INDEX_MAP);
   if (!buffer || *size < needed) {

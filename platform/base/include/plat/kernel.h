@@ -79,6 +79,8 @@ HANDLE StartThread(std::function<DWORD()> body, int priority = THREAD_PRIORITY_N
 // a semaphore count taken), WAIT_ABANDONED for a mutex whose owner thread ended
 // holding it (now owned by the caller), WAIT_TIMEOUT after `milliseconds` of
 // platform-clock time, WAIT_FAILED for a handle that cannot be waited on.
+// While it blocks on a running thread's handle, the wait brackets the block with
+// plat::NotifyThreadJoin(threadId, true) and (threadId, false).
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // Any: WAIT_OBJECT_0 + i of the first signalled handle (lowest index).
 // All: WAIT_OBJECT_0 once every handle is signalled at the same moment; all are
@@ -99,7 +101,8 @@ BOOL ResetEvent(HANDLE event);
 // for as long as this process keeps a handle of that name open (the system drops
 // the lock when the process dies). When another process already holds the name,
 // or this process has it open already, the call still returns a handle and sets
-// the last error to ERROR_ALREADY_EXISTS. Ownership (wait/release) is per process.
+// the last error to ERROR_ALREADY_EXISTS (and `initialOwner` is not granted).
+// Ownership (wait/release) is per process.
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 // FALSE (ERROR_NOT_OWNER) when the caller does not own it.
 BOOL ReleaseMutex(HANDLE mutex);

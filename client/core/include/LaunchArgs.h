@@ -18,8 +18,7 @@ class GlobalSettings;
 // program hands them over at start; until then /proc/self/cmdline is read.
 void SetLaunchArguments(std::vector<std::string> argv);
 // One Windows-style command line: the program path in quotes, then the
-// arguments separated by blanks (an argument that is empty or holds a blank
-// is quoted).
+// arguments as given, separated by blanks.
 std::string BuildCommandLine(const std::vector<std::string>& argv);
 std::string GetLaunchCommandLine();
 

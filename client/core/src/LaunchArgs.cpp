@@ -35,15 +35,6 @@ std::vector<std::string> ReadOwnArguments() {
   return argv;
 }
 
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 void SetLaunchArguments(std::vector<std::string> argv) {
@@ -53,13 +44,11 @@ void SetLaunchArguments(std::vector<std::string> argv) {
 }
 
 std::string BuildCommandLine(const std::vector<std::string>& argv) {
-  std::string line;
-  for (std::size_t i = 0; i < argv.size(); ++i) {
-    const std::string& arg = argv[i];
-    if (i > 0) line += ' ';
-    const bool quote = i == 0 || arg.empty() || arg.find_first_of(" \t") != std::string::npos;
-    line += quote ? Quote(arg) : arg;
-  }
+  if (argv.empty()) return {};
+  // Arguments go in as given: the parsers split at commas only, and a quote
+  // added here would end up inside a token.
+  std::string line = "\"" + argv[0] + "\"";
+  for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
   return line;
 }
 

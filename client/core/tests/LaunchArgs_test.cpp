@@ -97,9 +97,10 @@ std::vector<std::string> Line(std::initializer_list<std::pair<int, std::string>>
 }
 
 TEST_F(LaunchTest, CommandLineIsRebuiltFromTheArguments) {
-  EXPECT_EQ(BuildCommandLine({"/opt/p/PLMTMAIN", "Palomet,Mirlan,srv,kim,Kim Lee,", ""}),
-            "\"/opt/p/PLMTMAIN\" \"Palomet,Mirlan,srv,kim,Kim Lee,\" \"\"");
+  EXPECT_EQ(BuildCommandLine({"/opt/p/PLMTMAIN", "Palomet,Mirlan,srv,kim,Kim Lee,"}),
+            "\"/opt/p/PLMTMAIN\" Palomet,Mirlan,srv,kim,Kim Lee,");
   EXPECT_EQ(BuildCommandLine({"/p", "a,b", "c"}), "\"/p\" a,b c");
+  EXPECT_EQ(BuildCommandLine({}), "");
   SetLaunchArguments({"/p", "x"});
   EXPECT_EQ(GetLaunchCommandLine(), "\"/p\" x");
 }
@@ -154,6 +155,13 @@ TEST_F(LaunchTest, CommonParserReadsServerUserAliasModeAndCompany) {
       {54, Line({{3, "   "}}), 0, Missing("UserID"), nullptr},
       {54, Line({{3, "o'neil"}}), 0, kSpecial, nullptr},
       {54, Line({{3, "a\\b"}}), 0, kSpecial, nullptr},
+      // Bytes count, not characters: seven three-byte letters and one more byte fit.
+      {54, Line({{3, " \xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80k "}}), 1, "",
+       [](const GlobalSettings& s) {
+         EXPECT_EQ(s.id, "\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80K");
+       }},
+      {54, Line({{3, "\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80\xEA\xB9\x80kk"}}), 0,
+       Missing("UserID Size"), nullptr},
   };
   for (const auto& c : cases) {
     settings = std::make_unique<GlobalSettings>();

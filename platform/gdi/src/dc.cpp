@@ -375,67 +375,48 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   }
 }
 
-#define PLAT_DC_SETTER(Name, GetName, field, Type, fail)   \
-  Type Name(HDC hdc, Type v) {                              \
-    auto dc = GetDC(hdc);                                   \
-    if (!dc) return fail;                                   \
-    Type prev = dc->s.field;                                \
-    dc->s.field = v;                                        \
-    return prev;                                            \
-  }                                                         \
-  Type GetName(HDC hdc) {                                   \
-    auto dc = GetDC(hdc);                                   \
-    return dc ? dc->s.field : fail;                         \
-  }
+namespace {
 
-PLAT_DC_SETTER(SetTextColor, GetTextColor, textColour, COLORREF, CLR_INVALID)
-PLAT_DC_SETTER(SetBkColor, GetBkColor, bkColour, COLORREF, CLR_INVALID)
-PLAT_DC_SETTER(SetTextAlign, GetTextAlign, textAlign, UINT, GDI_ERROR)
+// Sets one field of the DC's state when `valid(v)`; returns the previous value, `fail` on error.
+template <class T, class Valid>
+T SetState(HDC hdc, T DCState::*field, T v, T fail, Valid valid) {
+  auto dc = GetDC(hdc);
+  if (!dc || !valid(v)) return fail;
+  T prev = dc->s.*field;
+  dc->s.*field = v;
+  return prev;
+}
+template <class T>
+T GetState(HDC hdc, T DCState::*field, T fail) {
+  auto dc = GetDC(hdc);
+  return dc ? dc->s.*field : fail;
+}
+constexpr auto kAny = [](auto) { return true; };
 
+}  // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF c) { return SetState(hdc, &DCState::textColour, c, CLR_INVALID, kAny); }
+COLORREF GetTextColor(HDC hdc) { return GetState(hdc, &DCState::textColour, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF c) { return SetState(hdc, &DCState::bkColour, c, CLR_INVALID, kAny); }
+COLORREF GetBkColor(HDC hdc) { return GetState(hdc, &DCState::bkColour, CLR_INVALID); }
+UINT SetTextAlign(HDC hdc, UINT align) { return SetState(hdc, &DCState::textAlign, align, GDI_ERROR, kAny); }
+UINT GetTextAlign(HDC hdc) { return GetState(hdc, &DCState::textAlign, GDI_ERROR); }
 int SetBkMode(HDC hdc, int mode) {
-  auto dc = GetDC(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int prev = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return prev;
+  return SetState(hdc, &DCState::bkMode, mode, 0, [](int m) { return m == TRANSPARENT || m == OPAQUE; });
 }
-int GetBkMode(HDC hdc) {
-  auto dc = GetDC(hdc);
-  return dc ? dc->s.bkMode : 0;
-}
+int GetBkMode(HDC hdc) { return GetState(hdc, &DCState::bkMode, 0); }
 int SetROP2(HDC hdc, int rop2) {
-  auto dc = GetDC(hdc);
-  if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-  int prev = dc->s.rop2;
-  dc->s.rop2 = rop2;
-  return prev;
+  return SetState(hdc, &DCState::rop2, rop2, 0, [](int r) { return r >= R2_BLACK && r <= R2_WHITE; });
 }
-int GetROP2(HDC hdc) {
-  auto dc = GetDC(hdc);
-  return dc ? dc->s.rop2 : 0;
-}
+int GetROP2(HDC hdc) { return GetState(hdc, &DCState::rop2, 0); }
 int SetStretchBltMode(HDC hdc, int mode) {
-  auto dc = GetDC(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  int prev = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return prev;
+  return SetState(hdc, &DCState::stretchMode, mode, 0, [](int m) { return m >= BLACKONWHITE && m <= HALFTONE; });
 }
-int GetStretchBltMode(HDC hdc) {
-  auto dc = GetDC(hdc);
-  return dc ? dc->s.stretchMode : 0;
-}
+int GetStretchBltMode(HDC hdc) { return GetState(hdc, &DCState::stretchMode, 0); }
 int SetPolyFillMode(HDC hdc, int mode) {
-  auto dc = GetDC(hdc);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  int prev = dc->s.polyFillMode;
-  dc->s.polyFillMode = mode;
-  return prev;
+  return SetState(hdc, &DCState::polyFillMode, mode, 0, [](int m) { return m == ALTERNATE || m == WINDING; });
 }
-int GetPolyFillMode(HDC hdc) {
-  auto dc = GetDC(hdc);
-  return dc ? dc->s.polyFillMode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return GetState(hdc, &DCState::polyFillMode, 0); }
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
   auto dc = GetDC(hdc);
   if (!dc) return FALSE;
@@ -444,25 +425,13 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
   return TRUE;
 }
 COLORREF SetDCBrushColor(HDC hdc, COLORREF colour) {
-  auto dc = GetDC(hdc);
-  if (!dc) return CLR_INVALID;
-  COLORREF prev = dc->s.dcBrushColour;
-  dc->s.dcBrushColour = colour & 0xFFFFFF;
-  return prev;
+  return SetState(hdc, &DCState::dcBrushColour, COLORREF(colour & 0xFFFFFF), CLR_INVALID, kAny);
 }
 COLORREF SetDCPenColor(HDC hdc, COLORREF colour) {
-  auto dc = GetDC(hdc);
-  if (!dc) return CLR_INVALID;
-  COLORREF prev = dc->s.dcPenColour;
-  dc->s.dcPenColour = colour & 0xFFFFFF;
-  return prev;
+  return SetState(hdc, &DCState::dcPenColour, COLORREF(colour & 0xFFFFFF), CLR_INVALID, kAny);
 }
 int SetTextCharacterExtra(HDC hdc, int extra) {
-  auto dc = GetDC(hdc);
-  if (!dc) return int(0x80000000);
-  int prev = dc->s.charExtra;
-  dc->s.charExtra = extra;
-  return prev;
+  return SetState(hdc, &DCState::charExtra, extra, int(0x80000000), kAny);
 }
 
 // ------------------------------------------------------------------ coordinates
@@ -515,80 +484,62 @@ int GetMapMode(HDC hdc) {
   return dc ? dc->s.mapMode : 0;
 }
 
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
+namespace {
+
+// Origins: set (or move by an offset) and report the previous value.
+BOOL MoveOrigin(HDC hdc, POINT DCState::*field, POINT v, bool offset, LPPOINT previous) {
   auto dc = GetDC(hdc);
   if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowOrg;
-  dc->s.windowOrg = POINT{x, y};
+  POINT& o = dc->s.*field;
+  if (previous) *previous = o;
+  o = offset ? POINT{o.x + v.x, o.y + v.y} : v;
   return TRUE;
 }
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT out) {
+
+// Extents count only in the isotropic and anisotropic modes.
+BOOL SetExtent(HDC hdc, SIZE DCState::*field, SIZE v, LPSIZE previous) {
+  auto dc = GetDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->s.*field;
+  if (dc->s.mapMode != MM_ISOTROPIC && dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
+  if (v.cx == 0 || v.cy == 0) return FALSE;
+  dc->s.*field = v;
+  FixIsotropic(dc->s);
+  return TRUE;
+}
+
+template <class T>
+BOOL ReadState(HDC hdc, T DCState::*field, T* out) {
   auto dc = GetDC(hdc);
   if (!dc || !out) return FALSE;
-  *out = dc->s.windowOrg;
+  *out = dc->s.*field;
   return TRUE;
+}
+
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
+  return MoveOrigin(hdc, &DCState::windowOrg, POINT{x, y}, false, previous);
 }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  auto dc = GetDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportOrg;
-  dc->s.viewportOrg = POINT{x, y};
-  return TRUE;
-}
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) {
-  auto dc = GetDC(hdc);
-  if (!dc || !out) return FALSE;
-  *out = dc->s.viewportOrg;
-  return TRUE;
-}
-BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  auto dc = GetDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportOrg;
-  dc->s.viewportOrg.x += dx;
-  dc->s.viewportOrg.y += dy;
-  return TRUE;
+  return MoveOrigin(hdc, &DCState::viewportOrg, POINT{x, y}, false, previous);
 }
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  auto dc = GetDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowOrg;
-  dc->s.windowOrg.x += dx;
-  dc->s.windowOrg.y += dy;
-  return TRUE;
+  return MoveOrigin(hdc, &DCState::windowOrg, POINT{dx, dy}, true, previous);
 }
+BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
+  return MoveOrigin(hdc, &DCState::viewportOrg, POINT{dx, dy}, true, previous);
+}
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT out) { return ReadState(hdc, &DCState::windowOrg, out); }
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) { return ReadState(hdc, &DCState::viewportOrg, out); }
 BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  auto dc = GetDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowExt;
-  if (dc->s.mapMode != MM_ISOTROPIC && dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  dc->s.windowExt = SIZE{x, y};
-  FixIsotropic(dc->s);
-  return TRUE;
-}
-BOOL GetWindowExtEx(HDC hdc, LPSIZE out) {
-  auto dc = GetDC(hdc);
-  if (!dc || !out) return FALSE;
-  *out = dc->s.windowExt;
-  return TRUE;
+  return SetExtent(hdc, &DCState::windowExt, SIZE{x, y}, previous);
 }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  auto dc = GetDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportExt;
-  if (dc->s.mapMode != MM_ISOTROPIC && dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  dc->s.viewportExt = SIZE{x, y};
-  FixIsotropic(dc->s);
-  return TRUE;
+  return SetExtent(hdc, &DCState::viewportExt, SIZE{x, y}, previous);
 }
-BOOL GetViewportExtEx(HDC hdc, LPSIZE out) {
-  auto dc = GetDC(hdc);
-  if (!dc || !out) return FALSE;
-  *out = dc->s.viewportExt;
-  return TRUE;
-}
+BOOL GetWindowExtEx(HDC hdc, LPSIZE out) { return ReadState(hdc, &DCState::windowExt, out); }
+BOOL GetViewportExtEx(HDC hdc, LPSIZE out) { return ReadState(hdc, &DCState::viewportExt, out); }
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   auto dc = GetDC(hdc);
   if (!dc || (!points && count > 0)) return FALSE;

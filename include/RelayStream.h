@@ -11,7 +11,7 @@ class RelayStreamBuffer {
  public:
   static constexpr int kCapacity = 2 * kRelayMaxPayload;  // 76,800 bytes
 
-  RelayStreamBuffer() : buffer_(new char[kCapacity]), packet_(new char[kRelayMaxPacket]) {}
+  RelayStreamBuffer() : buffer_(new char[kCapacity]) {}
 
   // Appends `size` bytes and calls onPacket(const char* packet, int packetSize)
   // for every complete packet; the packet is lent for the call. A header that
@@ -34,23 +34,26 @@ class RelayStreamBuffer {
  private:
   template <class OnPacket>
   void Extract(OnPacket& onPacket) {
-    while (filled_ >= kRelayHeaderSize) {
+    // Packets are handed out where they lie; the rest moves to the front once.
+    int start = 0;
+    while (filled_ - start >= kRelayHeaderSize) {
       RelayPacketHeader header;
-      std::memcpy(&header, buffer_.get(), sizeof header);
+      std::memcpy(&header, buffer_.get() + start, sizeof header);
       if (header.length > kRelayMaxPayload) {
         filled_ = 0;  // the stream cannot be framed any more
         return;
       }
       const int packetSize = kRelayHeaderSize + header.length;
-      if (filled_ < packetSize) return;
-      std::memcpy(packet_.get(), buffer_.get(), static_cast<size_t>(packetSize));
-      filled_ -= packetSize;
-      std::memmove(buffer_.get(), buffer_.get() + packetSize, static_cast<size_t>(filled_));
-      onPacket(static_cast<const char*>(packet_.get()), packetSize);
+      if (filled_ - start < packetSize) break;
+      onPacket(static_cast<const char*>(buffer_.get() + start), packetSize);
+      start += packetSize;
+    }
+    if (start > 0) {
+      filled_ -= start;
+      std::memmove(buffer_.get(), buffer_.get() + start, static_cast<size_t>(filled_));
     }
   }
 
   std::unique_ptr<char[]> buffer_;
-  std::unique_ptr<char[]> packet_;
   int filled_ = 0;
 };

@@ -115,7 +115,9 @@ void RelayServer::ConnectionLoop(std::shared_ptr<Connection> connection) {
   for (;;) {
     const int n = UDT::recv(connection->socket, buffer.get(), kRelayMaxPayload, 0);
     if (n == UDT::ERROR) break;
-    stream.Feed(buffer.get(), n, [&](const char* packet, int size) { Handle(*connection, packet, size); });
+    Outbox out;
+    stream.Feed(buffer.get(), n, [&](const char* packet, int size) { Handle(connection, packet, size, out); });
+    for (auto& [to, bytes] : out) to->SendAll(bytes.data(), static_cast<int>(bytes.size()));
     std::lock_guard<std::mutex> lock(mutex_);
     if (connection->dropped) break;
   }
@@ -137,7 +139,7 @@ void RelayServer::Drop(Connection& connection) {
   UDT::close(connection.socket);
 }
 
-void RelayServer::Reply(Connection& to, std::uint8_t type, std::uint32_t conferenceId, std::string_view payload) {
+std::string RelayServer::Reply(std::uint8_t type, std::uint32_t conferenceId, std::string_view payload) {
   std::string bytes(kRelayHeaderSize, '\0');
   RelayPacketHeader header{};
   header.type = type;
@@ -146,20 +148,31 @@ void RelayServer::Reply(Connection& to, std::uint8_t type, std::uint32_t confere
   header.length = static_cast<std::uint16_t>(payload.size());
   std::memcpy(bytes.data(), &header, sizeof header);
   bytes.append(payload);
-  to.SendAll(bytes.data(), static_cast<int>(bytes.size()));
+  return bytes;
 }
 
-void RelayServer::Handle(Connection& from, const char* packet, int size) {
+void RelayServer::Queue(Outbox& out, const std::shared_ptr<Connection>& to, std::string_view bytes) {
+  for (auto& [connection, pending] : out) {
+    if (connection == to) {
+      pending.append(bytes);
+      return;
+    }
+  }
+  out.emplace_back(to, std::string(bytes));
+}
+
+void RelayServer::Handle(const std::shared_ptr<Connection>& fromPtr, const char* packet, int size, Outbox& out) {
+  Connection& from = *fromPtr;
   RelayPacketHeader header;
   std::memcpy(&header, packet, sizeof header);
   char sender[kRelayIdSize + 1] = {};
   std::memcpy(sender, header.senderId, kRelayIdSize);
-  std::vector<std::shared_ptr<Connection>> targets;
+  const std::string_view whole(packet, static_cast<size_t>(size));
   bool silent;
   std::uint32_t conference;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    from.info.userId = sender;
+    if (from.info.userId != sender) from.info.userId = sender;
     silent = silent_.count(header.type) > 0;
     switch (header.type) {
       case kRelayKeepAlive:
@@ -179,36 +192,35 @@ void RelayServer::Handle(Connection& from, const char* packet, int size) {
         break;
     }
     conference = from.info.conferenceId;
-    changed_.notify_all();
     const RelayRoute route = RelayRouteOfType(header.type);
+    if (route == RelayRoute::kNone) changed_.notify_all();
     for (const auto& c : connections_) {
       if (c.get() == &from || c->dropped) continue;
       if (route == RelayRoute::kConference && c->info.joined && from.info.joined &&
           c->info.conferenceId == conference) {
-        targets.push_back(c);
+        Queue(out, c, whole);
       } else if (route == RelayRoute::kMember && header.length >= sizeof(RelayTargetPrefix)) {
         char target[kRelayIdSize + 1] = {};
         std::memcpy(target, packet + kRelayHeaderSize, kRelayIdSize);
-        if (strcasecmp(target, c->info.userId.c_str()) == 0) targets.push_back(c);
+        if (strcasecmp(target, c->info.userId.c_str()) == 0) Queue(out, c, whole);
       } else if (route == RelayRoute::kAddress && header.length >= sizeof(RelayAddressPrefix)) {
         RelayAddressPrefix prefix;
         std::memcpy(&prefix, packet + kRelayHeaderSize, sizeof prefix);
-        if (prefix.address == c->peer.sin_addr.s_addr && prefix.port == c->peer.sin_port) targets.push_back(c);
+        if (prefix.address == c->peer.sin_addr.s_addr && prefix.port == c->peer.sin_port) Queue(out, c, whole);
       }
     }
   }
   switch (header.type) {
     case kRelayLogin:
-      if (!silent) Reply(from, kRelayLogin, 0, BuildFieldList({from.info.address, std::to_string(from.info.port)}));
+      if (!silent) Queue(out, fromPtr, Reply(kRelayLogin, 0, BuildFieldList({from.info.address, std::to_string(from.info.port)})));
       return;
     case kRelayJoin:
     case kRelayExit:
-      if (!silent) Reply(from, header.type, conference, {});
+      if (!silent) Queue(out, fromPtr, Reply(header.type, conference, {}));
       return;
     default:
       break;
   }
-  for (const auto& target : targets) target->SendAll(packet, size);
 }
 
 void RelayServer::SetSilent(std::uint8_t type, bool silent) {

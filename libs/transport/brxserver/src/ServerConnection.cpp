@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "plat/clock.h"
@@ -34,6 +35,7 @@ constexpr DWORD kAlivePeriodMs = 10000;
 constexpr int kAliveFailureLimit = 6;
 // Timed-out requests whose late replies are still expected; older ones are forgotten.
 constexpr std::size_t kAbandonedKept = 32;
+constexpr auto kReplySpin = std::chrono::microseconds(50);
 
 bool ResolveIPv4(const char* host, in_addr* out) {
   if (inet_pton(AF_INET, host, out) == 1) return true;
@@ -230,6 +232,16 @@ bool CServerConnection::ReadExact(char* dst, int size) {
     if (stop_) return false;
     const int fd = socket_.load();
     if (fd < 0) return false;
+    // Bytes already here are taken at once; otherwise wait for the socket or the stop signal.
+    const ssize_t ready = recv(fd, dst + got, static_cast<size_t>(size - got), MSG_DONTWAIT);
+    if (ready > 0) {
+      got += static_cast<int>(ready);
+      continue;
+    }
+    if (ready == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      OnSocketError(ready == 0 ? 0 : errno);
+      return false;
+    }
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const int n = poll(fds, 2, -1);
     if (n < 0) {
@@ -294,6 +306,7 @@ void CServerConnection::Dispatch(const ServerPacket& packet) {
   if (pendingReply_ && !replyArrived_ && !(late && command != pendingCommand_)) {
     std::memcpy(pendingReply_, &packet, static_cast<size_t>(size));
     replyArrived_ = true;
+    replyArrivedFlag_.store(true, std::memory_order_release);
     replyCv_.notify_all();
     return;
   }
@@ -330,6 +343,7 @@ int CServerConnection::SendPacket(const ServerPacket* request, ServerPacket* rep
     pendingReply_ = reply;
     pendingCommand_ = request->header.command;
     replyArrived_ = false;
+    replyArrivedFlag_ = false;
   }
   if (!Send(request, kServerPacketHeaderSize + length)) {
     std::lock_guard<std::mutex> lock(replyLock_);
@@ -337,6 +351,11 @@ int CServerConnection::SendPacket(const ServerPacket* request, ServerPacket* rep
     return 0;
   }
   if (!wait) return 1;
+  // A reply on a fast link comes within microseconds: look for it briefly
+  // before sleeping, which saves the waiting thread a wake-up.
+  const auto spinEnd = std::chrono::steady_clock::now() + kReplySpin;
+  while (!replyArrivedFlag_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd) {
+  }
   std::unique_lock<std::mutex> lock(replyLock_);
   plat::WaitWithTimeout(replyCv_, lock, static_cast<DWORD>(timeoutMs), [&] { return replyArrived_ || linkEnded_; });
   pendingReply_ = nullptr;

@@ -84,6 +84,7 @@ class CServerConnection {
   ServerPacket* pendingReply_ = nullptr;
   std::uint16_t pendingCommand_ = 0;
   bool replyArrived_ = false;
+  std::atomic<bool> replyArrivedFlag_{false};  // the same, readable without the lock
   bool linkEnded_ = false;
   // Commands of requests that timed out; a late reply carrying one of them is
   // dropped while another request waits.

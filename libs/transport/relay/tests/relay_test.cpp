@@ -11,7 +11,7 @@
 
 #include "PLMTRUDPorxy.h"
 #include "RelayClient.h"
-#include "RelayPeer.h"
+#include "relayserver/RelayPeer.h"
 #include "plat/clock.h"
 #include "plat/win.h"
 #include "relayserver/RelayServer.h"

@@ -60,8 +60,11 @@ class RelayServer {
   struct Connection;
   void AcceptLoop();
   void ConnectionLoop(std::shared_ptr<Connection> connection);
-  void Handle(Connection& from, const char* packet, int size);
-  void Reply(Connection& to, std::uint8_t type, std::uint32_t conferenceId, std::string_view payload);
+  // Bytes for each receiver, gathered over one received chunk and sent in one call each.
+  using Outbox = std::vector<std::pair<std::shared_ptr<Connection>, std::string>>;
+  void Handle(const std::shared_ptr<Connection>& from, const char* packet, int size, Outbox& out);
+  static void Queue(Outbox& out, const std::shared_ptr<Connection>& to, std::string_view bytes);
+  static std::string Reply(std::uint8_t type, std::uint32_t conferenceId, std::string_view payload);
   void Drop(Connection& connection);
 
   UDTSOCKET listen_ = UDT::INVALID_SOCK;

@@ -1,4 +1,5 @@
-// A second relay member for tests, speaking RelayPackets over its own UDT socket.
+// A relay member for tests and benchmarks that speaks RelayPackets over its own
+// UDT socket, without the relay client library.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,6 +97,13 @@ class RelayPeer {
     return found;
   }
 
+  // Hands every later packet to `sink` (on the receive thread) instead of keeping it.
+  using Sink = std::function<void(const char* packet, int size)>;
+  void SetSink(Sink sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = std::move(sink);
+  }
+
   std::string address;
   int port = 0;
 
@@ -105,7 +114,13 @@ class RelayPeer {
     for (;;) {
       const int n = UDT::recv(socket_, buffer.data(), kRelayMaxPayload, 0);
       if (n == UDT::ERROR) return;
-      stream.Feed(buffer.data(), n, [this](const char* packet, int size) {
+      Sink sink;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink = sink_;
+      }
+      stream.Feed(buffer.data(), n, [&](const char* packet, int size) {
+        if (sink) return sink(packet, size);
         PeerPacket p;
         std::memcpy(&p.header, packet, sizeof p.header);
         p.payload.assign(packet + kRelayHeaderSize, size - kRelayHeaderSize);
@@ -123,4 +138,5 @@ class RelayPeer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<PeerPacket> received_;
+  Sink sink_;
 };

@@ -169,9 +169,10 @@ void BlitCore(DCObj& dst, RECT d, const Source& src, int dx, int dy, DWORD rop) 
 }
 
 // Scales the source rectangle (device coordinates of the source, may be
-// mirrored by negative sizes) into a w x h image.
-void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int mode, Temp* out) {
-  out->Make(w, h, src.s.mono);
+// mirrored by negative sizes) to a w x h image, of which only the pixels in
+// `part` (inside 0, 0, w, h) are made.
+void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int mode, const RECT& part, Temp* out) {
+  out->Make(part.right - part.left, part.bottom - part.top, src.s.mono);
   bool mirrorX = sw < 0, mirrorY = sh < 0;
   if (mirrorX) sx += sw, sw = -sw;
   if (mirrorY) sy += sh, sh = -sh;
@@ -183,11 +184,11 @@ void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int 
   };
   bool smooth = mode == HALFTONE && !src.s.mono;
   double fx = double(sw) / w, fy = double(sh) / h;
-  for (int y = 0; y < h; ++y) {
-    int oy = mirrorY ? h - 1 - y : y;
-    std::uint32_t* row = out->view.Row(oy);
-    for (int x = 0; x < w; ++x) {
-      int ox = mirrorX ? w - 1 - x : x;
+  for (int oy = part.top; oy < part.bottom; ++oy) {
+    int y = mirrorY ? h - 1 - oy : oy;
+    std::uint32_t* row = out->view.Row(oy - part.top) - part.left;
+    for (int ox = part.left; ox < part.right; ++ox) {
+      int x = mirrorX ? w - 1 - ox : ox;
       if (!smooth) {
         int px = sx + int((x + 0.5) * fx), py = sy + int((y + 0.5) * fy);
         row[ox] = at(px, py);
@@ -240,22 +241,32 @@ void BlitImage(DCObj& dst, int x, int y, const Temp& img, COLORREF srcBk, DWORD 
   BlitCore(dst, RECT{x, y, x + img.view.width, y + img.view.height}, s, -x, -y, rop);
 }
 
-// Stretches src into the device box of dst (normalised), with the DC's mode.
-bool StretchInto(DCObj& dst, DevBox d, const Source& src, DevBox s, Temp* out, int* ox, int* oy, int mode) {
+// A stretched source, made only where the destination's clip lets it show.
+struct Stretched {
+  Temp img;
+  int x = 0, y = 0;  // device position of img
+  RECT box{};        // the whole destination box (device)
+};
+
+// Stretches src into the device box of dst. False for an empty box or source.
+bool StretchInto(DCObj& dst, DevBox d, const Source& src, DevBox s, int mode, Stretched* out) {
   if (d.w == 0 || d.h == 0 || s.w == 0 || s.h == 0) return false;
   int w = std::abs(d.w), h = std::abs(d.h);
-  if (int64_t(w) * h > (int64_t(1) << 26)) return false;
   // Mirroring comes from a sign difference between source and destination.
   int sw = (d.w < 0) != (s.w < 0) ? -std::abs(s.w) : std::abs(s.w);
   int sh = (d.h < 0) != (s.h < 0) ? -std::abs(s.h) : std::abs(s.h);
   int sx = s.w < 0 ? s.x + s.w : s.x, sy = s.h < 0 ? s.y + s.h : s.y;
   if (sw < 0) sx += -sw;
   if (sh < 0) sy += -sh;
-  Scale(src, sx, sy, sw, sh, w, h, mode, out);
   // A mirrored box runs from its origin pixel backwards, origin included.
-  *ox = d.w < 0 ? d.x + d.w + 1 : d.x;
-  *oy = d.h < 0 ? d.y + d.h + 1 : d.y;
-  (void)dst;
+  int bx = d.w < 0 ? d.x + d.w + 1 : d.x, by = d.h < 0 ? d.y + d.h + 1 : d.y;
+  out->box = RECT{bx, by, bx + w, by + h};
+  RECT visible = Intersect(out->box, dst.EffectiveClip().Box());
+  RECT part{visible.left - bx, visible.top - by, visible.right - bx, visible.bottom - by};
+  if (visible.left >= visible.right) part = RECT{0, 0, 0, 0};
+  Scale(src, sx, sy, sw, sh, w, h, mode, part, &out->img);
+  out->x = bx + part.left;
+  out->y = by + part.top;
   return true;
 }
 
@@ -582,7 +593,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags) {
   s.s = b->View();
   s.bounds = RECT{0, 0, b->width, b->height};
   Temp t;
-  Scale(s, 0, 0, b->width, b->height, w, h, HALFTONE, &t);
+  Scale(s, 0, 0, b->width, b->height, w, h, HALFTONE, RECT{0, 0, w, h}, &t);
   Surface v = c->View();
   for (int y = 0; y < h; ++y) std::memcpy(v.Row(y), t.view.Row(y), size_t(w) * 4);
   return Register(c);
@@ -638,10 +649,9 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     BlitCore(*dst, r, s, sb.x - r.left, sb.y - r.top, rop);
     return TRUE;
   }
-  Temp t;
-  int ox = 0, oy = 0;
-  if (!StretchInto(*dst, d, s, sb, &t, &ox, &oy, dst->s.stretchMode)) return d.w == 0 || d.h == 0;
-  BlitImage(*dst, ox, oy, t, src->s.bkColour, rop);
+  Stretched st;
+  if (!StretchInto(*dst, d, s, sb, dst->s.stretchMode, &st)) return d.w == 0 || d.h == 0;
+  BlitImage(*dst, st.x, st.y, st.img, src->s.bkColour, rop);
   return TRUE;
 }
 
@@ -652,22 +662,23 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int
   if (!dst || !src || !SourceOf(*src, &s) || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
   DevBox d = ToDevice(*dst, x, y, width, height);
   DevBox sb = ToDevice(*src, srcX, srcY, srcWidth, srcHeight);
-  Temp t;
-  int ox = 0, oy = 0;
-  if (!StretchInto(*dst, d, s, sb, &t, &ox, &oy, COLORONCOLOR)) return FALSE;
+  Stretched st;
+  if (!StretchInto(*dst, d, s, sb, COLORONCOLOR, &st)) return FALSE;
   // Pixels outside the source stay transparent.
   std::uint32_t keyPx = PixelFromColour(key & 0xFFFFFF);
   Surface out = dst->Target();
   Clip clip(*dst);
-  int w = t.view.width, h = t.view.height;
+  const Temp& t = st.img;
+  int ox = st.x, oy = st.y, w = t.view.width, h = t.view.height;
+  int fullW = st.box.right - st.box.left, fullH = st.box.bottom - st.box.top;
   for (int yy = 0; yy < h; ++yy) {
-    int sy = sb.y + int((yy + 0.5) * sb.h / h);
+    int sy = sb.y + int((oy + yy - st.box.top + 0.5) * sb.h / fullH);
     bool rowIn = sy >= s.bounds.top && sy < s.bounds.bottom;
     const std::uint32_t* in = t.view.Row(yy);
     clip.Span(oy + yy, ox, ox + w, [&](int a, int e) {
       std::uint32_t* o = out.Row(oy + yy);
       for (int xx = a; xx < e; ++xx) {
-        int sx = sb.x + int((xx - ox + 0.5) * sb.w / w);
+        int sx = sb.x + int((xx - st.box.left + 0.5) * sb.w / fullW);
         if (!rowIn || sx < s.bounds.left || sx >= s.bounds.right) continue;
         std::uint32_t p = in[xx - ox];
         if ((p & 0xFFFFFF) == keyPx) continue;
@@ -691,15 +702,14 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
   // The source rectangle must lie inside the source.
   if (sb.x < s.bounds.left || sb.y < s.bounds.top || sb.x + sb.w > s.bounds.right || sb.y + sb.h > s.bounds.bottom)
     return FALSE;
-  Temp t;
-  int ox = 0, oy = 0;
-  if (!StretchInto(*dst, d, s, sb, &t, &ox, &oy, dst->s.stretchMode == HALFTONE ? HALFTONE : COLORONCOLOR))
-    return FALSE;
+  Stretched st;
+  if (!StretchInto(*dst, d, s, sb, dst->s.stretchMode == HALFTONE ? HALFTONE : COLORONCOLOR, &st)) return FALSE;
   unsigned ca = blend.SourceConstantAlpha;
   bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
   Surface out = dst->Target();
   Clip clip(*dst);
-  int w = t.view.width, h = t.view.height;
+  const Temp& t = st.img;
+  int ox = st.x, oy = st.y, w = t.view.width, h = t.view.height;
   for (int yy = 0; yy < h; ++yy) {
     const std::uint32_t* in = t.view.Row(yy);
     clip.Span(oy + yy, ox, ox + w, [&](int a, int e) {
@@ -820,9 +830,8 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     BlitCore(*dc, RECT{db.x, db.y, db.x + db.w, db.y + db.h}, s, sb.x - db.x, sb.y - db.y, rop);
     return d.height;
   }
-  Temp scaled;
-  int ox = 0, oy = 0;
-  if (!StretchInto(*dc, db, s, sb, &scaled, &ox, &oy, dc->s.stretchMode)) return 0;
-  BlitImage(*dc, ox, oy, scaled, 0xFFFFFF, rop);
+  Stretched st;
+  if (!StretchInto(*dc, db, s, sb, dc->s.stretchMode, &st)) return 0;
+  BlitImage(*dc, st.x, st.y, st.img, 0xFFFFFF, rop);
   return d.height;
 }

@@ -282,3 +282,32 @@ TEST(Blit, PalettedDibsStretchToTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the visible part of a stretched blit is computed, so a huge destination
+// box costs what its visible pixels cost, and clipping does not shift the picture.
+TEST(Blit, HugeAndClippedStretches) {
+  Canvas src(2, 2);
+  src.Put(0, 0, RGB(255, 0, 0));
+  src.Put(1, 1, RGB(0, 0, 255));
+  Canvas dst(10, 10);
+  SetStretchBltMode(dst.dc, COLORONCOLOR);
+  ASSERT_TRUE(StretchBlt(dst.dc, -50000, -50000, 100000, 100000, src.dc, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(dst.At(0, 0), RGB(0, 0, 255));  // the bottom-right quarter covers the canvas
+  Canvas whole(8, 8), clipped(8, 8);
+  StretchBlt(whole.dc, 0, 0, 8, 8, src.dc, 0, 0, 2, 2, SRCCOPY);
+  IntersectClipRect(clipped.dc, 3, 3, 8, 8);
+  StretchBlt(clipped.dc, 0, 0, 8, 8, src.dc, 0, 0, 2, 2, SRCCOPY);
+  for (int y = 3; y < 8; ++y)
+    for (int x = 3; x < 8; ++x) EXPECT_EQ(clipped.At(x, y), whole.At(x, y)) << x << "," << y;
+  EXPECT_EQ(clipped.At(1, 1), RGB(255, 255, 255));
+  Canvas keyed(8, 8, RGB(9, 9, 9));
+  IntersectClipRect(keyed.dc, 4, 0, 8, 8);
+  TransparentBlt(keyed.dc, 0, 0, 8, 8, src.dc, 0, 0, 2, 2, RGB(255, 255, 255));
+  EXPECT_EQ(keyed.At(6, 6), RGB(0, 0, 255));
+  EXPECT_EQ(keyed.At(6, 1), RGB(9, 9, 9));  // white source pixel: key
+  EXPECT_EQ(keyed.At(1, 1), RGB(9, 9, 9));  // clipped
+}
+
+}  // namespace

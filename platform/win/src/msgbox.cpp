@@ -123,11 +123,6 @@ HWND CreateBox(DWORD exStyle, const std::string& caption, DWORD style, int x, in
 #endif
 }
 
-const char* ControlClass(const char* standard, const char* fallback) {
-  WNDCLASS wc;
-  return GetClassInfo(nullptr, standard, &wc) ? standard : fallback;
-}
-
 const char* ButtonText(int id) {
   switch (id) {
     case IDOK: return "OK";
@@ -193,12 +188,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   SetProp(box, "plat.msgbox", &data);
   SetWindowLongPtr(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc));
   const DWORD childStyle = WS_CHILD | WS_VISIBLE;
-  CreateWindowEx(0, ControlClass("Static", kTextClass), bodyText.c_str(), childStyle, 20, 16, clientW - 40, lines * 16,
+  CreateWindowEx(0, kTextClass, bodyText.c_str(), childStyle, 20, 16, clientW - 40, lines * 16,
                  box, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kTextId)), nullptr, nullptr);
   HWND defButton = nullptr;
   int bx = (clientW - buttonsWidth) / 2 + 5;
   for (int id : data.buttons) {
-    HWND b = CreateWindowEx(0, ControlClass("Button", kButtonClass), ButtonText(id), childStyle | WS_TABSTOP, bx,
+    HWND b = CreateWindowEx(0, kButtonClass, ButtonText(id), childStyle | WS_TABSTOP, bx,
                             clientH - 38, 75, 23, box, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), nullptr, nullptr);
     if (id == data.defaultButton) defButton = b;
     bx += 85;

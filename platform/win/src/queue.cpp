@@ -313,7 +313,21 @@ std::map<HWND, std::shared_ptr<ModalState>>& ModalLoops() {
 
 std::atomic<UINT_PTR> g_nextThreadTimer{1};
 
+std::mutex& ModalHookMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::function<void(HWND)>& ModalHook() {
+  static auto* h = new std::function<void(HWND)>;
+  return *h;
+}
+
 }  // namespace
+
+void SetModalStartHook(std::function<void(HWND)> hook) {
+  std::lock_guard<std::mutex> lock(ModalHookMutex());
+  ModalHook() = std::move(hook);
+}
 
 void CompleteSent(const std::shared_ptr<SentMessage>& s, LRESULT result, bool failed) { Complete(s, result, failed); }
 
@@ -720,6 +734,13 @@ INT_PTR RunModalLoop(HWND hwnd, HWND disableOwner, const ModalLoopHooks& hooks) 
   }
   const bool reenable = disableOwner && IsWindowEnabled(disableOwner);
   if (reenable) EnableWindow(disableOwner, FALSE);
+  std::function<void(HWND)> startHook;
+  {
+    std::lock_guard<std::mutex> lock(win::ModalHookMutex());
+    startHook = win::ModalHook();
+  }
+  // Message boxes have a script of their own.
+  if (startHook && !GetProp(hwnd, "plat.msgbox")) startHook(hwnd);
   auto& q = *state->queue;
   long idle = 0;
   const win::Filter all{nullptr, {}, 0, 0};

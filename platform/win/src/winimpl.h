@@ -199,6 +199,9 @@ bool ForeignAllowed(DWORD pid, HWND target, UINT msg);
 // Returns false on time-out.
 bool WaitServing(ThreadQueue& q, const std::function<bool()>& done, DWORD timeoutMs, bool serveSends);
 
+// Called (test driver) with the window of every modal loop as it starts.
+void SetModalStartHook(std::function<void(HWND)> hook);
+
 // Marks a send answered and wakes its sender (no effect when already answered).
 void CompleteSent(const std::shared_ptr<SentMessage>& s, LRESULT result, bool failed);
 

@@ -1,0 +1,121 @@
+// The test driver: finds windows and controls, reads their state, clicks and
+// types through the input queue, pumps until a condition holds, and answers
+// message boxes and modal loops from a script.
+//
+//   plat::test::MessageBoxScript boxes;
+//   boxes.Expect("Delete the file?", IDYES);
+//   ... code that calls MessageBox ...
+//   // a box the script did not expect fails the test (and is answered "no"/"cancel");
+//   // an expectation left unused fails it when the script goes out of scope.
+//
+// In a test program (PLMT_TEST_DATA_DIR defined, GoogleTest available) the
+// failures are reported to GoogleTest; elsewhere install a reporter.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/win.h"
+
+namespace plat::test {
+
+// ----- finding
+std::vector<HWND> TopLevelWindows();  // this process, top of the z-order first
+// Empty strings match anything. Titles match exactly; classes without regard to case.
+HWND FindTopLevel(const std::string& className, const std::string& title);
+// Searches the whole subtree of `root` (depth first, creation order).
+HWND FindControl(HWND root, int id);
+HWND FindControlByText(HWND root, const std::string& text, const std::string& className = "");
+HWND FindControlByClass(HWND root, const std::string& className, int index = 0);
+
+// ----- reading
+std::string Text(HWND hwnd);
+std::string ClassOf(HWND hwnd);
+RECT ScreenRect(HWND hwnd);
+RECT ClientRect(HWND hwnd);
+bool Visible(HWND hwnd);
+bool Enabled(HWND hwnd);
+DWORD Style(HWND hwnd);
+DWORD ExStyle(HWND hwnd);
+
+// ----- acting. Input goes through the input queue of the window's thread;
+// when that is the calling thread, what is pending is pumped before returning.
+void Click(HWND hwnd, MouseButton button = MouseButton::Left);  // centre of the client area
+void ClickAt(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
+void DoubleClick(HWND hwnd);
+void MoveMouse(HWND hwnd, POINT client);
+void Wheel(HWND hwnd, int delta);
+// Presses and releases a key, with Shift and/or Ctrl held.
+void Key(UINT virtualKey, bool shift = false, bool ctrl = false);
+// Types UTF-8 text at the focus: keys where a key makes the character, else characters.
+void Type(const std::string& utf8);
+// Gives `hwnd` the focus, then types.
+void Type(HWND hwnd, const std::string& utf8);
+
+// ----- waiting (the limit is real time: a safety net, not a behaviour)
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+void Pump();
+
+// ----- failures
+using FailureReporter = void (*)(const std::string& message);
+void SetFailureReporter(FailureReporter reporter);
+void ReportFailure(const std::string& message);
+
+// ----- scripted message boxes
+struct BoxRecord {
+  std::string caption;
+  std::string text;
+  UINT type = 0;  // MB_ flags as given
+  UINT icon = 0;  // type & MB_ICONMASK
+  int answer = 0;
+  bool expected = false;
+};
+
+class MessageBoxScript {
+ public:
+  MessageBoxScript();
+  ~MessageBoxScript();
+  MessageBoxScript(const MessageBoxScript&) = delete;
+  MessageBoxScript& operator=(const MessageBoxScript&) = delete;
+  // The next box must contain `textPart` in its text (and `captionPart` in its
+  // caption); it is answered with `answer`, or left open when answer is 0 (the
+  // test then answers it, e.g. with Click on a button of BoxRecord's box).
+  MessageBoxScript& Expect(const std::string& textPart, int answer, const std::string& captionPart = "");
+  std::vector<BoxRecord> Boxes() const;
+  HWND LastBox() const;  // the window of the last box left open
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// ----- scripted modal loops (dialogs run with plat::RunModalLoop)
+class ModalScript {
+ public:
+  ModalScript();
+  ~ModalScript();
+  ModalScript(const ModalScript&) = delete;
+  ModalScript& operator=(const ModalScript&) = delete;
+  // The next modal loop whose window's caption contains `captionPart` runs
+  // `act` on the loop's thread as the loop starts (fill fields, click a button,
+  // or plat::EndModalLoop). An unexpected modal loop fails the test and ends with IDCANCEL.
+  ModalScript& Expect(const std::string& captionPart, std::function<void(HWND)> act);
+  std::vector<std::string> Captions() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace plat::test
+
+#if defined(PLMT_TEST_DATA_DIR) && __has_include(<gtest/gtest.h>)
+#include <gtest/gtest.h>
+namespace plat::test::detail {
+inline void ReportToGoogleTest(const std::string& message) { ADD_FAILURE() << message; }
+inline const bool kGoogleTestReporter = (SetFailureReporter(&ReportToGoogleTest), true);
+}  // namespace plat::test::detail
+#endif

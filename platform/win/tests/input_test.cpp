@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plat/clock.h"
+#include "plat/testdriver.h"
+#include "plat/win.h"
+#include "win_test_util.h"
+
+using wintest::TestWindow;
+namespace drv = plat::test;
+
+namespace {
+
+struct Event {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Event&) const = default;
+};
+
+wintest::Handler Logging(std::vector<Event>& log, std::vector<UINT> watch) {
+  return [&log, watch](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    for (UINT w : watch)
+      if (w == m) log.push_back(Event{m, wp, lp});
+    return wintest::Default(h, m, wp, lp);
+  };
+}
+
+TEST(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
+  std::vector<Event> log;
+  TestWindow w(Logging(log, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}), WS_POPUP | WS_VISIBLE);
+  SetWindowPos(w.hwnd(), HWND_TOPMOST, 500, 400, 60, 40, SWP_NOACTIVATE);
+  drv::ClickAt(w.hwnd(), POINT{5, 7});
+  const std::vector<Event> click{{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7)}, {WM_LBUTTONUP, 0, MAKELPARAM(5, 7)}};
+  EXPECT_EQ(log, click);
+  log.clear();
+  drv::DoubleClick(w.hwnd());  // the test class has CS_DBLCLKS
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].msg, static_cast<UINT>(WM_LBUTTONDBLCLK));
+}
+
+TEST(Input, CaptionDragMovesTheWindow) {
+  TestWindow w({}, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
+  SetWindowPos(w.hwnd(), HWND_TOPMOST, 100, 100, 200, 150, SWP_NOACTIVATE);
+  const RECT before = drv::ScreenRect(w.hwnd());
+  const int x = before.left + 50, y = before.top + 5;  // in the caption
+  EXPECT_EQ(SendMessage(w.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(x, y)), HTCAPTION);
+  plat::InjectMouseMove(x, y);
+  plat::InjectMouseButton(plat::MouseButton::Left, true, x, y);
+  plat::InjectMouseMove(x + 30, y + 20);
+  plat::InjectMouseButton(plat::MouseButton::Left, false, x + 30, y + 20);
+  drv::Pump();
+  const RECT after = drv::ScreenRect(w.hwnd());
+  EXPECT_EQ(after.left, before.left + 30);
+  EXPECT_EQ(after.top, before.top + 20);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(Input, TypingGivesKeysWithShiftStateAndCharacters) {
+  std::vector<Event> log;
+  std::vector<bool> shiftWhenChar;
+  TestWindow w([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CHAR) {
+      log.push_back(Event{m, wp, 0});
+      shiftWhenChar.push_back(GetKeyState(VK_SHIFT) < 0);
+    }
+    return wintest::Default(h, m, wp, lp);
+  }, WS_POPUP | WS_VISIBLE);
+  drv::Type(w.hwnd(), "aB한!");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].wParam, static_cast<WPARAM>('a'));
+  EXPECT_EQ(log[1].wParam, static_cast<WPARAM>('B'));
+  EXPECT_EQ(log[2].wParam, static_cast<WPARAM>(U'한'));  // a whole code point
+  EXPECT_EQ(log[3].wParam, static_cast<WPARAM>('!'));
+  EXPECT_EQ(shiftWhenChar, (std::vector<bool>{false, true, false, true}));
+  log.clear();
+  drv::Key('A', false, true);  // Ctrl+A gives the control character
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].wParam, 1u);
+  EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+}
+
+TEST(Input, LeaveAndHoverTracking) {
+  plat::ManualClock clock(5000);
+  plat::SetClock(&clock);
+  std::vector<Event> logA;
+  TestWindow a(Logging(logA, {WM_MOUSELEAVE, WM_MOUSEHOVER}), WS_POPUP | WS_VISIBLE);
+  TestWindow b({}, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(a.hwnd(), HWND_TOPMOST, 0, 600, 50, 50, SWP_NOACTIVATE);
+  SetWindowPos(b.hwnd(), HWND_TOPMOST, 100, 600, 50, 50, SWP_NOACTIVATE);
+  drv::MoveMouse(a.hwnd(), POINT{10, 10});
+  TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, a.hwnd(), 300};
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  clock.Advance(299);
+  drv::Pump();
+  EXPECT_TRUE(logA.empty());
+  clock.Advance(1);
+  drv::Pump();
+  ASSERT_EQ(logA.size(), 1u);
+  EXPECT_EQ(logA[0].msg, static_cast<UINT>(WM_MOUSEHOVER));
+  EXPECT_EQ(logA[0].lParam, MAKELPARAM(10, 10));
+  clock.Advance(1000);  // hover fires once per request
+  drv::Pump();
+  EXPECT_EQ(logA.size(), 1u);
+  drv::MoveMouse(b.hwnd(), POINT{5, 5});
+  drv::Pump();
+  ASSERT_EQ(logA.size(), 2u);
+  EXPECT_EQ(logA[1].msg, static_cast<UINT>(WM_MOUSELEAVE));
+  drv::MoveMouse(a.hwnd(), POINT{5, 5});
+  drv::MoveMouse(b.hwnd(), POINT{5, 5});
+  EXPECT_EQ(logA.size(), 2u);  // leave is reported once per request
+  plat::SetClock(nullptr);
+}
+
+TEST(Input, WheelGoesUpToAParentThatHandlesIt) {
+  std::vector<Event> log;
+  TestWindow parent(Logging(log, {WM_MOUSEWHEEL}), WS_POPUP | WS_VISIBLE);
+  SetWindowPos(parent.hwnd(), HWND_TOPMOST, 700, 100, 100, 100, SWP_NOACTIVATE);
+  TestWindow child({}, WS_CHILD | WS_VISIBLE, parent.hwnd());
+  SetWindowPos(child.hwnd(), nullptr, 0, 0, 50, 50, SWP_NOZORDER);
+  drv::Wheel(child.hwnd(), -WHEEL_DELTA);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(log[0].wParam), -WHEEL_DELTA);
+}
+
+TEST(MessageBoxes, ScriptedAnswersRecordCaptionTextAndIcon) {
+  drv::MessageBoxScript script;
+  script.Expect("Delete", IDYES, "Files").Expect("Saved", IDOK);
+  TestWindow owner({}, WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(MessageBox(owner.hwnd(), "Delete the file?", "Files", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(MessageBox(nullptr, "Saved.", "Files", MB_OK | MB_ICONINFORMATION | MB_TOPMOST), IDOK);
+  const auto boxes = script.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Files");
+  EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONQUESTION));
+  EXPECT_EQ(boxes[1].icon, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+}
+
+std::vector<std::string>* g_failures = nullptr;
+void Collect(const std::string& message) { g_failures->push_back(message); }
+
+TEST(MessageBoxes, UnexpectedBoxesAndUnusedExpectationsAreFailures) {
+  std::vector<std::string> failures;
+  g_failures = &failures;
+  drv::SetFailureReporter(&Collect);
+  {
+    drv::MessageBoxScript script;
+    script.Expect("never shown", IDOK);
+    EXPECT_EQ(MessageBox(nullptr, "Surprise", "Oops", MB_YESNO), IDNO);  // the safe answer
+  }
+  drv::SetFailureReporter(&drv::detail::ReportToGoogleTest);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find("Surprise"), std::string::npos);
+  EXPECT_NE(failures[1].find("never shown"), std::string::npos);
+}
+
+// The box runs its own loop: a worker's send to the owner thread is served
+// while it is up, and the box answers the button the driver clicks.
+TEST(MessageBoxes, SentMessageIsServedWhileABoxIsUp) {
+  drv::MessageBoxScript script;
+  script.Expect("Waiting", 0);
+  std::atomic<bool> served{false};
+  TestWindow owner([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_USER) {
+      served = true;
+      return 9;
+    }
+    return wintest::Default(h, m, wp, lp);
+  }, WS_POPUP | WS_VISIBLE);
+  std::thread worker([&] {
+    HWND box = nullptr;
+    while (!(box = script.LastBox())) std::this_thread::yield();
+    EXPECT_EQ(SendMessage(owner.hwnd(), WM_USER, 0, 0), 9);
+    drv::Click(drv::FindControl(box, IDNO));
+  });
+  EXPECT_EQ(MessageBox(owner.hwnd(), "Waiting for the worker", "Box", MB_YESNO), IDNO);
+  worker.join();
+  EXPECT_TRUE(served.load());
+}
+
+TEST(ModalLoops, ScriptActsWhenTheLoopStarts) {
+  drv::ModalScript script;
+  script.Expect("Options", [](HWND dlg) { plat::EndModalLoop(dlg, 77); });
+  TestWindow dialog({}, WS_POPUP | WS_CAPTION | WS_VISIBLE, nullptr, "Options");
+  EXPECT_EQ(plat::RunModalLoop(dialog.hwnd(), nullptr), 77);
+  EXPECT_EQ(script.Captions(), std::vector<std::string>{"Options"});
+}
+
+}  // namespace

@@ -82,7 +82,7 @@ void OpenList(HWND hwnd, ComboState* state) {
   height = std::clamp(height, state->model.RowHeight(0) + 2, std::max(state->dropHeight, state->model.RowHeight(0) + 2));
   state->hot = state->model.current;
   state->model.top = 0;
-  state->popup = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, "", WS_POPUP | WS_BORDER, wr.left,
+  state->popup = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kComboListClass, "", WS_POPUP | WS_BORDER, wr.left,
                                 wr.bottom, wr.right - wr.left, height, hwnd, nullptr, nullptr, hwnd);
   if (!state->popup) return;
   RECT view = ClientRectOf(state->popup);
@@ -247,7 +247,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS:
       if (state->edit) return 0;
       state->focused = false;
-      CloseList(hwnd, state, false);
+      if (reinterpret_cast<HWND>(wParam) != state->popup) CloseList(hwnd, state, false);
       InvalidateRect(hwnd, nullptr, TRUE);
       NotifyCommand(hwnd, CBN_KILLFOCUS);
       return 0;
@@ -409,6 +409,8 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (row >= 0) Choose(combo, state, row);
       return 0;
     }
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // the focus stays in the combo box
     case WM_CAPTURECHANGED:
       return 0;
     default:

@@ -17,6 +17,7 @@ struct ScrollData {
   UINT page = 0;
   int pos = 0;
   int trackPos = 0;
+  bool used = false;  // a window bar that was set at least once
 };
 
 int MaxPos(const ScrollData& d) { return std::max(d.min, d.max - std::max(0, static_cast<int>(d.page) - 1)); }
@@ -239,6 +240,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!IsWindow(hwnd) || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   std::lock_guard<std::mutex> guard(WindowBarsLock());
   ScrollData* d = WindowBar(hwnd, bar, true);
+  d->used = true;
   Apply(*d, *info);
   return d->pos;
 }
@@ -249,6 +251,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
   if (!IsWindow(hwnd) || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
   std::lock_guard<std::mutex> guard(WindowBarsLock());
   const ScrollData* d = WindowBar(hwnd, bar, false);
+  if (d && !d->used) d = nullptr;
   const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   if (!d && !(style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return FALSE;
   Read(d ? *d : ScrollData{}, *info);

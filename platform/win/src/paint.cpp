@@ -117,12 +117,22 @@ HDC MakeWindowDC(HWND hwnd, bool wholeWindow, const RECT* clip) {
 
 }  // namespace
 
+void SetInvalidLocked(Window& w, bool invalid) {
+  if (w.invalid == invalid) return;
+  w.invalid = invalid;
+  w.queue->invalidWindows.fetch_add(invalid ? 1 : -1);
+  if (!invalid) {
+    w.eraseNeeded = false;
+    w.invalidRect = RECT{0, 0, 0, 0};
+  }
+}
+
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children) {
   const RECT bounds = ClientBoundsLocked(w);
   const RECT r = clientRect ? Intersect(*clientRect, bounds) : bounds;
   if (!Empty(r) || (!clientRect && !Empty(bounds))) {
     w.invalidRect = w.invalid ? Union(w.invalidRect, r) : r;
-    w.invalid = true;
+    SetInvalidLocked(w, true);
     w.eraseNeeded = w.eraseNeeded || erase;
     WakeQueue(w.queue);
   }
@@ -133,6 +143,7 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool childr
 }
 
 bool TakePaintMessage(ThreadQueue& q, MSG* out) {
+  if (q.invalidWindows.load() == 0) return false;
   std::lock_guard<std::mutex> lock(Lock());
   for (auto& [serial, w] : AllWindowsLocked()) {
     if (w->threadId != q.threadId || !w->invalid || w->destroying) continue;
@@ -201,9 +212,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   // The update region is kept as a box: it goes when the validated part covers it.
   if (!rect || (rect->left <= w->invalidRect.left && rect->top <= w->invalidRect.top &&
                 rect->right >= w->invalidRect.right && rect->bottom >= w->invalidRect.bottom)) {
-    w->invalid = false;
-    w->eraseNeeded = false;
-    w->invalidRect = RECT{0, 0, 0, 0};
+    SetInvalidLocked(*w, false);
   }
   return TRUE;
 }
@@ -270,9 +279,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     if (!w || !paint) return nullptr;
     if (w->invalid) rc = w->invalidRect;
     erase = w->eraseNeeded;
-    w->invalid = false;
-    w->eraseNeeded = false;
-    w->invalidRect = RECT{0, 0, 0, 0};
+    SetInvalidLocked(*w, false);
   }
   *paint = PAINTSTRUCT{};
   paint->rcPaint = rc;

@@ -635,6 +635,7 @@ static void FinishTree(HWND hwnd) {
       }
     }
     ReleaseSurface(*w);
+    SetInvalidLocked(*w, false);
     g.windows.erase(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(hwnd) & 0xFFFFFFFFu));
   }
   ForgetWindowInput(hwnd);

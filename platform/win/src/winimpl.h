@@ -127,6 +127,7 @@ struct ThreadQueue {
   int quitCode = 0;
   bool alive = true;
   std::uint64_t wakeSerial = 0;  // bumped by everything that may wake a waiter
+  std::atomic<int> invalidWindows{0};  // windows of this thread with an update region
   std::multiset<DWORD> joining;  // threads this thread waits to end
   // Key state as of the last input message this thread retrieved.
   BYTE keyState[256] = {};
@@ -178,6 +179,8 @@ void PurgePostedFor(HWND hwnd);
 void ReleaseSurface(Window& w);
 
 // Painting (paint.cpp)
+// Sets or clears a window's update region flag, keeping its queue's count right (Lock held).
+void SetInvalidLocked(Window& w, bool invalid);
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
 bool TakePaintMessage(ThreadQueue& q, MSG* out);  // q.mutex NOT held
 

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "plat/gdi.h"
+#include "plat/win.h"
+#include "win_test_util.h"
+
+using wintest::TestWindow;
+
+namespace {
+
+std::uint32_t PixelAt(const plat::WindowPixels& px, int x, int y) {
+  return px.bits[static_cast<std::size_t>(y) * (px.strideBytes / 4) + x] & 0xFFFFFF;
+}
+
+wintest::Handler Filling(COLORREF colour) {
+  return [colour](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m != WM_PAINT) return wintest::Default(h, m, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all{-1000, -1000, 1000, 1000};  // clipping keeps it inside the window
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    EndPaint(h, &ps);
+    return 0;
+  };
+}
+
+// A child paints into its top-level window's pixels at its own place, and the
+// parent's painting leaves the child's area alone.
+TEST(Paint, ChildrenDrawIntoTheTopLevelSurfaceClippedToThemselves) {
+  TestWindow top(Filling(RGB(255, 0, 0)), WS_POPUP | WS_VISIBLE);
+  SetWindowPos(top.hwnd(), nullptr, 0, 0, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  TestWindow child(Filling(RGB(0, 0, 255)), WS_CHILD | WS_VISIBLE, top.hwnd());
+  SetWindowPos(child.hwnd(), nullptr, 10, 20, 30, 15, SWP_NOZORDER);
+  plat::PumpPending();
+  // The parent repaints after the child: the child's pixels stay.
+  InvalidateRect(top.hwnd(), nullptr, TRUE);
+  plat::PumpPending();
+  plat::WindowPixels px;
+  ASSERT_TRUE(plat::GetWindowPixels(top.hwnd(), &px));
+  ASSERT_EQ(px.width, 100);
+  EXPECT_EQ(PixelAt(px, 5, 5), 0xFF0000u);
+  EXPECT_EQ(PixelAt(px, 10, 20), 0x0000FFu);
+  EXPECT_EQ(PixelAt(px, 39, 34), 0x0000FFu);
+  EXPECT_EQ(PixelAt(px, 40, 34), 0xFF0000u);
+  EXPECT_EQ(PixelAt(px, 39, 35), 0xFF0000u);
+}
+
+}  // namespace

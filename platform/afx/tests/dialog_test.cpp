@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plat/afx.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -136,13 +137,10 @@ TEST(AfxDialog, DataExchangeRoundTripThroughModalLoop) {
 }
 
 TEST(AfxDialog, BadNumberKeepsTheDialogOpenWithAMessage) {
-  std::vector<plat::MessageBoxInfo> boxes;
-  plat::SetMessageBoxHook([&](const plat::MessageBoxInfo& info) {
-    boxes.push_back(info);
-    return IDOK;
-  });
+  plat::test::MessageBoxScript boxes;
+  boxes.Expect("number", IDOK, AfxGetAppName());
   CProfileDialog dlg;
-  int okResults = 0;
+  int okResults = -1;
   dlg.onShown = [&](CProfileDialog& d) {
     d.SetDlgItemText(kCount, "12x");
     okResults = d.UpdateData(TRUE) ? 1 : 0;
@@ -150,11 +148,28 @@ TEST(AfxDialog, BadNumberKeepsTheDialogOpenWithAMessage) {
     d.PostMessage(WM_COMMAND, IDOK, 0);
   };
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  plat::SetMessageBoxHook(nullptr);
   EXPECT_EQ(okResults, 0);
   EXPECT_EQ(dlg.m_count, 7);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, AfxGetAppName());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+}
+
+TEST(AfxDialog, EnterTypedInAControlEndsWithOk) {
+  // Real key input through the modal loop: the dialog's PreTranslateMessage
+  // turns Enter into IDOK, OnOK saves the fields and ends the dialog.
+  plat::test::ModalScript modal;
+  modal.Expect("Profile", [](HWND dialog) {
+    SetDlgItemText(dialog, kName, "park");
+    SetFocus(GetDlgItem(dialog, kCount));
+    // Queued only: the modal loop itself must take the keys (the driver's
+    // Key() would pump them here, outside the loop's PreTranslateMessage).
+    plat::InjectKey(VK_RETURN, true);
+    plat::InjectKey(VK_RETURN, false);
+  });
+  CProfileDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_name, "park");
+  EXPECT_EQ(modal.Captions(), (std::vector<std::string>{"Profile"}));
 }
 
 TEST(AfxDialog, EscapeCallsOnCancelAndEndDialogCodeIsReturned) {

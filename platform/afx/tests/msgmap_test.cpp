@@ -62,6 +62,10 @@ class CDerivedPane : public CBasePane {
   afx_msg void OnOtherCode(NMHDR*, LRESULT*) { calls.push_back("other code"); }
   afx_msg LRESULT OnRegistered(WPARAM, LPARAM) { return 99; }
   afx_msg void OnButton() { calls.push_back("parent saw click"); }
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
+    calls.push_back("parent colour");
+    return CBasePane::OnCtlColor(dc, control, ctlColor);  // the normal handling asks the control
+  }
   afx_msg void OnParentNotify(NMHDR*, LRESULT* result) {
     calls.push_back("parent saw notify");
     *result = 3;
@@ -79,6 +83,7 @@ BEGIN_MESSAGE_MAP(CDerivedPane, CBasePane)
   ON_NOTIFY(kOtherCode, 78, OnParentNotify)
   ON_REGISTERED_MESSAGE(registeredMessage, OnRegistered)
   ON_CONTROL(BN_CLICKED, 78, OnButton)
+  ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 // A control that handles its own notifications (reflection).
@@ -172,12 +177,21 @@ TEST_F(MessageMapTest, ReflectionKeepsOrPassesNotices) {
   // ...and one that answers FALSE reaches the parent as well.
   child.keepNotify = FALSE;
   EXPECT_EQ(notify(child.m_hWnd, 78, kOtherCode), 3);
-  // Colour messages go to the control when the parent does not map them.
+  // Colour messages: the parent's normal handling asks the control.
   const LRESULT brush = pane.SendMessage(WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(child.m_hWnd));
   EXPECT_EQ(brush, 0x1234);
-  const std::vector<std::string> expected = {"child kept click", "child saw notify", "child saw notify",
-                                             "parent saw notify", "child colour 6"};
+  const std::vector<std::string> expected = {"child kept click", "child saw notify",  "child saw notify",
+                                             "parent saw notify", "parent colour",    "child colour 6"};
   EXPECT_EQ(calls, expected);
+
+  // Without a parent handler the colour message still reaches the control.
+  CBasePane plain;
+  ASSERT_TRUE(plain.CreatePane());
+  CReflectingChild other;
+  ASSERT_TRUE(other.Make(&plain, 5));
+  calls.clear();
+  EXPECT_EQ(plain.SendMessage(WM_CTLCOLOREDIT, 0, reinterpret_cast<LPARAM>(other.m_hWnd)), 0x1234);
+  EXPECT_EQ(calls, (std::vector<std::string>{"child colour 1"}));
 }
 
 // ---- PreTranslateMessage -----------------------------------------------------

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "plat/afx.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -129,20 +130,65 @@ TEST(UiThread, RunsItsLoopUntilQuit) {
 
 TEST(AfxMessageBox, UsesTheProgramTitleAndStringResources) {
   plat::RegisterString(64301, "Saved.");
-  std::vector<plat::MessageBoxInfo> boxes;
-  plat::SetMessageBoxHook([&](const plat::MessageBoxInfo& info) {
-    boxes.push_back(info);
-    return IDYES;
-  });
+  plat::test::MessageBoxScript boxes;
+  boxes.Expect("Delete it?", IDYES, AfxGetAppName()).Expect("Saved.", IDOK);
   EXPECT_EQ(AfxMessageBox("Delete it?", MB_YESNO | MB_ICONQUESTION), IDYES);
-  EXPECT_EQ(AfxMessageBox(64301), IDYES);
-  plat::SetMessageBoxHook(nullptr);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "Delete it?");
-  EXPECT_EQ(boxes[0].caption, AfxGetAppName());
-  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
-  EXPECT_EQ(boxes[1].text, "Saved.");
+  EXPECT_EQ(AfxMessageBox(64301), IDOK);
+  const std::vector<plat::test::BoxRecord> seen = boxes.Boxes();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(seen[0].caption, AfxGetAppName());
   EXPECT_STRNE(AfxGetAppName(), "");
+}
+
+}  // namespace
+
+namespace {
+
+class CTestApp : public CWinApp {
+ public:
+  CTestApp() : CWinApp("Test Program") {}
+  bool initOk = true;
+  int exits = 0;
+  BOOL InitInstance() override {
+    auto* wnd = new CWnd;
+    wnd->CreateEx(0, nullptr, "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    m_pMainWnd = wnd;
+    if (initOk) wnd->PostMessage(WM_CLOSE);  // the default close handling destroys it...
+    ::PostQuitMessage(4);                     // ...and the program ends
+    return initOk;
+  }
+  int ExitInstance() override {
+    ++exits;
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    return CWinApp::ExitInstance();
+  }
+};
+
+TEST(Application, WinMainRunsInitLoopAndExit) {
+  {
+    CTestApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    char arg0[] = "prog", arg1[] = "-x", arg2[] = "y";
+    char* argv[] = {arg0, arg1, arg2};
+    EXPECT_EQ(AfxWinMain(3, argv), 4);
+    EXPECT_EQ(app.exits, 1);
+    EXPECT_STREQ(app.m_lpCmdLine, "-x y");
+    EXPECT_STREQ(AfxGetAppName(), "Test Program");
+  }
+  EXPECT_EQ(AfxGetApp(), nullptr);
+  {
+    // A failed start skips the loop but still runs the exit processing.
+    CTestApp app;
+    app.initOk = false;
+    char arg0[] = "prog";
+    char* argv[] = {arg0};
+    AfxWinMain(1, argv);
+    EXPECT_EQ(app.exits, 1);
+    MSG leftover;
+    PeekMessage(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct DialogState {
   WORD fontPointSize = 9;
   HFONT font = nullptr;
   UINT defId = 0;
+  HWND lastFocus = nullptr;  // the control that had the focus when the dialog was deactivated
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
@@ -242,9 +243,18 @@ LRESULT defaultDialogHandling(HWND hwnd, DialogState& state, UINT msg, WPARAM wP
       SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
-    case WM_SETFOCUS:
-      if (HWND first = firstTabItem(hwnd)) SetFocus(first);
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd, focus)) state.lastFocus = focus;
+      }
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETFOCUS: {
+      // Back to the control that had the focus last, else the first tab stop.
+      HWND target = state.lastFocus && IsChild(hwnd, state.lastFocus) ? state.lastFocus : firstTabItem(hwnd);
+      if (target) SetFocus(target);
       return 0;
+    }
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }

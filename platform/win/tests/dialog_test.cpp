@@ -248,6 +248,19 @@ TEST_F(DialogTest, KeysEnterEscapeAndTab) {
   DestroyWindow(other);
 }
 
+TEST_F(DialogTest, FocusReturnsToTheLastControlOnActivation) {
+  ASSERT_NE(create(kDialog), nullptr);
+  HWND second = CreateDialogParam(nullptr, MAKEINTRESOURCE(kDialog), nullptr, recordingProc, 0);
+  ASSERT_NE(second, nullptr);
+  HWND check = GetDlgItem(dialog, kCheck);
+  SetFocus(check);
+  SetActiveWindow(second);
+  EXPECT_TRUE(IsChild(second, GetFocus()));
+  SetActiveWindow(dialog);
+  EXPECT_EQ(GetFocus(), check);
+  DestroyWindow(second);
+}
+
 TEST_F(DialogTest, DefaultPushButtonFromTemplate) {
   ASSERT_NE(create(kDialogWithDefault), nullptr);
   EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELONG(kDefault, DC_HASDEFID));

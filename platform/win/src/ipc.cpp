@@ -8,6 +8,12 @@
 //   Post     hwnd u64, msg u32, wParam u64, lParam i64 -> ok u8
 //   Summary  hwnd u64 -> ok u8 [, summary]
 //   List     -> count u32, summaries
+//   SetLong  hwnd u64, index i32, value i64 -> ok u8, old i64
+//   SetPos   hwnd u64, after u64, x y cx cy i32, flags u32 -> ok u8
+//   Show     hwnd u64, cmd i32 -> ok u8, wasVisible u8
+//   SetParent hwnd u64, parent u64, parent client origin x y i32 -> ok u8, old parent u64
+// Changes to a window are filtered as the notice they cause (WM_STYLECHANGING,
+// WM_WINDOWPOSCHANGING, WM_SHOWWINDOW, WM_PARENTNOTIFY).
 // The receiver takes the sender's process id from the socket's peer credentials.
 #include <dirent.h>
 #include <signal.h>
@@ -27,7 +33,7 @@
 namespace plat::win {
 namespace {
 
-enum Op : BYTE { kSend = 1, kPost = 2, kSummary = 3, kList = 4 };
+enum Op : BYTE { kSend = 1, kPost = 2, kSummary = 3, kList = 4, kSetLong = 5, kSetPos = 6, kShow = 7, kSetParent = 8 };
 constexpr std::uint32_t kMaxFrame = 64u << 20;
 
 // ----- encoding
@@ -259,6 +265,54 @@ void Serve(int fd) {
       if (ok) PutSummary(w, s);
       break;
     }
+    case kSetLong: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const int index = r.Get<std::int32_t>();
+      const LONG_PTR value = r.Get<std::int64_t>();
+      const bool ok = r.ok && (index == GWL_STYLE || index == GWL_EXSTYLE || index == GWLP_ID) && LocalSummary(hwnd, nullptr) &&
+                      ForeignAllowed(sender, hwnd, WM_STYLECHANGING);
+      const LONG_PTR old = ok ? SetWindowLongPtr(hwnd, index, value) : 0;
+      w.Put<BYTE>(ok ? 1 : 0);
+      w.Put<std::int64_t>(old);
+      break;
+    }
+    case kSetPos: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const HWND after = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const int x = r.Get<std::int32_t>(), y = r.Get<std::int32_t>(), cx = r.Get<std::int32_t>(), cy = r.Get<std::int32_t>();
+      const UINT flags = r.Get<std::uint32_t>();
+      const bool ok = r.ok && LocalSummary(hwnd, nullptr) && ForeignAllowed(sender, hwnd, WM_WINDOWPOSCHANGING) &&
+                      SetWindowPos(hwnd, after, x, y, cx, cy, flags);
+      w.Put<BYTE>(ok ? 1 : 0);
+      break;
+    }
+    case kShow: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const int cmd = r.Get<std::int32_t>();
+      const bool ok = r.ok && LocalSummary(hwnd, nullptr) && ForeignAllowed(sender, hwnd, WM_SHOWWINDOW);
+      const BOOL was = ok ? ShowWindow(hwnd, cmd) : FALSE;
+      w.Put<BYTE>(ok ? 1 : 0);
+      w.Put<BYTE>(was ? 1 : 0);
+      break;
+    }
+    case kSetParent: {
+      const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      const HWND parent = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+      POINT origin;
+      origin.x = r.Get<std::int32_t>();
+      origin.y = r.Get<std::int32_t>();
+      bool ok = r.ok && LocalSummary(hwnd, nullptr) && ForeignAllowed(sender, hwnd, WM_PARENTNOTIFY);
+      HWND old = nullptr;
+      if (ok) {
+        // Only the asking program's window (or none) can become the parent.
+        if (!parent) old = SetParent(hwnd, nullptr);
+        else if (plat::WindowHandleProcess(parent) == sender) old = SetForeignParent(hwnd, parent, origin);
+        ok = old != nullptr;
+      }
+      w.Put<BYTE>(ok ? 1 : 0);
+      w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(old));
+      break;
+    }
     case kList: {
       const auto all = LocalTopLevelWindows();
       w.Put<std::uint32_t>(static_cast<std::uint32_t>(all.size()));
@@ -417,6 +471,70 @@ bool ForeignSummary(HWND hwnd, WindowSummary* out) {
   if (!r.ok || s.hwnd != hwnd) return false;
   if (out) *out = std::move(s);
   return true;
+}
+
+namespace {
+// Sends a request to a window's owner; the answer's first byte says whether it was done.
+bool Request(HWND hwnd, const Writer& w, Reader* answerOut, std::string* storage) {
+  if (!Exchange(plat::WindowHandleProcess(hwnd), w.out, storage) || storage->empty()) return false;
+  *answerOut = Reader{storage->data(), storage->size()};
+  return answerOut->Get<BYTE>() == 1 && answerOut->ok;
+}
+}  // namespace
+
+bool ForeignSetLong(HWND hwnd, int index, LONG_PTR value, LONG_PTR* old) {
+  Writer w;
+  w.Put<BYTE>(kSetLong);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  w.Put<std::int32_t>(index);
+  w.Put<std::int64_t>(value);
+  std::string storage;
+  Reader r{nullptr, 0};
+  if (!Request(hwnd, w, &r, &storage)) return false;
+  *old = static_cast<LONG_PTR>(r.Get<std::int64_t>());
+  return r.ok;
+}
+
+bool ForeignSetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  Writer w;
+  w.Put<BYTE>(kSetPos);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(after));
+  w.Put<std::int32_t>(x);
+  w.Put<std::int32_t>(y);
+  w.Put<std::int32_t>(cx);
+  w.Put<std::int32_t>(cy);
+  w.Put<std::uint32_t>(flags);
+  std::string storage;
+  Reader r{nullptr, 0};
+  return Request(hwnd, w, &r, &storage);
+}
+
+bool ForeignShow(HWND hwnd, int cmd, BOOL* wasVisible) {
+  Writer w;
+  w.Put<BYTE>(kShow);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
+  w.Put<std::int32_t>(cmd);
+  std::string storage;
+  Reader r{nullptr, 0};
+  if (!Request(hwnd, w, &r, &storage)) return false;
+  *wasVisible = r.Get<BYTE>() ? TRUE : FALSE;
+  return r.ok;
+}
+
+bool ForeignSetParent(HWND child, HWND parent, POINT parentClientOrigin, HWND* old) {
+  Writer w;
+  w.Put<BYTE>(kSetParent);
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(child));
+  w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(parent));
+  w.Put<std::int32_t>(parentClientOrigin.x);
+  w.Put<std::int32_t>(parentClientOrigin.y);
+  EnsureEndpoint();
+  std::string storage;
+  Reader r{nullptr, 0};
+  if (!Request(child, w, &r, &storage)) return false;
+  *old = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));
+  return r.ok;
 }
 
 std::vector<WindowSummary> ForeignTopLevelWindows() {

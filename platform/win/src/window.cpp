@@ -196,6 +196,29 @@ std::shared_ptr<Window> FindLocked(HWND hwnd) {
   return it == windows.end() ? nullptr : it->second;
 }
 
+bool IsForeign(HWND hwnd) {
+  const DWORD pid = plat::WindowHandleProcess(hwnd);
+  return hwnd && pid != 0 && pid != ProcessId();
+}
+
+HWND SetForeignParent(HWND child, HWND foreignParent, POINT parentClientOrigin) {
+  HWND old;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    auto w = FindLocked(child);
+    if (!w) return nullptr;
+    old = w->parent ? w->parent : kDesktop;
+    UnlinkLocked(*w);
+    w->parent = foreignParent;
+    w->owner = nullptr;
+    w->foreignOrigin = parentClientOrigin;
+    if (G().active == child) G().active = nullptr;
+    InvalidateTreeLocked(*w);
+  }
+  NotifyWindowChanged(child);
+  return old;
+}
+
 std::shared_ptr<Window> Find(HWND hwnd) {
   std::lock_guard<std::mutex> lock(Lock());
   return FindLocked(hwnd);
@@ -206,7 +229,12 @@ std::map<DWORD, std::shared_ptr<Window>>& AllWindowsLocked() { return G().window
 
 RECT ScreenRectLocked(const Window& w) {
   RECT r = w.rect;
-  if (w.parent) {
+  if (w.parent && IsForeign(w.parent)) {
+    r.left += w.foreignOrigin.x;
+    r.right += w.foreignOrigin.x;
+    r.top += w.foreignOrigin.y;
+    r.bottom += w.foreignOrigin.y;
+  } else if (w.parent) {
     if (auto p = FindLocked(w.parent)) {
       const POINT o = ClientOriginLocked(*p);
       r.left += o.x;
@@ -235,7 +263,7 @@ POINT ClientOriginLocked(const Window& w) {
 
 bool IsVisibleLocked(const Window& w) {
   if (!(w.style & WS_VISIBLE)) return false;
-  if (!w.parent) return true;
+  if (!w.parent || IsForeign(w.parent)) return true;
   auto p = FindLocked(w.parent);
   return p && IsVisibleLocked(*p);
 }
@@ -700,6 +728,11 @@ static LONG_PTR SetStyleField(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  if (IsForeign(hwnd) && (index == GWL_STYLE || index == GWL_EXSTYLE)) {
+    WindowSummary s;
+    if (!ForeignSummary(hwnd, &s)) return 0;
+    return static_cast<LONG_PTR>(index == GWL_STYLE ? s.style : s.exStyle);
+  }
   std::lock_guard<std::mutex> lock(Lock());
   auto w = FindLocked(hwnd);
   if (!w) {
@@ -726,6 +759,12 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  if (IsForeign(hwnd)) {
+    LONG_PTR old = 0;
+    // Only what makes sense across programs: styles and the id.
+    if (index != GWL_STYLE && index != GWL_EXSTYLE && index != GWLP_ID) return 0;
+    return ForeignSetLong(hwnd, index, value, &old) ? old : 0;
+  }
   if (index == GWL_STYLE || index == GWL_EXSTYLE) return SetStyleField(hwnd, index, value);
   std::lock_guard<std::mutex> lock(Lock());
   auto w = FindLocked(hwnd);
@@ -870,6 +909,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (IsForeign(hwnd)) return ForeignSetPos(hwnd, insertAfter, x, y, cx, cy, flags) ? TRUE : FALSE;
   WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
   bool topLevel;
   {
@@ -942,6 +982,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  if (IsForeign(hwnd)) {
+    BOOL was = FALSE;
+    return ForeignShow(hwnd, cmd, &was) ? was : FALSE;
+  }
   DWORD style;
   bool topLevel;
   RECT normal;
@@ -1128,6 +1172,18 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND SetParent(HWND child, HWND newParent) {
   if (newParent == kDesktop) newParent = nullptr;
+  if (IsForeign(child)) {
+    POINT origin{0, 0};
+    if (newParent && !ClientToScreen(newParent, &origin)) return nullptr;
+    HWND old = nullptr;
+    return ForeignSetParent(child, newParent, origin, &old) ? old : nullptr;
+  }
+  if (newParent && IsForeign(newParent)) {
+    // The parent's owner knows where its client area is.
+    WindowSummary s;
+    if (!ForeignSummary(newParent, &s)) return nullptr;
+    return SetForeignParent(child, newParent, POINT{s.rect.left, s.rect.top});
+  }
   HWND old;
   {
     std::lock_guard<std::mutex> lock(Lock());

@@ -52,7 +52,8 @@ struct Window {
   DWORD style = 0;
   DWORD exStyle = 0;
   bool messageOnly = false;
-  HWND parent = nullptr;  // child windows only
+  HWND parent = nullptr;  // child windows only (may be another program's window)
+  POINT foreignOrigin{0, 0};  // screen position of a foreign parent's client area
   HWND owner = nullptr;   // top-level windows only
   std::vector<HWND> children;  // z-order, first = top
   LONG_PTR id = 0;
@@ -196,6 +197,14 @@ bool ForeignPost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 bool ForeignSummary(HWND hwnd, WindowSummary* out);
 std::vector<WindowSummary> ForeignTopLevelWindows();
 bool ForeignAllowed(DWORD pid, HWND target, UINT msg);
+// Changes to another program's window, done by its owner.
+bool ForeignSetLong(HWND hwnd, int index, LONG_PTR value, LONG_PTR* old);
+bool ForeignSetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+bool ForeignShow(HWND hwnd, int cmd, BOOL* wasVisible);
+bool ForeignSetParent(HWND child, HWND parent, POINT parentClientOrigin, HWND* old);
+// Makes a local window the child of another program's window.
+HWND SetForeignParent(HWND child, HWND foreignParent, POINT parentClientOrigin);
+bool IsForeign(HWND hwnd);
 
 // Waits on the calling thread's queue until `done()` (checked with q.mutex
 // held), serving sent messages meanwhile unless `serveSends` is false.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "plat/testdriver.h"
 #include "plat/win.h"
 #include "win_test_util.h"
 
@@ -52,7 +53,7 @@ TEST(CrossProcessPeer, Run) {
   ASSERT_TRUE(plat::PumpUntil([&] { return quit; }, 30000));
 }
 
-TEST(CrossProcess, CopyDataWithNestedReplyFindByTitleAndRefusal) {
+TEST(CrossProcess, CopyDataWithNestedReplyFindByTitleRefusalAndEmbedding) {
   DWORD senderPid = 0;
   std::string received;
   ULONG_PTR receivedTag = 0;
@@ -108,6 +109,23 @@ TEST(CrossProcess, CopyDataWithNestedReplyFindByTitleAndRefusal) {
   ASSERT_TRUE(plat::PumpUntil([&] { return secondDone; }, 30000));
   EXPECT_EQ(copies, 1);
   plat::SetForeignMessageFilter({});
+
+  // Embed the other program's window: drop its frame, adopt it, place it.
+  const LONG_PTR style = GetWindowLongPtr(peer, GWL_STYLE);
+  EXPECT_EQ(SetWindowLongPtr(peer, GWL_STYLE, (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_CHILD), style);
+  EXPECT_TRUE(GetWindowLongPtr(peer, GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(SetParent(peer, parent.hwnd()), GetDesktopWindow());
+  EXPECT_TRUE(SetWindowPos(peer, nullptr, 5, 6, 120, 110, SWP_NOZORDER | SWP_NOACTIVATE));
+  EXPECT_FALSE(ShowWindow(peer, SW_SHOW));
+  POINT origin{0, 0};
+  ClientToScreen(parent.hwnd(), &origin);
+  const RECT placed = plat::test::ScreenRect(peer);
+  EXPECT_EQ(placed.left, origin.x + 5);
+  EXPECT_EQ(placed.top, origin.y + 6);
+  EXPECT_EQ(placed.right - placed.left, 120);
+  EXPECT_EQ(FindWindow(nullptr, PeerTitle(child).c_str()), nullptr);  // no longer top-level
+  EXPECT_EQ(SetParent(peer, nullptr), parent.hwnd());
+  EXPECT_EQ(FindWindow(nullptr, PeerTitle(child).c_str()), peer);
 
   EXPECT_TRUE(PostMessage(peer, kQuit, 0, 0));
   int status = 0;

@@ -115,6 +115,14 @@ void CWnd::FinishNcDestroy() {
     SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
   m_pfnSuper = nullptr;
   Detach();
+  // The end of a thread's main window ends that thread's message loop.
+  if (CWinThread* thread = AfxGetThread()) {
+    if (thread->m_pMainWnd == this) {
+      PostQuitMessage(0);
+      thread->m_pMainWnd = nullptr;
+    }
+    if (thread->m_pActiveWnd == this) thread->m_pActiveWnd = nullptr;
+  }
   PostNcDestroy();
 }
 

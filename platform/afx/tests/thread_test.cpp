@@ -145,24 +145,29 @@ TEST(AfxMessageBox, UsesTheProgramTitleAndStringResources) {
 
 namespace {
 
+// A main window that lives on the heap and goes with its window.
+class CMainWindow : public CWnd {
+ protected:
+  void PostNcDestroy() override { delete this; }
+};
+
 class CTestApp : public CWinApp {
  public:
   CTestApp() : CWinApp("Test Program") {}
   bool initOk = true;
   int exits = 0;
   BOOL InitInstance() override {
-    auto* wnd = new CWnd;
+    auto* wnd = new CMainWindow;
     wnd->CreateEx(0, nullptr, "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
     m_pMainWnd = wnd;
-    if (initOk) wnd->PostMessage(WM_CLOSE);  // the default close handling destroys it...
-    ::PostQuitMessage(4);                     // ...and the program ends
+    // Closing the main window destroys it, and that ends the program.
+    if (initOk) wnd->PostMessage(WM_CLOSE);
     return initOk;
   }
   int ExitInstance() override {
     ++exits;
-    delete m_pMainWnd;
-    m_pMainWnd = nullptr;
-    return CWinApp::ExitInstance();
+    EXPECT_EQ(m_pMainWnd, nullptr);
+    return CWinApp::ExitInstance() + 40;
   }
 };
 
@@ -172,7 +177,7 @@ TEST(Application, WinMainRunsInitLoopAndExit) {
     EXPECT_EQ(AfxGetApp(), &app);
     char arg0[] = "prog", arg1[] = "-x", arg2[] = "y";
     char* argv[] = {arg0, arg1, arg2};
-    EXPECT_EQ(AfxWinMain(3, argv), 4);
+    EXPECT_EQ(AfxWinMain(3, argv), 40);
     EXPECT_EQ(app.exits, 1);
     EXPECT_STREQ(app.m_lpCmdLine, "-x y");
     EXPECT_STREQ(AfxGetAppName(), "Test Program");

@@ -257,7 +257,8 @@ class CWnd : public CCmdTarget {
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
   virtual void PreSubclassWindow();
   // Called after the window is gone (WM_NCDESTROY); a class whose objects live
-  // on the heap may `delete this` here.
+  // on the heap may `delete this` here. When the window was its thread's main
+  // window, the thread's message loop has been told to quit just before.
   virtual void PostNcDestroy();
 
   // Message handling.

@@ -356,3 +356,56 @@ TEST(Create, PreCreateWindowEditsStyleAndCreationMessagesArrive) {
 }
 
 }  // namespace
+
+// ---- argument unpacking ---------------------------------------------------------
+
+class CUnpacker : public CWnd {
+ public:
+  std::vector<std::string> got;
+
+ protected:
+  afx_msg void OnLButtonDown(UINT flags, CPoint p) {
+    got.push_back("down " + std::to_string(flags) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+  afx_msg BOOL OnMouseWheel(UINT keys, short delta, CPoint p) {
+    got.push_back("wheel " + std::to_string(keys) + " " + std::to_string(delta) + " " + std::to_string(p.x));
+    return TRUE;
+  }
+  afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    got.push_back("key " + std::to_string(key) + " " + std::to_string(repeat) + " " + std::to_string(flags));
+  }
+  afx_msg BOOL OnSetCursor(CWnd* over, UINT hit, UINT mouse) {
+    got.push_back("cursor " + std::string(over == this ? "self" : "other") + " " + std::to_string(hit) + " " +
+                  std::to_string(mouse));
+    return TRUE;
+  }
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info) { info->ptMinTrackSize = POINT{120, 90}; }
+  afx_msg LRESULT OnNcHitTest(CPoint p) { return p.y < 10 ? HTCAPTION : HTCLIENT; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CUnpacker, CWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_KEYDOWN()
+  ON_WM_SETCURSOR()
+  ON_WM_GETMINMAXINFO()
+  ON_WM_NCHITTEST()
+END_MESSAGE_MAP()
+
+TEST(MessageArguments, HandlersGetUnpackedValues) {
+  CUnpacker wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, "u", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  // Coordinates are signed 16-bit values (a captured mouse left of the window).
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(static_cast<WORD>(-5), 7));
+  wnd.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(300, 400));
+  wnd.SendMessage(WM_KEYDOWN, VK_RETURN, MAKELPARAM(3, 0x1C));
+  wnd.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  const std::vector<std::string> expected = {"down 5 -5,7", "wheel 8 -120 300", "key 13 3 28", "cursor self 1 512"};
+  EXPECT_EQ(wnd.got, expected);
+  MINMAXINFO info{};
+  wnd.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 120);
+  EXPECT_EQ(wnd.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(20, 5)), HTCAPTION);
+  EXPECT_EQ(wnd.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(20, 30)), HTCLIENT);
+}

@@ -39,6 +39,14 @@ class CScrollBar;  // comes with the control classes
 
 #define afx_msg
 
+// Palette notices (the palette itself is a no-op on this platform).
+#ifndef WM_QUERYNEWPALETTE
+#define WM_QUERYNEWPALETTE 0x030F
+#endif
+#ifndef WM_PALETTECHANGED
+#define WM_PALETTECHANGED 0x0311
+#endif
+
 namespace plat {
 
 // One message on its way through a message map.
@@ -398,6 +406,15 @@ class CWnd : public CCmdTarget {
   afx_msg BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
   afx_msg void OnNcLButtonDown(UINT, CPoint) { Default(); }
   afx_msg void OnNcLButtonDblClk(UINT, CPoint) { Default(); }
+  afx_msg void OnNcLButtonUp(UINT, CPoint) { Default(); }
+  afx_msg void OnNcMouseMove(UINT, CPoint) { Default(); }
+  afx_msg void OnMButtonDblClk(UINT, CPoint) { Default(); }
+  afx_msg void OnWindowPosChanging(WINDOWPOS*) { Default(); }
+  afx_msg void OnWindowPosChanged(WINDOWPOS*) { Default(); }
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+  afx_msg void OnStyleChanged(int, LPSTYLESTRUCT) { Default(); }
+  afx_msg void OnActivateApp(BOOL, DWORD) { Default(); }
+  afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
   afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
   afx_msg void OnKeyUp(UINT, UINT, UINT) { Default(); }
   afx_msg void OnChar(UINT, UINT, UINT) { Default(); }

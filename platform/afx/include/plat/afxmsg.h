@@ -69,6 +69,22 @@
   PLAT_AFX_WM(msg,                                                                                                  \
               self_->fn(LOWORD(PLAT_WP_), HIWORD(PLAT_WP_), reinterpret_cast<CScrollBar*>(PLAT_WND_(PLAT_LP_))); \
               return TRUE;)
+#define ON_WM_WINDOWPOSCHANGING() \
+  PLAT_AFX_WM(WM_WINDOWPOSCHANGING, self_->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(PLAT_LP_)); return TRUE;)
+#define ON_WM_WINDOWPOSCHANGED() \
+  PLAT_AFX_WM(WM_WINDOWPOSCHANGED, self_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(PLAT_LP_)); return TRUE;)
+#define ON_WM_GETMINMAXINFO() \
+  PLAT_AFX_WM(WM_GETMINMAXINFO, self_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(PLAT_LP_)); return TRUE;)
+#define ON_WM_STYLECHANGED()                                                                                 \
+  PLAT_AFX_WM(WM_STYLECHANGED,                                                                               \
+              self_->OnStyleChanged(static_cast<int>(PLAT_WP_), reinterpret_cast<LPSTYLESTRUCT>(PLAT_LP_)); \
+              return TRUE;)
+#define ON_WM_ACTIVATEAPP() \
+  PLAT_AFX_WM(WM_ACTIVATEAPP, self_->OnActivateApp(static_cast<BOOL>(PLAT_WP_), static_cast<DWORD>(PLAT_LP_)); return TRUE;)
+#define ON_WM_MOUSEACTIVATE()                                                                                  \
+  PLAT_AFX_WM(WM_MOUSEACTIVATE,                                                                                \
+              m_.result = self_->OnMouseActivate(PLAT_WND_(PLAT_WP_), LOWORD(PLAT_LP_), HIWORD(PLAT_LP_)); \
+              return TRUE;)
 #define ON_WM_HSCROLL() PLAT_AFX_SCROLL_(WM_HSCROLL, OnHScroll)
 #define ON_WM_VSCROLL() PLAT_AFX_SCROLL_(WM_VSCROLL, OnVScroll)
 
@@ -92,6 +108,11 @@
               return TRUE;)
 #define ON_WM_NCLBUTTONDOWN() \
   PLAT_AFX_WM(WM_NCLBUTTONDOWN, self_->OnNcLButtonDown(static_cast<UINT>(PLAT_WP_), CPoint(PLAT_LP_)); return TRUE;)
+#define ON_WM_NCLBUTTONUP() \
+  PLAT_AFX_WM(WM_NCLBUTTONUP, self_->OnNcLButtonUp(static_cast<UINT>(PLAT_WP_), CPoint(PLAT_LP_)); return TRUE;)
+#define ON_WM_NCMOUSEMOVE() \
+  PLAT_AFX_WM(WM_NCMOUSEMOVE, self_->OnNcMouseMove(static_cast<UINT>(PLAT_WP_), CPoint(PLAT_LP_)); return TRUE;)
+#define ON_WM_MBUTTONDBLCLK() PLAT_AFX_MOUSE_(WM_MBUTTONDBLCLK, OnMButtonDblClk)
 #define ON_WM_NCLBUTTONDBLCLK() \
   PLAT_AFX_WM(WM_NCLBUTTONDBLCLK, self_->OnNcLButtonDblClk(static_cast<UINT>(PLAT_WP_), CPoint(PLAT_LP_)); return TRUE;)
 

@@ -164,10 +164,7 @@ RelayTrafficCallback PLMTRUDProxy_SCBNetworkStatus(RelayTrafficCallback callback
 }
 
 void PLMTRUDProxy_ShowDebug() {
-  relay::CRelayClient* client = Client();
-  if (!client) return;
-  std::lock_guard<std::mutex> lock(client->statusMutex());
-  client->status().visible = true;
+  if (relay::CRelayClient* client = Client()) client->ShowStatus();
 }
 
 }  // extern "C"

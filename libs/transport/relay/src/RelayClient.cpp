@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FieldList.h"
+#include "RelayStatusWindow.h"
 #include "plat/kernel.h"
 #include "plat/win.h"
 
@@ -253,6 +254,7 @@ CRelayClient::CRelayClient(int relayPort) : relayPort_(relayPort), link_(*this) 
 
 CRelayClient::~CRelayClient() {
   link_.Close();
+  if (statusWindow_) DestroyWindow(statusWindow_);
   if (hwnd_) {
     KillTimer(hwnd_, 0);
     DestroyWindow(hwnd_);
@@ -266,7 +268,23 @@ bool CRelayClient::CreateWindowFor(HWND owner) {
                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kWindowId)), nullptr, nullptr);
   if (!hwnd_) return false;
   g_windowClient = this;
+  statusWindow_ = CreateStatusWindow(owner);
   return true;
+}
+
+void CRelayClient::RefreshStatus() {
+  std::array<std::uint32_t, kRelayChannelCount> sent{};
+  for (int channel = 0; channel < kRelayChannelCount; ++channel) sent[channel] = Globals().sendCounters[channel];
+  std::lock_guard<std::mutex> lock(statusMutex_);
+  status_.Refresh(sent, members_);
+}
+
+void CRelayClient::ShowStatus() {
+  {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    status_.visible = true;
+  }
+  ShowStatusWindow(statusWindow_);
 }
 
 int CRelayClient::Login(const char* server, char* publicAddress, int* publicPort) {
@@ -301,6 +319,7 @@ int CRelayClient::Join(int conferenceId) {
     std::lock_guard<std::mutex> lock(statusMutex_);
     status_.OnJoin(Globals().OwnId());
   }
+  StartStatusRefresh(statusWindow_);
   Globals().conferenceId = static_cast<std::uint32_t>(conferenceId);
   ResetEvent(link_.joinEvent());
   link_.SendPacket(kRelayJoin, nullptr, 0);
@@ -313,6 +332,7 @@ int CRelayClient::Exit() {
     std::lock_guard<std::mutex> lock(statusMutex_);
     status_.OnExit();
   }
+  StopStatusRefresh(statusWindow_);
   ResetEvent(link_.exitEvent());
   link_.SendPacket(kRelayExit, nullptr, 0);
   if (WaitForSingleObject(link_.exitEvent(), kReplyWaitMs) != WAIT_OBJECT_0) return 0;

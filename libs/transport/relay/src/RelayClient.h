@@ -116,10 +116,15 @@ class CRelayClient {
   CRelayStatusModel& status() { return status_; }
   std::mutex& statusMutex() { return statusMutex_; }
   HWND hwnd() const { return hwnd_; }
+  HWND statusWindow() const { return statusWindow_; }
+  // The status window's refresh: the model's rows from the counters.
+  void RefreshStatus();
+  void ShowStatus();
 
  private:
   int relayPort_;
   HWND hwnd_ = nullptr;
+  HWND statusWindow_ = nullptr;
   CRelayMemberTable members_;
   std::mutex statusMutex_;
   CRelayStatusModel status_;

@@ -274,6 +274,44 @@ TEST_F(RelayTest, DeadLinkIsReportedAndReopenedAtTheNextLogin) {
   EXPECT_EQ(owner_.Disconnects(), 1) << "release posts nothing";
 }
 
+TEST_F(RelayTest, StatusWindowShowsHidesAndRefreshes) {
+  plat::ManualClock clock;
+  plat::SetClock(&clock);
+  Login();
+  const HWND status = relay::Client()->statusWindow();
+  ASSERT_NE(status, nullptr);
+  char caption[64] = {};
+  GetWindowText(status, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Network Status");
+  EXPECT_NE(GetDlgItem(status, 25000), nullptr);
+  EXPECT_NE(GetDlgItem(status, 25001), nullptr);
+  EXPECT_FALSE(IsWindowVisible(status)) << "created hidden";
+  PLMTRUDProxy_ShowDebug();
+  EXPECT_TRUE(IsWindowVisible(status));
+  SendMessage(status, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(IsWindowVisible(status)) << "Close only hides";
+
+  ASSERT_EQ(PLMTRUDProxy_ConfJoin(4), 1);
+  ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("bob", "10.0.0.2", 7085, "1.2.3.4", 4000, 0, 1), 1);
+  PLMTRUDProxy_SendUDPPacket(3, "page", 4);
+  PLMTRUDProxy_SendUDPPacket(3, "page", 4);
+  auto model = [] {
+    std::lock_guard<std::mutex> lock(relay::Client()->statusMutex());
+    return relay::Client()->status();
+  };
+  EXPECT_EQ(model().sendRows.at(0), (std::vector<std::string>{"alice", "0", "0", "0", "0", "0"}));
+  clock.Advance(500);
+  ASSERT_TRUE(WaitUntil([&] { return model().sendRows.at(0)[4] == "2"; }));
+  EXPECT_EQ(model().receiveRows.at(0),
+            (std::vector<std::string>{"bob", "0", "0", "0", "0", "0", "1.2.3.4", "4000", "Server Relay"}));
+
+  PLMTRUDProxy_ShowDebug();
+  ASSERT_EQ(PLMTRUDProxy_ConfExit(), 1);
+  EXPECT_FALSE(IsWindowVisible(status));
+  EXPECT_TRUE(model().sendRows.empty());
+  EXPECT_TRUE(model().receiveRows.empty());
+}
+
 // Received streams, fed straight into the link.
 class RelayStreamTest : public RelayTest {
  protected:

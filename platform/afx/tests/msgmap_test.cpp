@@ -255,6 +255,10 @@ class CSubclassed : public CWnd {
     if (msg == WM_APP + 2) return 33;  // before any map
     return CWnd::WindowProc(msg, wParam, lParam);
   }
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_APP + 3) return 44;  // after the maps, instead of the old procedure
+    return CWnd::DefWindowProc(msg, wParam, lParam);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -285,6 +289,7 @@ TEST(Subclass, ExistingWindowGetsMapAndKeepsItsProcedure) {
   EXPECT_EQ(SendMessage(hwnd, WM_APP, 0, 0), 22);     // the map
   EXPECT_EQ(SendMessage(hwnd, WM_APP + 1, 0, 0), 11);  // the old procedure
   EXPECT_EQ(SendMessage(hwnd, WM_APP + 2, 0, 0), 33);  // the WindowProc override
+  EXPECT_EQ(SendMessage(hwnd, WM_APP + 3, 0, 0), 44);  // the DefWindowProc override
   EXPECT_EQ(plainSeen, (std::vector<UINT>{WM_APP + 1}));
 
   // Destroying the window detaches the object and calls PostNcDestroy.

@@ -230,6 +230,8 @@ class CWnd : public CCmdTarget {
   CWnd();
   explicit CWnd(HWND hwnd);  // a non-owning object for `hwnd` (not entered in the map)
   ~CWnd() override;
+  CWnd(const CWnd&) = delete;  // one object per window
+  CWnd& operator=(const CWnd&) = delete;
 
   HWND m_hWnd = nullptr;
 
@@ -520,6 +522,8 @@ class CWinThread : public CCmdTarget {
   CWinThread();
   CWinThread(AFX_THREADPROC proc, LPVOID param);
   ~CWinThread() override;
+  CWinThread(const CWinThread&) = delete;
+  CWinThread& operator=(const CWinThread&) = delete;
 
   BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, void* security = nullptr);
   DWORD ResumeThread();
@@ -601,6 +605,3 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 // Runs the program: InitInstance, the message loop when it succeeded, and
 // ExitInstance. Returns the exit code. `argc`/`argv` become m_lpCmdLine.
 int AfxWinMain(int argc, char** argv);
-
-#include "plat/afxgdi.h"   // drawing classes
-#include "plat/afxctrl.h"  // control classes

@@ -605,3 +605,6 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 // Runs the program: InitInstance, the message loop when it succeeded, and
 // ExitInstance. Returns the exit code. `argc`/`argv` become m_lpCmdLine.
 int AfxWinMain(int argc, char** argv);
+
+#include "plat/afxgdi.h"   // drawing classes
+#include "plat/afxctrl.h"  // control classes

@@ -3,6 +3,7 @@
 // offsets into the UTF-8 text and always fall on character boundaries.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "ctl_common.h"
@@ -123,6 +124,46 @@ int LineOrigin(HWND hwnd, const RECT& area, int lineWidth) {
   return area.left;
 }
 
+// The lines as shown: hard lines, and for a multi-line edit without
+// ES_AUTOHSCROLL each one wrapped to the width (after a space where one fits).
+std::vector<Line> LinesOf(HWND hwnd, const EditState* state) {
+  const bool multiLine = IsMultiLine(hwnd);
+  std::vector<Line> hard = SplitLines(state->text, multiLine);
+  if (!multiLine || (StyleOf(hwnd) & ES_AUTOHSCROLL)) return hard;
+  const RECT area = TextArea(hwnd);
+  const int available = std::max(1, static_cast<int>(area.right - area.left));
+  TextMeasure m(hwnd, state);
+  std::unordered_map<std::string, int> widths;
+  auto widthOf = [&](std::size_t from, std::size_t to) {
+    const std::string shown = Shown(state, from, to);
+    auto it = widths.find(shown);
+    if (it == widths.end()) it = widths.emplace(shown, m.Width(shown)).first;
+    return it->second;
+  };
+  std::vector<Line> lines;
+  for (const Line& h : hard) {
+    std::size_t start = h.start, afterSpace = std::string::npos;
+    int width = 0;
+    for (std::size_t p = h.start; p < h.end;) {
+      const std::size_t next = NextCharStart(state->text, p);
+      const int w = widthOf(p, next);
+      if (width + w > available && p > start) {
+        const std::size_t cut = (afterSpace != std::string::npos && afterSpace > start) ? afterSpace : p;
+        lines.push_back({start, cut});
+        start = cut;
+        afterSpace = std::string::npos;
+        width = 0;
+        for (std::size_t q = start; q < p; q = NextCharStart(state->text, q)) width += widthOf(q, NextCharStart(state->text, q));
+      }
+      width += w;
+      if (state->text[p] == ' ') afterSpace = next;
+      p = next;
+    }
+    lines.push_back({start, h.end});
+  }
+  return lines;
+}
+
 int TopOfText(HWND hwnd, const RECT& area, int lineHeight) {
   if (IsMultiLine(hwnd)) return area.top;
   return area.top + (area.bottom - area.top - lineHeight) / 2;
@@ -131,7 +172,7 @@ int TopOfText(HWND hwnd, const RECT& area, int lineHeight) {
 void ScrollToCaret(HWND hwnd, EditState* state) {
   TextMeasure m(hwnd, state);
   const RECT area = TextArea(hwnd);
-  const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+  const auto lines = LinesOf(hwnd, state);
   const int line = LineOf(lines, state->caret);
   const int visibleLines = std::max(1, static_cast<int>((area.bottom - area.top) / m.lineHeight));
   if (line < state->firstLine) state->firstLine = line;
@@ -145,7 +186,7 @@ void ScrollToCaret(HWND hwnd, EditState* state) {
 std::size_t HitTest(HWND hwnd, EditState* state, POINT p) {
   TextMeasure m(hwnd, state);
   const RECT area = TextArea(hwnd);
-  const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+  const auto lines = LinesOf(hwnd, state);
   int line = state->firstLine + (p.y - TopOfText(hwnd, area, m.lineHeight)) / m.lineHeight;
   line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
   const Line& l = lines[static_cast<std::size_t>(line)];
@@ -284,7 +325,7 @@ void MoveCaret(HWND hwnd, EditState* state, std::size_t to, bool extend) {
 void OnKeyDown(HWND hwnd, EditState* state, UINT key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+  const auto lines = LinesOf(hwnd, state);
   const int line = LineOf(lines, state->caret);
   const Line& l = lines[static_cast<std::size_t>(line)];
   switch (key) {
@@ -376,7 +417,7 @@ void Paint(HWND hwnd, EditState* state) {
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(state));
   SetBkMode(dc, TRANSPARENT);
-  const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+  const auto lines = LinesOf(hwnd, state);
   const bool showSelection = state->focused || (StyleOf(hwnd) & ES_NOHIDESEL);
   int y = TopOfText(hwnd, area, m.lineHeight);
   for (std::size_t i = static_cast<std::size_t>(state->firstLine); i < lines.size() && y < area.bottom;
@@ -421,7 +462,7 @@ LRESULT GetLineText(EditState* state, HWND hwnd, WPARAM index, LPARAM lParam) {
   if (!buffer) return 0;
   WORD size = 0;
   std::memcpy(&size, buffer, sizeof size);
-  const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+  const auto lines = LinesOf(hwnd, state);
   if (index >= lines.size()) return 0;
   const Line& l = lines[index];
   const std::size_t count = CutToBoundary(state->text.substr(l.start, l.end - l.start), size);
@@ -550,21 +591,21 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case EM_GETPASSWORDCHAR: return static_cast<LRESULT>(state->passwordChar);
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(SplitLines(state->text, IsMultiLine(hwnd)).size());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(LinesOf(hwnd, state).size());
     case EM_LINEINDEX: {
-      const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+      const auto lines = LinesOf(hwnd, state);
       const auto index = static_cast<INT_PTR>(wParam);
       const int line = index < 0 ? LineOf(lines, state->caret) : static_cast<int>(index);
       if (line >= static_cast<int>(lines.size())) return -1;
       return static_cast<LRESULT>(lines[static_cast<std::size_t>(line)].start);
     }
     case EM_LINEFROMCHAR: {
-      const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+      const auto lines = LinesOf(hwnd, state);
       const auto index = static_cast<INT_PTR>(wParam);
       return LineOf(lines, index < 0 ? state->caret : static_cast<std::size_t>(index));
     }
     case EM_LINELENGTH: {
-      const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+      const auto lines = LinesOf(hwnd, state);
       const auto index = static_cast<INT_PTR>(wParam);
       const Line& l = lines[static_cast<std::size_t>(LineOf(lines, index < 0 ? state->caret : static_cast<std::size_t>(index)))];
       return static_cast<LRESULT>(l.end - l.start);
@@ -572,7 +613,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETLINE: return GetLineText(state, hwnd, wParam, lParam);
     case EM_GETFIRSTVISIBLELINE: return state->firstLine;
     case EM_LINESCROLL: {
-      const auto lines = SplitLines(state->text, IsMultiLine(hwnd));
+      const auto lines = LinesOf(hwnd, state);
       state->firstLine = std::clamp(state->firstLine + static_cast<int>(lParam), 0, static_cast<int>(lines.size()) - 1);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;

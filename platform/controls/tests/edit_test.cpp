@@ -179,3 +179,26 @@ TEST(Edit, FocusNoticesAndClickPlacesCaret) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Edit, MultiLineWrapsAtSpacesUnlessItScrollsSideways) {
+  Host host;
+  HWND wrapped = host.Add(WC_EDIT, "", ES_MULTILINE, 10, 10, 60, 100, 515);
+  HWND scrolled = host.Add(WC_EDIT, "", ES_MULTILINE | ES_AUTOHSCROLL, 80, 10, 60, 100, 516);
+  const char* text = "alpha beta gamma delta";
+  SetWindowText(wrapped, text);
+  SetWindowText(scrolled, text);
+  EXPECT_EQ(SendMessage(scrolled, EM_GETLINECOUNT, 0, 0), 1);
+  const auto lines = SendMessage(wrapped, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GE(lines, 2);
+  for (int i = 1; i < lines; ++i) {
+    const auto start = SendMessage(wrapped, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(text[start - 1], ' ') << "line " << i << " does not start a word";
+  }
+  // The text itself is unchanged by wrapping.
+  EXPECT_EQ(TextOf(wrapped), text);
+}
+
+}  // namespace

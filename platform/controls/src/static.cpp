@@ -108,6 +108,10 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (StyleOf(hwnd) & SS_NOTIFY) NotifyCommand(hwnd, STN_DBLCLK);
       return 0;
+    case WM_NCHITTEST:
+      // Without SS_NOTIFY a static lets the mouse through to what lies under it.
+      if (!(StyleOf(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case STM_SETIMAGE:

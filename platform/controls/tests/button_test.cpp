@@ -136,6 +136,8 @@ TEST(Static, NotifyStyleReportsClicks) {
   HWND loud = host.Add(WC_STATIC, "loud", SS_NOTIFY, 10, 40, 80, 20, 402);
   Click(quiet, Centre(quiet));
   EXPECT_TRUE(host.Of(WM_COMMAND).empty());
+  // The click went through the quiet label to the window under it.
+  EXPECT_EQ(host.Of(WM_LBUTTONDOWN).size(), 1u);
   Click(loud, Centre(loud));
   SendMessage(loud, WM_LBUTTONDBLCLK, 0, 0);
   EXPECT_EQ(host.Codes(WM_COMMAND), (std::vector<UINT>{STN_CLICKED, STN_DBLCLK}));

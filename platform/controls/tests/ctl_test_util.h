@@ -136,6 +136,9 @@ class Host {
         if (self->measure) mis->itemHeight = self->measure(*mis);
         return TRUE;
       }
+      case WM_LBUTTONDOWN:
+        self->events.push_back(e);
+        return 0;
       case WM_CTLCOLORSTATIC:
         if (self->staticBrush) return reinterpret_cast<LRESULT>(self->staticBrush);
         return 0;

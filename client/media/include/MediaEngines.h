@@ -1,0 +1,30 @@
+// The voice and video engine facades as the client core sees them. The media
+// subsystem installs its instances; while none is installed the questions
+// answer 0 (no device, nothing supported).
+#pragma once
+
+class VoiceEngine {
+ public:
+  virtual ~VoiceEngine() = default;
+  virtual int GetMicVolume() = 0;
+  virtual int GetSpeakerVolume() = 0;
+  virtual int IsMicMuted() = 0;
+  virtual int IsSpeakerMuted() = 0;
+};
+
+class VideoEngine {
+ public:
+  virtual ~VideoEngine() = default;
+  // Whether a capture device of that name exists.
+  virtual int IsExistEx(const char* deviceName) = 0;
+  // Whether the device supports the size (1 while the camera-check exception holds).
+  virtual int IsSupportedSize(const char* device, int width, int height) = 0;
+};
+
+inline VoiceEngine* g_pVoiceEngine = nullptr;
+inline VideoEngine* g_pVideoEngine = nullptr;
+
+inline VoiceEngine* GetVoiceEngine() { return g_pVoiceEngine; }
+inline void SetVoiceEngine(VoiceEngine* engine) { g_pVoiceEngine = engine; }
+inline VideoEngine* GetVideoEngine() { return g_pVideoEngine; }
+inline void SetVideoEngine(VideoEngine* engine) { g_pVideoEngine = engine; }

@@ -188,12 +188,37 @@ int Connect(DWORD pid) {
 }
 
 // One request and its answer; false when the other program cannot be reached.
-bool Exchange(DWORD pid, const std::string& request, std::string* answer) {
+// Only a send may wait as long as its handler runs; the rest are answered by
+// the other program's endpoint at once, so a program that stopped answering
+// does not hold up a search for long.
+bool Exchange(DWORD pid, const std::string& request, std::string* answer, bool mayWaitLong = false) {
   const int fd = Connect(pid);
   if (fd < 0) return false;
+  if (!mayWaitLong) {
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
   const bool ok = WriteFrame(fd, request) && ReadFrame(fd, answer);
   ::close(fd);
   return ok;
+}
+
+// System messages another program may send or post: those whose parameters
+// carry no address of the sender (an address from another program would be
+// read here as one of ours). WM_COPYDATA carries its bytes with it.
+bool SafeFromAnotherProgram(UINT msg) {
+  if (msg >= WM_USER) return true;  // the program's own messages
+  if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)) return true;
+  switch (msg) {
+    case WM_NULL: case WM_CLOSE: case WM_QUIT: case WM_COMMAND: case WM_SYSCOMMAND: case WM_TIMER:
+    case WM_SHOWWINDOW: case WM_ENABLE: case WM_ACTIVATE: case WM_ACTIVATEAPP: case WM_SETFOCUS:
+    case WM_KILLFOCUS: case WM_HSCROLL: case WM_VSCROLL: case WM_MOUSEHOVER: case WM_MOUSELEAVE:
+    case WM_CANCELMODE: case WM_QUERYENDSESSION: case WM_ENDSESSION: case WM_GETTEXTLENGTH:
+    case WM_COPYDATA:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::mutex& FilterMutex() {
@@ -240,8 +265,10 @@ void Serve(int fd) {
       }
       bool ok = false;
       LRESULT result = 0;
-      // The size must match what arrived exactly; the target must be ours.
-      if (r.ok && r.left == 0 && plat::WindowHandleProcess(hwnd) == ProcessId() && ForeignAllowed(sender, hwnd, msg))
+      // The size must match what arrived exactly; the target must be ours; copy
+      // data comes with its bytes and only with WM_COPYDATA.
+      if (r.ok && r.left == 0 && plat::WindowHandleProcess(hwnd) == ProcessId() && copy == (msg == WM_COPYDATA) &&
+          SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg))
         result = SendFromForeign(sender, hwnd, msg, wp, lp, &ok);
       w.Put<BYTE>(ok ? 1 : 0);
       w.Put<std::int64_t>(ok ? result : 0);
@@ -252,8 +279,8 @@ void Serve(int fd) {
       const UINT msg = r.Get<std::uint32_t>();
       const WPARAM wp = r.Get<std::uint64_t>();
       const LPARAM lp = r.Get<std::int64_t>();
-      const bool ok = r.ok && plat::WindowHandleProcess(hwnd) == ProcessId() && ForeignAllowed(sender, hwnd, msg) &&
-                      PostLocal(hwnd, msg, wp, lp, false);
+      const bool ok = r.ok && plat::WindowHandleProcess(hwnd) == ProcessId() && msg != WM_COPYDATA &&
+                      SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg) && PostLocal(hwnd, msg, wp, lp, false);
       w.Put<BYTE>(ok ? 1 : 0);
       break;
     }
@@ -425,7 +452,7 @@ bool ForeignSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeoutMs, LRES
   const DWORD pid = plat::WindowHandleProcess(hwnd);
   std::thread([pending, pid, request = std::move(w.out)] {
     std::string answer;
-    bool ok = Exchange(pid, request, &answer);
+    bool ok = Exchange(pid, request, &answer, true);
     LRESULT value = 0;
     if (ok) {
       Reader r{answer.data(), answer.size()};

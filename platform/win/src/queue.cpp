@@ -107,7 +107,9 @@ void ThreadEnded(const std::shared_ptr<ThreadQueue>& q) {
     auto it = Registry().byThread.find(q->threadId);
     if (it != Registry().byThread.end() && it->second.lock() == q) Registry().byThread.erase(it);
   }
-  ForgetThreadWindows(q->threadId);
+  // The main thread ends with the process: its windows stay as they are
+  // rather than telling listeners that may already be gone.
+  if (q->threadId != ProcessId()) ForgetThreadWindows(q->threadId);
 }
 
 std::set<HWND> FilterSet(HWND filter) {

@@ -46,6 +46,9 @@ TEST(CrossProcessPeer, Run) {
   EXPECT_EQ(SendMessage(parent, WM_COPYDATA, reinterpret_cast<WPARAM>(me.hwnd()), reinterpret_cast<LPARAM>(&cds)), 42);
   EXPECT_EQ(reply, "reply");
   EXPECT_EQ(FindWindow(nullptr, ParentTitle(getppid()).c_str()), parent);
+  // A system message whose parameter is an address of ours is refused there.
+  char text[] = "changed";
+  EXPECT_EQ(SendMessage(parent, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)), 0);
   ASSERT_TRUE(plat::PumpUntil([&] { return trySecond; }, 30000));
   // Now the parent refuses copy data from us.
   EXPECT_EQ(SendMessage(parent, WM_COPYDATA, reinterpret_cast<WPARAM>(me.hwnd()), reinterpret_cast<LPARAM>(&cds)), 0);
@@ -108,6 +111,7 @@ TEST(CrossProcess, CopyDataWithNestedReplyFindByTitleRefusalAndEmbedding) {
   EXPECT_TRUE(PostMessage(peer, kTrySecondSend, 0, 0));
   ASSERT_TRUE(plat::PumpUntil([&] { return secondDone; }, 30000));
   EXPECT_EQ(copies, 1);
+  EXPECT_EQ(plat::test::Text(parent.hwnd()), ParentTitle(getpid()));
   plat::SetForeignMessageFilter({});
 
   // Embed the other program's window: drop its frame, adopt it, place it.

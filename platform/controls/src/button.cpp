@@ -255,6 +255,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
       CreateState<ButtonState>(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+      // The window layer's hit test passes over transparent windows: a group
+      // box lying over its buttons must not take their clicks.
+      if (type == BS_GROUPBOX)
+        SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+      return 0;
     case WM_PAINT:
       Paint(hwnd, state);
       return 0;
@@ -263,6 +269,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
+    case WM_NCHITTEST:
+      // A group box lies over its buttons: the mouse goes through it to them.
+      if (type == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DialogCode(type);
     case WM_LBUTTONDBLCLK:

@@ -110,6 +110,15 @@ TEST(Button, OwnerDrawnButtonIsAskedWithItsStates) {
   EXPECT_FALSE(host.Of(WM_DRAWITEM).back().state & ODS_SELECTED);
 }
 
+TEST(Button, ButtonsInsideAGroupBoxGetTheirClicks) {
+  Host host;
+  host.Add(WC_BUTTON, "Group", BS_GROUPBOX, 5, 5, 200, 100, 310);
+  HWND inside = host.Add(WC_BUTTON, "Inside", BS_PUSHBUTTON, 20, 30, 80, 24, 311);
+  Click(inside, Centre(inside));
+  EXPECT_EQ(host.Codes(WM_COMMAND), (std::vector<UINT>{BN_CLICKED}));
+  EXPECT_EQ(host.Of(WM_COMMAND)[0].id, 311u);
+}
+
 TEST(Button, DoubleClickOfOwnerDrawnButtonIsReported) {
   Host host;
   HWND button = host.Add(WC_BUTTON, "", BS_OWNERDRAW, 20, 30, 60, 40, 300);

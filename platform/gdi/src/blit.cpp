@@ -747,25 +747,25 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* meshes,
     bool horizontal = mode == GRADIENT_FILL_RECT_H;
     if ((horizontal ? pa.x > pb.x : pa.y > pb.y)) std::swap(a, b), std::swap(pa, pb);
     RECT r{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x), std::max(pa.y, pb.y)};
-    int n = horizontal ? r.right - r.left : r.bottom - r.top;
+    std::int64_t n = horizontal ? std::int64_t(r.right) - r.left : std::int64_t(r.bottom) - r.top;
     if (n <= 0 || r.left >= r.right || r.top >= r.bottom) continue;
-    auto colourAt = [&](int i) {
+    auto colourAt = [&](std::int64_t i) {
       auto mix = [&](COLOR16 c0, COLOR16 c1) {
-        int v0 = c0 >> 8, v1 = c1 >> 8;
+        std::int64_t v0 = c0 >> 8, v1 = c1 >> 8;
         return std::uint32_t(n > 1 ? v0 + (v1 - v0) * i / (n - 1) : v0);
       };
-      return (mix(a.Alpha, b.Alpha) << 24) | (mix(a.Red, b.Red) << 16) | (mix(a.Green, b.Green) << 8) |
-             mix(a.Blue, b.Blue);
+      std::uint32_t v = (mix(a.Alpha, b.Alpha) << 24) | (mix(a.Red, b.Red) << 16) | (mix(a.Green, b.Green) << 8) |
+                        mix(a.Blue, b.Blue);
+      return out.mono ? MonoPixel(v) : v;
     };
-    std::vector<std::uint32_t> ramp(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) ramp[size_t(i)] = out.mono ? MonoPixel(colourAt(i)) : colourAt(i);
+    // Colours are worked out for the visible pixels only.
     clip.Rects(r, [&](const RECT& c) {
       for (int yy = c.top; yy < c.bottom; ++yy) {
         std::uint32_t* o = out.Row(yy);
         if (horizontal) {
-          std::memcpy(o + c.left, &ramp[size_t(c.left - r.left)], size_t(c.right - c.left) * 4);
+          for (int x = c.left; x < c.right; ++x) o[x] = colourAt(std::int64_t(x) - r.left);
         } else {
-          std::fill(o + c.left, o + c.right, ramp[size_t(yy - r.top)]);
+          std::fill(o + c.left, o + c.right, colourAt(std::int64_t(yy) - r.top));
         }
       }
     });

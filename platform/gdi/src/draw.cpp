@@ -77,6 +77,15 @@ int PenWidth(const DCObj& dc) {
 
 bool PenIsNull(const DCObj& dc) { return !dc.s.pen || dc.s.pen->style == PS_NULL; }
 
+// Shapes are rasterised only over the rows the DC's clip can show.
+struct Rows {
+  int top, bottom;
+};
+Rows ClipRows(const DCObj& dc) {
+  RECT b = dc.EffectiveClip().Box();
+  return Rows{b.top, b.bottom};
+}
+
 // Dash patterns of cosmetic pens, in pixels: on, off, on, off ...
 std::vector<int> DashPattern(int style) {
   switch (style) {
@@ -88,11 +97,48 @@ std::vector<int> DashPattern(int style) {
   }
 }
 
+// Cuts the segment a-b to the box (Liang-Barsky); false when nothing is left.
+// `skipped` receives the steps of the line before the part kept.
+bool ClipSegment(POINT* a, POINT* b, const RECT& box, std::int64_t* skipped) {
+  double x0 = a->x, y0 = a->y, dx = double(b->x) - a->x, dy = double(b->y) - a->y;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 - box.left) || !edge(dx, box.right - x0) || !edge(-dy, y0 - box.top) ||
+      !edge(dy, box.bottom - y0))
+    return false;
+  double steps = std::max(std::fabs(dx), std::fabs(dy));
+  *skipped = std::int64_t(t0 * steps);
+  POINT na{LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
+  if (t1 < 1) *b = POINT{LONG(std::lround(x0 + t1 * dx)), LONG(std::lround(y0 + t1 * dy))};
+  *a = na;
+  return true;
+}
+
 // A one-pixel line from a to b (device), the last point left out.
-void ThinLine(DCObj& dc, const Clip& clip, POINT a, POINT b, std::uint32_t colour, int* dashPos) {
+void ThinLine(DCObj& dc, const Clip& clip, POINT a, POINT b, std::uint32_t colour, std::int64_t* dashPos) {
   std::vector<int> dash = DashPattern(dc.s.pen ? dc.s.pen->style : PS_SOLID);
   int period = 0;
   for (int d : dash) period += d;
+  std::int64_t whole = std::max(std::llabs(std::int64_t(b.x) - a.x), std::llabs(std::int64_t(b.y) - a.y));
+  std::int64_t startPos = *dashPos;
+  *dashPos += whole;
+  // Only the part of the line that can show is walked.
+  RECT box = clip.rgn().Box();
+  box = RECT{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+  std::int64_t skipped = 0;
+  if (!ClipSegment(&a, &b, box, &skipped)) return;
+  std::int64_t pos = startPos + skipped;
   std::uint32_t gap = PixelFromColour(dc.s.bkColour);
   int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -101,10 +147,10 @@ void ThinLine(DCObj& dc, const Clip& clip, POINT a, POINT b, std::uint32_t colou
   while (!(x == b.x && y == b.y)) {
     bool on = true;
     if (period) {
-      int pos = (*dashPos)++ % period, acc = 0;
+      int at = int(pos++ % period), acc = 0;
       for (size_t i = 0; i < dash.size(); ++i) {
         acc += dash[i];
-        if (pos < acc) {
+        if (at < acc) {
           on = (i % 2) == 0;
           break;
         }
@@ -119,7 +165,7 @@ void ThinLine(DCObj& dc, const Clip& clip, POINT a, POINT b, std::uint32_t colou
 }
 
 // A wide line with round ends as a region.
-Rgn WideLine(POINT a, POINT b, int width) {
+Rgn WideLine(POINT a, POINT b, int width, Rows rows) {
   double r = width / 2.0;
   double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
   Rgn out;
@@ -132,12 +178,12 @@ Rgn WideLine(POINT a, POINT b, int width) {
         POINT{LONG(std::lround(a.x - nx)), LONG(std::lround(a.y - ny))},
     };
     int top = 0;
-    auto rows = PolygonRows({quad}, WINDING, &top);
-    out = Rgn::FromRows(top, rows);
+    auto spans = PolygonRows({quad}, WINDING, &top, rows.top, rows.bottom);
+    out = Rgn::FromRows(top, spans);
   }
   int lo = int(std::floor(r)), hi = width - lo;
-  out = Rgn::Combine(out, EllipseRgn(a.x - lo, a.y - lo, a.x + hi, a.y + hi), RGN_OR);
-  out = Rgn::Combine(out, EllipseRgn(b.x - lo, b.y - lo, b.x + hi, b.y + hi), RGN_OR);
+  out = Rgn::Combine(out, EllipseRgn(a.x - lo, a.y - lo, a.x + hi, a.y + hi, rows.top, rows.bottom), RGN_OR);
+  out = Rgn::Combine(out, EllipseRgn(b.x - lo, b.y - lo, b.x + hi, b.y + hi, rows.top, rows.bottom), RGN_OR);
   return out;
 }
 
@@ -150,12 +196,14 @@ void StrokePolyline(DCObj& dc, const std::vector<POINT>& logical, bool closed) {
   if (closed) pts.push_back(pts.front());
   int width = PenWidth(dc);
   if (width <= 1) {
-    int dashPos = 0;
+    std::int64_t dashPos = 0;
     for (size_t i = 0; i + 1 < pts.size(); ++i) ThinLine(dc, clip, pts[i], pts[i + 1], colour, &dashPos);
     return;
   }
   Rgn all;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) all = Rgn::Combine(all, WideLine(pts[i], pts[i + 1], width), RGN_OR);
+  Rows rows = ClipRows(dc);
+  for (size_t i = 0; i + 1 < pts.size(); ++i)
+    all = Rgn::Combine(all, WideLine(pts[i], pts[i + 1], width, rows), RGN_OR);
   PenRgn(dc, clip, all, colour);
 }
 
@@ -386,7 +434,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
   }
   if (!BrushIsNull(dc->s.brush.get())) {
     int top = 0;
-    auto rows = PolygonRows(device, dc->s.polyFillMode, &top);
+    Rows clipRows = ClipRows(*dc);
+    auto rows = PolygonRows(device, dc->s.polyFillMode, &top, clipRows.top, clipRows.bottom);
     Clip clip(*dc);
     FillSpansWithBrush(*dc, clip, *dc->s.brush, top, rows, dc->s.rop2);
   }
@@ -422,8 +471,10 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh) {
   RECT o = OuterBox(*dc, DeviceBox(*dc, l, t, r, b));
   int w = PenIsNull(*dc) ? 0 : PenWidth(*dc);
   int dew = dc->DW(ew), deh = dc->DH(eh);
-  PaintShape(*dc, RoundRectRgn(o.left, o.top, o.right, o.bottom, dew, deh),
-             RoundRectRgn(o.left + w, o.top + w, o.right - w, o.bottom - w, dew - 2 * w, deh - 2 * w));
+  Rows rows = ClipRows(*dc);
+  PaintShape(*dc, RoundRectRgn(o.left, o.top, o.right, o.bottom, dew, deh, rows.top, rows.bottom),
+             RoundRectRgn(o.left + w, o.top + w, o.right - w, o.bottom - w, dew - 2 * w, deh - 2 * w, rows.top,
+                          rows.bottom));
   return TRUE;
 }
 
@@ -432,8 +483,9 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   if (!dc) return FALSE;
   RECT o = OuterBox(*dc, DeviceBox(*dc, l, t, r, b));
   int w = PenIsNull(*dc) ? 0 : PenWidth(*dc);
-  PaintShape(*dc, EllipseRgn(o.left, o.top, o.right, o.bottom),
-             EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w));
+  Rows rows = ClipRows(*dc);
+  PaintShape(*dc, EllipseRgn(o.left, o.top, o.right, o.bottom, rows.top, rows.bottom),
+             EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w, rows.top, rows.bottom));
   return TRUE;
 }
 
@@ -444,9 +496,11 @@ BOOL Arc(HDC hdc, int l, int t, int r, int b, int sx, int sy, int ex, int ey) {
   RECT box = DeviceBox(*dc, l, t, r, b);
   RECT o = OuterBox(*dc, box);
   int w = PenWidth(*dc);
-  Rgn ring = Rgn::Combine(EllipseRgn(o.left, o.top, o.right, o.bottom),
-                          EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w), RGN_DIFF);
+  Rows rows = ClipRows(*dc);
+  Rgn ring = Rgn::Combine(EllipseRgn(o.left, o.top, o.right, o.bottom, rows.top, rows.bottom),
+                          EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w, rows.top, rows.bottom), RGN_DIFF);
   Clip clip(*dc);
+  ring = Rgn::Combine(ring, clip.rgn(), RGN_AND);  // the angle test runs on visible pixels only
   PenRgn(*dc, clip, Sector(ring, box, dc->ToDevice(sx, sy), dc->ToDevice(ex, ey)), PenPixel(*dc));
   return TRUE;
 }
@@ -458,8 +512,11 @@ BOOL Pie(HDC hdc, int l, int t, int r, int b, int sx, int sy, int ex, int ey) {
   RECT o = OuterBox(*dc, box);
   int w = PenIsNull(*dc) ? 0 : PenWidth(*dc);
   POINT s = dc->ToDevice(sx, sy), e = dc->ToDevice(ex, ey);
-  Rgn outer = Sector(EllipseRgn(o.left, o.top, o.right, o.bottom), box, s, e);
-  Rgn inner = Sector(EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w), box, s, e);
+  Rows rows = ClipRows(*dc);
+  Rgn visible = Clip(*dc).rgn();
+  auto cut = [&](Rgn&& shape) { return Sector(Rgn::Combine(shape, visible, RGN_AND), box, s, e); };
+  Rgn outer = cut(EllipseRgn(o.left, o.top, o.right, o.bottom, rows.top, rows.bottom));
+  Rgn inner = cut(EllipseRgn(o.left + w, o.top + w, o.right - w, o.bottom - w, rows.top, rows.bottom));
   PaintShape(*dc, outer, inner);
   return TRUE;
 }

@@ -95,9 +95,13 @@ struct RegionObj : Object {
 };
 
 // Spans of shapes, in device pixels.
-std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>& polys, int fillMode, int* top);
-Rgn EllipseRgn(int l, int t, int r, int b);
-Rgn RoundRectRgn(int l, int t, int r, int b, int ew, int eh);
+// Rows outside [yMin, yMax) are left out: drawing passes its clip's rows, and
+// regions stop at 2^16 rows either way of 0 so a wild size cannot exhaust memory.
+constexpr int kRowLimit = 1 << 16;
+std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>& polys, int fillMode, int* top,
+                                          int yMin = -kRowLimit, int yMax = kRowLimit);
+Rgn EllipseRgn(int l, int t, int r, int b, int yMin = -kRowLimit, int yMax = kRowLimit);
+Rgn RoundRectRgn(int l, int t, int r, int b, int ew, int eh, int yMin = -kRowLimit, int yMax = kRowLimit);
 
 // ---------------------------------------------------------------- bitmaps
 

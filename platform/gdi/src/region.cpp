@@ -200,10 +200,13 @@ bool Rgn::operator==(const Rgn& o) const {
 }
 
 // Pixel (x, y) is inside when its centre (x + 0.5, y + 0.5) is inside the shape.
-std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>& polys, int fillMode, int* top) {
+std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>& polys, int fillMode, int* top,
+                                          int yMin, int yMax) {
   int minY = INT_MAX, maxY = INT_MIN;
   for (const auto& p : polys)
     for (const POINT& pt : p) minY = std::min<int>(minY, pt.y), maxY = std::max<int>(maxY, pt.y);
+  minY = std::max({minY, yMin, -kRowLimit});
+  maxY = std::min({maxY, yMax, kRowLimit});
   std::vector<std::vector<int>> rows;
   *top = minY;
   if (minY >= maxY) return rows;
@@ -224,7 +227,7 @@ std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>&
         int dir = a.y < b.y ? 1 : -1;
         if (a.y > b.y) std::swap(a, b);
         if (cy < a.y || cy >= b.y) continue;
-        double x = a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y);
+        double x = a.x + (cy - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
         xs.push_back({x, dir});
       }
     }
@@ -255,17 +258,22 @@ std::vector<std::vector<int>> PolygonRows(const std::vector<std::vector<POINT>>&
   return rows;
 }
 
-Rgn RoundRectRgn(int l, int t, int r, int b, int ew, int eh) {
+Rgn RoundRectRgn(int l, int t, int r, int b, int ew, int eh, int yMin, int yMax) {
+  // Coordinates far beyond any surface are pulled in so sizes cannot overflow.
+  for (int* v : {&l, &t, &r, &b}) *v = std::clamp(*v, -(1 << 29), 1 << 29);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   int w = r - l, h = b - t;
   if (w <= 0 || h <= 0) return Rgn();
-  ew = std::min(std::abs(ew), w);
-  eh = std::min(std::abs(eh), h);
-  if (ew < 2 || eh < 2) return Rgn::FromRect(l, t, r, b);
+  auto magnitude = [](int v) { return v == INT_MIN ? INT_MAX : std::abs(v); };
+  ew = std::min(magnitude(ew), w);
+  eh = std::min(magnitude(eh), h);
+  if (ew < 2 || eh < 2) return Rgn::FromRect(l, std::max(t, yMin), r, std::min(b, yMax));
   double rx = ew / 2.0, ry = eh / 2.0;
-  std::vector<std::vector<int>> rows(h);
-  for (int y = 0; y < h; ++y) {
+  int y0 = std::clamp(std::max(yMin, -kRowLimit) - t, 0, h), y1 = std::clamp(std::min(yMax, kRowLimit) - t, 0, h);
+  if (y0 >= y1) return Rgn();
+  std::vector<std::vector<int>> rows(size_t(y1 - y0));
+  for (int y = y0; y < y1; ++y) {
     double cy = y + 0.5;
     double inset = 0;
     double dy = 0;
@@ -276,12 +284,15 @@ Rgn RoundRectRgn(int l, int t, int r, int b, int ew, int eh) {
       inset = rx - (k > 0 ? rx * std::sqrt(k) : 0);
     }
     int x0 = int(std::ceil(inset - 0.5)), x1 = int(std::ceil(w - inset - 0.5));
-    if (x1 > x0) rows[y] = {l + x0, l + x1};
+    if (x1 > x0) rows[size_t(y - y0)] = {l + x0, l + x1};
   }
-  return Rgn::FromRows(t, rows);
+  return Rgn::FromRows(t + y0, rows);
 }
 
-Rgn EllipseRgn(int l, int t, int r, int b) { return RoundRectRgn(l, t, r, b, std::abs(r - l), std::abs(b - t)); }
+Rgn EllipseRgn(int l, int t, int r, int b, int yMin, int yMax) {
+  // The corner ellipse is the whole box (any size at least the box's gives that).
+  return RoundRectRgn(l, t, r, b, INT_MAX, INT_MAX, yMin, yMax);
+}
 
 }  // namespace plat::gdi
 

@@ -279,3 +279,28 @@ TEST(Draw, ExtTextOutOptionsAndCurrentPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes far larger than the surface cost what their visible pixels cost.
+TEST(Draw, HugeShapesOnASmallSurface) {
+  Canvas c(10, 10);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Ellipse(c.dc, -1000000000, -1000000000, 1000000000, 1000000000));
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 100);
+  c.Fill(RGB(255, 255, 255));
+  ASSERT_TRUE(Pie(c.dc, -1000000, -1000000, 1000000, 1000000, 1000000, 0, 0, -1000000));
+  ASSERT_TRUE(Arc(c.dc, -1000000, -1000000, 1000000, 1000000, 0, 0, 0, 0));
+  POINT poly[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+  ASSERT_TRUE(Polygon(c.dc, poly, 3));
+  EXPECT_EQ(c.At(5, 5), RGB(0, 0, 0));
+  TRIVERTEX v[2] = {{-2000000000, 0, 0, 0, 0, 0}, {2000000000, 10, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(c.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  HRGN big = CreateEllipticRgn(-2000000000, -2000000000, 2000000000, 2000000000);
+  ASSERT_NE(big, nullptr);
+  EXPECT_TRUE(PtInRegion(big, 0, 0));
+  DeleteObject(big);
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ struct ComboState : ControlBase {
   int dropHeight = 100;
   bool focused = false;
   int hot = -1;  // row under the mouse in the dropped list
+  bool settingEdit = false;  // the edit's change notices come from us, not the user
 };
 
 DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & 3; }
@@ -37,7 +38,9 @@ std::string SelectedText(const ComboState* state) {
 void ShowSelection(HWND hwnd, ComboState* state) {
   const std::string text = SelectedText(state);
   if (state->edit) {
+    state->settingEdit = true;
     SetWindowText(state->edit, text.c_str());
+    state->settingEdit = false;
     SendMessage(state->edit, EM_SETSEL, 0, -1);
   }
   DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -168,6 +171,22 @@ void MoveSelection(HWND hwnd, ComboState* state, int to) {
   NotifyCommand(hwnd, CBN_SELCHANGE);
 }
 
+// The edit of a CBS_DROPDOWN combo box hands the list keys to its combo box.
+LRESULT CALLBACK ComboEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND combo = GetParent(edit);
+  ComboState* state = combo ? GetState<ComboState>(combo) : nullptr;
+  if (state && state->edit == edit) {
+    if (msg == WM_KEYDOWN) {
+      const bool listKey = wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 ||
+                           (state->popup && (wParam == VK_RETURN || wParam == VK_ESCAPE));
+      if (listKey) return SendMessage(combo, msg, wParam, lParam);
+    }
+    if (msg == WM_CHAR && state->popup && (wParam == '\r' || wParam == 27)) return 0;
+    if (msg == WM_GETDLGCODE && state->popup) return EditProc(edit, msg, wParam, lParam) | DLGC_WANTALLKEYS;
+  }
+  return EditProc(edit, msg, wParam, lParam);
+}
+
 }  // namespace
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -202,6 +221,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         state->edit = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, field.left + 1, field.top,
                                      field.right - field.left - 1, field.bottom - field.top, hwnd,
                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
+        if (state->edit) SetWindowLongPtr(state->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboEditProc));
       }
       return 0;
     }
@@ -209,10 +229,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Paint(hwnd, state);
       return 0;
     case WM_SETTEXT:
-      if (state->edit) SetWindowText(state->edit, reinterpret_cast<const char*>(lParam));
+      if (state->edit) {
+        state->settingEdit = true;
+        SetWindowText(state->edit, reinterpret_cast<const char*>(lParam));
+        state->settingEdit = false;
+      }
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lParam) == state->edit && state->edit) {
+      if (reinterpret_cast<HWND>(lParam) == state->edit && state->edit && !state->settingEdit) {
         switch (HIWORD(wParam)) {
           case EN_CHANGE: {
             const std::string text = WindowTextOf(state->edit);

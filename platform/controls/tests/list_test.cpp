@@ -160,6 +160,13 @@ TEST(ComboBox, DropDownEditReportsEditChanges) {
   EXPECT_EQ(host.Of(WM_COMMAND)[0].id, 702u);
   SendMessage(combo, CB_SETCURSEL, 0, 0);
   EXPECT_EQ(TextOf(combo), "alpha");
+  // Arrow keys typed into the edit move the list's selection.
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("beta"));
+  host.events.clear();
+  Key(VK_DOWN);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(TextOf(combo), "beta");
+  EXPECT_EQ(host.Codes(WM_COMMAND), (std::vector<UINT>{CBN_SELCHANGE}));  // not an edit change
   SendMessage(combo, CB_LIMITTEXT, 3, 0);
   SetWindowText(combo, "");
   Type("12345");

@@ -284,16 +284,16 @@ Instance* CurrentInstance(const DCObj& dc) {
 }
 
 // Advance of a whole line in device pixels; tabs expand to `tabStop` when nonzero.
+// The pen position after `ch` drawn at x.
+int StepAdvance(Instance& in, int x, char32_t ch, int charExtra, int tabStop) {
+  if (ch == '\t' && tabStop > 0) return (x / tabStop + 1) * tabStop;
+  if (ch == '\r' || ch == '\n') return x;
+  return x + Glyph(in, ch).advanceX + charExtra;
+}
+
 int LineAdvance(Instance& in, const std::u32string& text, int charExtra, int tabStop) {
   int x = 0;
-  for (char32_t ch : text) {
-    if (ch == '\t' && tabStop > 0) {
-      x = (x / tabStop + 1) * tabStop;
-      continue;
-    }
-    if (ch == '\r' || ch == '\n') continue;
-    x += Glyph(in, ch).advanceX + charExtra;
-  }
+  for (char32_t ch : text) x = StepAdvance(in, x, ch, charExtra, tabStop);
   return x;
 }
 
@@ -562,9 +562,12 @@ std::vector<Line> WrapLine(Instance& in, const Line& line, int width, int extra,
   while (start <= t.size()) {
     // Longest run of whole words from start that fits.
     size_t end = start, lastBreak = std::u32string::npos;
+    int x = 0;
     while (end < t.size()) {
       if (t[end] == ' ') lastBreak = end;
-      if (LineAdvance(in, t.substr(start, end - start + 1), extra, tab) > width) break;
+      int next = StepAdvance(in, x, t[end], extra, tab);
+      if (next > width) break;
+      x = next;
       ++end;
     }
     if (end >= t.size()) {
@@ -592,12 +595,18 @@ std::vector<Line> WrapLine(Instance& in, const Line& line, int width, int extra,
 }
 
 void Ellipsize(Instance& in, Line* line, int width, int extra, int tab) {
-  if (LineAdvance(in, line->text, extra, tab) <= width) return;
-  const std::u32string dots = U"...";
-  std::u32string t = line->text;
-  while (!t.empty() && LineAdvance(in, t + dots, extra, tab) > width) t.pop_back();
-  line->text = t + dots;
-  if (line->underline >= int(t.size())) line->underline = -1;
+  const std::u32string& t = line->text;
+  if (LineAdvance(in, t, extra, tab) <= width) return;
+  // The longest start of the text that still fits with "..." after it.
+  size_t keep = 0;
+  int x = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    x = StepAdvance(in, x, t[i], extra, tab);
+    if (LineAdvance(in, U"...", extra, 0) + x > width) break;
+    keep = i + 1;
+  }
+  line->text = t.substr(0, keep) + U"...";
+  if (line->underline >= int(keep)) line->underline = -1;
 }
 
 }  // namespace

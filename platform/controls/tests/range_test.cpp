@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ctl_test_util.h"
+#include "plat/resource.h"
 
 using namespace ctltest;
 
@@ -272,6 +273,34 @@ TEST(Animate, PlaysFramesAndStopsAfterTheRepeats) {
   SendMessage(animation, WM_TIMER, 1, 0);  // past the last frame, one play only
   EXPECT_FALSE(SendMessage(animation, ACM_ISPLAYING, 0, 0));
   EXPECT_EQ(host.Codes(WM_COMMAND), (std::vector<UINT>{ACN_START, ACN_STOP}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Animate, OpensABitmapResourceAsSquareFrames) {
+  Host host;
+  plat::Image strip;
+  strip.width = 30;
+  strip.height = 10;
+  strip.pixels.resize(300);
+  const std::uint32_t frames[] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 30; ++x) strip.pixels[static_cast<std::size_t>(y * 30 + x)] = frames[x / 10];
+  static std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(plat::EncodeBmp(strip, &bytes));
+  constexpr UINT kStripId = 31901;
+  plat::RegisterBinary(plat::BinaryResource{plat::ResourceKind::Bitmap, kStripId, "", bytes.data(), bytes.size()});
+  HWND animation = host.Add(ANIMATE_CLASS, "", 0, 10, 10, 40, 40, 1301);
+  ASSERT_TRUE(SendMessage(animation, ACM_OPEN, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCE(kStripId))));
+  EXPECT_EQ(PixelAt(animation, POINT{5, 5}), RGB(0, 0, 255));
+  // Three frames of 10 x 10: playing frame 2 only, then past the end.
+  ASSERT_TRUE(SendMessage(animation, ACM_PLAY, 1, MAKELONG(2, 2)));
+  EXPECT_EQ(PixelAt(animation, POINT{5, 5}), RGB(255, 0, 0));
+  SendMessage(animation, WM_TIMER, 1, 0);
+  EXPECT_FALSE(SendMessage(animation, ACM_ISPLAYING, 0, 0));
+  EXPECT_FALSE(SendMessage(animation, ACM_OPEN, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCE(kStripId + 1))));
 }
 
 }  // namespace

@@ -178,11 +178,16 @@ bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out) {
       if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
     }
   }
-  if (msg == WM_MOUSEMOVE && q.hoverWindow == hwnd && q.hoverArmed) {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    auto it = S().hoverTimes.find(hwnd);
+  if (msg == WM_MOUSEMOVE) {
+    // Moving inside a window that waits for hover starts the wait again.
+    DWORD requested = HOVER_DEFAULT;
+    {
+      std::lock_guard<std::mutex> lock(S().mutex);
+      auto it = S().hoverTimes.find(hwnd);
+      if (it != S().hoverTimes.end()) requested = it->second;
+    }
     std::lock_guard<std::mutex> qlock(q.mutex);
-    q.hoverDueMs = plat::GetClock().NowMs() + HoverTime(it == S().hoverTimes.end() ? HOVER_DEFAULT : it->second);
+    if (q.hoverArmed && q.hoverWindow == hwnd) q.hoverDueMs = plat::GetClock().NowMs() + HoverTime(requested);
   }
   if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) {
     m = MSG{hwnd, msg, ev.wParam, screenParam, ev.time, ev.pt};

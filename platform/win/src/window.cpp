@@ -611,8 +611,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
   }
-  if (w->parent && !(exStyle & WS_EX_NOPARENTNOTIFY))
-    SendMessage(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<WORD>(w->id)), reinterpret_cast<LPARAM>(hwnd));
+  HWND createdParent;
+  LONG_PTR createdId;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    createdParent = w->parent;
+    createdId = w->id;
+  }
+  if (createdParent && !IsForeign(createdParent) && !(exStyle & WS_EX_NOPARENTNOTIFY))
+    SendMessage(createdParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<WORD>(createdId)), reinterpret_cast<LPARAM>(hwnd));
   if (!IsWindow(hwnd)) return nullptr;
   if (style & WS_VISIBLE) {
     int cmd = SW_SHOW;
@@ -682,8 +689,7 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (w->destroying) return FALSE;
-  w->destroying = true;
+  if (w->destroying.exchange(true)) return FALSE;
   // Owned windows go first.
   std::vector<HWND> owned;
   {
@@ -692,11 +698,21 @@ BOOL DestroyWindow(HWND hwnd) {
       if (other->owner == hwnd && !other->destroying) owned.push_back(other->hwnd);
   }
   for (HWND o : owned) DestroyWindow(o);
-  if (w->style & WS_VISIBLE)
+  bool visible, notifyParent;
+  HWND parent;
+  LONG_PTR id;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    visible = (w->style & WS_VISIBLE) != 0;
+    parent = w->parent;
+    id = w->id;
+    notifyParent = parent && !IsForeign(parent) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->created;
+  }
+  if (visible)
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->created)
-    SendMessage(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(w->id)), reinterpret_cast<LPARAM>(hwnd));
+  if (notifyParent)
+    SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(id)), reinterpret_cast<LPARAM>(hwnd));
   if (w->created) SendDestroyTree(hwnd);
   FinishTree(hwnd);
   return TRUE;

@@ -78,8 +78,8 @@ struct Window {
   std::shared_ptr<std::vector<std::uint32_t>> pixels;
   int pixelWidth = 0;
   int pixelHeight = 0;
-  bool destroying = false;
-  bool created = false;  // WM_NCCREATE accepted
+  std::atomic<bool> destroying{false};
+  std::atomic<bool> created{false};  // WM_NCCREATE accepted
 };
 
 struct SentMessage {

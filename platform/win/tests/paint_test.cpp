@@ -48,3 +48,24 @@ TEST(Paint, ChildrenDrawIntoTheTopLevelSurfaceClippedToThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window owns its region: hit tests follow it and GetWindowRgn copies it.
+TEST(Paint, WindowRegionShapesHitTesting) {
+  TestWindow w({}, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(w.hwnd(), HWND_TOPMOST, 1200, 700, 100, 100, SWP_NOACTIVATE);
+  EXPECT_EQ(WindowFromPoint(POINT{1201, 701}), w.hwnd());
+  ASSERT_EQ(SetWindowRgn(w.hwnd(), CreateEllipticRgn(0, 0, 100, 100), TRUE), 1);
+  EXPECT_NE(WindowFromPoint(POINT{1201, 701}), w.hwnd());  // outside the ellipse
+  EXPECT_EQ(WindowFromPoint(POINT{1250, 750}), w.hwnd());
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(w.hwnd(), copy), 0);
+  EXPECT_TRUE(PtInRegion(copy, 50, 50));
+  EXPECT_FALSE(PtInRegion(copy, 1, 1));
+  DeleteObject(copy);
+  SetWindowRgn(w.hwnd(), nullptr, TRUE);  // the old region is the window's to delete
+  EXPECT_EQ(WindowFromPoint(POINT{1201, 701}), w.hwnd());
+}
+
+}  // namespace

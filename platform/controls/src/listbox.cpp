@@ -12,6 +12,8 @@ struct ListBoxState : ControlBase {
   ListModel model;
   bool focused = false;
   bool tracking = false;
+  bool barDragging = false;  // dragging the thumb of the list's own scroll bar
+  int barOffset = 0;
   int anchor = 0;
 };
 
@@ -21,10 +23,80 @@ bool Variable(HWND hwnd) { return (Style(hwnd) & LBS_OWNERDRAWVARIABLE) != 0; }
 bool Multi(HWND hwnd) { return (Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool Notifies(HWND hwnd) { return (Style(hwnd) & LBS_NOTIFY) != 0; }
 
-RECT View(HWND hwnd) {
+constexpr int kBarWidth = 14;
+
+RECT Inner(HWND hwnd) {
   RECT rc = ClientRectOf(hwnd);
   if (Style(hwnd) & WS_BORDER || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) Inflate(&rc, -1, -1);
   return rc;
+}
+
+// A list with WS_VSCROLL whose rows do not fit shows a scroll bar of its own
+// at its right edge (the window layer draws no non-client bars).
+bool HasBar(HWND hwnd, const ListModel& m) {
+  if (!(Style(hwnd) & WS_VSCROLL)) return false;
+  const RECT inner = Inner(hwnd);
+  int total = 0;
+  for (int i = 0; i < m.Count(); ++i) total += m.RowHeight(i);
+  return total > inner.bottom - inner.top;
+}
+
+RECT View(HWND hwnd, const ListBoxState* state) {
+  RECT rc = Inner(hwnd);
+  if (state && HasBar(hwnd, state->model)) rc.right -= kBarWidth;
+  return rc;
+}
+
+RECT BarRect(HWND hwnd) {
+  RECT rc = Inner(hwnd);
+  rc.left = rc.right - kBarWidth;
+  return rc;
+}
+
+int VisibleRows(const ListModel& m, const RECT& view) {
+  int rows = 0, y = view.top;
+  for (int i = m.top; i < m.Count() && y + m.RowHeight(i) <= view.bottom; ++i, ++rows) y += m.RowHeight(i);
+  return std::max(1, rows);
+}
+
+// The thumb of the list's bar, and the largest first row.
+RECT ThumbRect(HWND hwnd, const ListBoxState* state, int* lastTop) {
+  const ListModel& m = state->model;
+  const RECT bar = BarRect(hwnd);
+  const int visible = VisibleRows(m, View(hwnd, state));
+  const int count = std::max(1, m.Count());
+  *lastTop = std::max(0, m.Count() - visible);
+  const int track = bar.bottom - bar.top;
+  const int height = std::clamp(track * visible / count, 10, std::max(10, track));
+  const int top = bar.top + (*lastTop > 0 ? (track - height) * m.top / *lastTop : 0);
+  return RECT{bar.left + 2, top, bar.right - 2, top + height};
+}
+
+// A press on the list's bar: pages or starts dragging the thumb.
+void PressBar(HWND hwnd, ListBoxState* state, POINT p) {
+  int lastTop = 0;
+  const RECT thumb = ThumbRect(hwnd, state, &lastTop);
+  if (p.y >= thumb.top && p.y < thumb.bottom) {
+    state->barDragging = true;
+    state->barOffset = p.y - thumb.top;
+    SetCapture(hwnd);
+    return;
+  }
+  const int visible = VisibleRows(state->model, View(hwnd, state));
+  state->model.top = std::clamp(state->model.top + (p.y < thumb.top ? -visible : visible), 0, lastTop);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void DragBar(HWND hwnd, ListBoxState* state, POINT p) {
+  int lastTop = 0;
+  const RECT thumb = ThumbRect(hwnd, state, &lastTop);
+  const RECT bar = BarRect(hwnd);
+  const int room = std::max(1, static_cast<int>((bar.bottom - bar.top) - (thumb.bottom - thumb.top)));
+  const int top = std::clamp(((p.y - state->barOffset - bar.top) * lastTop + room / 2) / room, 0, lastTop);
+  if (top != state->model.top) {
+    state->model.top = top;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
 }
 
 void Paint(HWND hwnd, ListBoxState* state) {
@@ -35,8 +107,13 @@ void Paint(HWND hwnd, ListBoxState* state) {
   SetBkColor(dc, kWindow);
   FillRect(dc, &rc, AskColourBrush(hwnd, dc, WM_CTLCOLORLISTBOX, SolidBrush(kWindow)));
   if (Style(hwnd) & WS_BORDER || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) FrameSolid(dc, rc, kBorder);
-  PaintRows(hwnd, ODT_LISTBOX, OwnerDraw(hwnd), state->model, dc, View(hwnd), state, Multi(hwnd), state->focused,
+  PaintRows(hwnd, ODT_LISTBOX, OwnerDraw(hwnd), state->model, dc, View(hwnd, state), state, Multi(hwnd), state->focused,
             IsWindowEnabled(hwnd));
+  if (HasBar(hwnd, state->model)) {
+    int lastTop = 0;
+    FillSolid(dc, BarRect(hwnd), RGB(233, 233, 233));
+    FillSolid(dc, ThumbRect(hwnd, state, &lastTop), RGB(166, 166, 166));
+  }
   EndPaint(hwnd, &ps);
 }
 
@@ -86,7 +163,7 @@ void Choose(HWND hwnd, ListBoxState* state, int index, bool toggle, bool range) 
     }
     m.caret = index;
   }
-  m.EnsureVisible(index, View(hwnd));
+  m.EnsureVisible(index, View(hwnd, state));
   if (changed) {
     SelectionChangedByUser(hwnd);
   } else {
@@ -143,7 +220,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      const int row = m->RowAt(PointOf(lParam), View(hwnd));
+      if (HasBar(hwnd, *m) && Inside(BarRect(hwnd), PointOf(lParam))) {
+        PressBar(hwnd, state, PointOf(lParam));
+        return 0;
+      }
+      const int row = m->RowAt(PointOf(lParam), View(hwnd, state));
       const bool multiple = (Style(hwnd) & LBS_MULTIPLESEL) != 0;
       Choose(hwnd, state, row, multiple || (wParam & MK_CONTROL), (wParam & MK_SHIFT) != 0);
       if (!Multi(hwnd)) {
@@ -153,19 +234,24 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_MOUSEMOVE:
+      if (state->barDragging) DragBar(hwnd, state, PointOf(lParam));
       if (state->tracking) {
-        const int row = m->RowAt(PointOf(lParam), View(hwnd));
+        const int row = m->RowAt(PointOf(lParam), View(hwnd, state));
         if (row >= 0) Choose(hwnd, state, row, false, false);
       }
       return 0;
     case WM_LBUTTONUP:
+      if (state->barDragging) {
+        state->barDragging = false;
+        ReleaseCapture();
+      }
       if (state->tracking) {
         state->tracking = false;
         ReleaseCapture();
       }
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (Notifies(hwnd) && m->RowAt(PointOf(lParam), View(hwnd)) >= 0) NotifyCommand(hwnd, LBN_DBLCLK);
+      if (Notifies(hwnd) && m->RowAt(PointOf(lParam), View(hwnd, state)) >= 0) NotifyCommand(hwnd, LBN_DBLCLK);
       return 0;
     case WM_MOUSEWHEEL: {
       const int steps = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
@@ -223,7 +309,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       m->current = m->Valid(index) ? index : -1;
       if (m->current >= 0) {
         m->caret = index;
-        m->EnsureVisible(index, View(hwnd));
+        m->EnsureVisible(index, View(hwnd, state));
       }
       Refresh(hwnd);
       return m->current >= 0 ? m->current : LB_ERR;
@@ -270,7 +356,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case LB_GETITEMRECT:
       if (!m->Valid(index) || !lParam) return LB_ERR;
-      *reinterpret_cast<RECT*>(lParam) = m->RowRect(index, View(hwnd));
+      *reinterpret_cast<RECT*>(lParam) = m->RowRect(index, View(hwnd, state));
       return 0;
     case LB_SETITEMHEIGHT:
       if (Variable(hwnd)) {
@@ -295,7 +381,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case LB_GETCARETINDEX: return m->caret;
     case LB_ITEMFROMPOINT: {
-      const int row = m->RowAt(PointOf(lParam), View(hwnd));
+      const int row = m->RowAt(PointOf(lParam), View(hwnd, state));
       return row >= 0 ? MAKELONG(row, 0) : MAKELONG(std::max(0, m->Count() - 1), 1);
     }
     default:

@@ -174,3 +174,28 @@ TEST(ComboBox, DropDownEditReportsEditChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListBox, OverflowingListShowsItsOwnScrollBar) {
+  Host host;
+  HWND list = host.Add(WC_LISTBOX, "", WS_VSCROLL, 10, 10, 120, 100, 605);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("only"));
+  RECT row;
+  SendMessage(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_EQ(row.right, 120);  // fits: no bar
+  for (int i = 1; i < 30; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+  SendMessage(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_LT(row.right, 120);
+  Click(list, POINT{115, 95});  // the bar below its thumb: one page down
+  const auto top = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);  // no row was chosen
+  Click(list, POINT{115, 85});  // still below the thumb (and not a double click): another page
+  EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), top);
+  Click(list, POINT{115, 2});
+  Click(list, POINT{115, 12});
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+}  // namespace

@@ -537,6 +537,14 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKeyDown(hwnd, state, static_cast<UINT>(wParam));
       return 0;
+    case WM_MOUSEWHEEL:
+      if (IsMultiLine(hwnd)) {
+        const int lines = static_cast<int>(LinesOf(hwnd, state).size());
+        const int steps = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
+        state->firstLine = std::clamp(state->firstLine + steps, 0, std::max(0, lines - 1));
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
     case WM_CHAR:
       OnChar(hwnd, state, static_cast<char32_t>(wParam));
       return 0;

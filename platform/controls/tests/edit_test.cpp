@@ -199,6 +199,12 @@ TEST(Edit, MultiLineWrapsAtSpacesUnlessItScrollsSideways) {
   }
   // The text itself is unchanged by wrapping.
   EXPECT_EQ(TextOf(wrapped), text);
+  // The wheel scrolls a multi-line edit by three lines a notch.
+  SetWindowText(wrapped, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10");
+  SendMessage(wrapped, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessage(wrapped, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+  SendMessage(wrapped, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * 2), 0);
+  EXPECT_EQ(SendMessage(wrapped, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
 }  // namespace

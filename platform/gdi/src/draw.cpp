@@ -657,16 +657,52 @@ void SmoothGraphics::DrawEllipse(COLORREF colour, float width, float left, float
 }
 
 void SmoothGraphics::DrawBitmap(HBITMAP bitmap, float x, float y, float width, float height) {
-  BITMAP bm{};
-  if (!GetObject(bitmap, sizeof bm, &bm)) return;
+  PixelSurface px;
+  if (!GetBitmapSurface(bitmap, &px) || !px.bits) return;
+  // Pictures with an alpha channel (some pixels neither clear nor opaque, or
+  // a mix of both) are blended; others are copied.
+  bool sawOpaque = false, sawClear = false, sawPartial = false;
+  for (int yy = 0; yy < px.height; ++yy) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(px.bits) +
+                                                             std::ptrdiff_t(yy) * px.strideBytes);
+    for (int xx = 0; xx < px.width; ++xx) {
+      unsigned a = row[xx] >> 24;
+      sawOpaque |= a == 255, sawClear |= a == 0, sawPartial |= a != 0 && a != 255;
+    }
+  }
+  bool blend = sawPartial || (sawOpaque && sawClear);
+  int dx = int(std::lround(x)), dy = int(std::lround(y)), dw = int(std::lround(width)), dh = int(std::lround(height));
+  HBITMAP premultiplied = nullptr;
+  if (blend) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), px.width, -px.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    premultiplied = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!premultiplied) blend = false;
+    for (int yy = 0; blend && yy < px.height; ++yy) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(px.bits) +
+                                                              std::ptrdiff_t(yy) * px.strideBytes);
+      auto* out = static_cast<std::uint32_t*>(bits) + std::ptrdiff_t(yy) * px.width;
+      for (int xx = 0; xx < px.width; ++xx) {
+        std::uint32_t p = in[xx], a = p >> 24;
+        std::uint32_t r = (((p >> 16) & 0xFF) * a + 127) / 255, g = (((p >> 8) & 0xFF) * a + 127) / 255,
+                      b = ((p & 0xFF) * a + 127) / 255;
+        out[xx] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+  }
   HDC mem = CreateCompatibleDC(dc_);
-  HGDIOBJ old = SelectObject(mem, bitmap);
+  HGDIOBJ old = SelectObject(mem, blend ? premultiplied : bitmap);
   int mode = SetStretchBltMode(dc_, HALFTONE);
-  StretchBlt(dc_, int(std::lround(x)), int(std::lround(y)), int(std::lround(width)), int(std::lround(height)), mem, 0,
-             0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  if (blend) {
+    AlphaBlend(dc_, dx, dy, dw, dh, mem, 0, 0, px.width, px.height, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  } else {
+    StretchBlt(dc_, dx, dy, dw, dh, mem, 0, 0, px.width, px.height, SRCCOPY);
+  }
   SetStretchBltMode(dc_, mode);
   SelectObject(mem, old);
   DeleteDC(mem);
+  if (premultiplied) DeleteObject(premultiplied);
 }
 
 }  // namespace plat

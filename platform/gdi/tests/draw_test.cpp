@@ -304,3 +304,28 @@ TEST(Draw, HugeShapesOnASmallSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Draw, SmoothBitmapDrawingBlendsPicturesWithAlpha) {
+  plat::Image img;
+  img.width = 2;
+  img.height = 1;
+  img.pixels = {0x00FF0000u, 0x80FF0000u};  // transparent red, half red
+  img.hasAlpha = true;
+  HBITMAP pic = plat::CreateBitmapFromImage(img);
+  Canvas c(2, 1, RGB(0, 0, 255));
+  plat::SmoothGraphics(c.dc).DrawBitmap(pic, 0, 0, 2, 1);
+  EXPECT_EQ(c.At(0, 0), RGB(0, 0, 255));
+  EXPECT_NEAR(GetRValue(c.At(1, 0)), 128, 2);
+  EXPECT_NEAR(GetBValue(c.At(1, 0)), 127, 2);
+  // An opaque picture is copied.
+  img.pixels = {0xFF00FF00u, 0xFF00FF00u};
+  HBITMAP opaque = plat::CreateBitmapFromImage(img);
+  plat::SmoothGraphics(c.dc).DrawBitmap(opaque, 0, 0, 2, 1);
+  EXPECT_EQ(c.At(0, 0), RGB(0, 255, 0));
+  DeleteObject(pic);
+  DeleteObject(opaque);
+}
+
+}  // namespace

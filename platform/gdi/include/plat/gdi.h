@@ -849,7 +849,8 @@ class SmoothGraphics {
   void FillRectangle(COLORREF colour, float left, float top, float right, float bottom);
   void DrawEllipse(COLORREF colour, float width, float left, float top, float right, float bottom);
   void FillEllipse(COLORREF colour, float left, float top, float right, float bottom);
-  // Draws a bitmap scaled with bilinear filtering.
+  // Draws a bitmap scaled with bilinear filtering; a picture with an alpha
+  // channel (straight alpha, as pictures decode) is blended over what is below.
   void DrawBitmap(HBITMAP bitmap, float x, float y, float width, float height);
 
  private:

@@ -51,6 +51,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) return SendMessage(GetParent(hwnd), msg, wParam, lParam);
+#if PLAT_MSGBOX_AS_DIALOG
+  // Enter presses the button that has the focus.
+  if (msg == WM_GETDLGCODE) return DLGC_UNDEFPUSHBUTTON;
+#endif
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -62,6 +66,8 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int id = LOWORD(wParam);
         if (std::find(data->buttons.begin(), data->buttons.end(), id) != data->buttons.end()) {
           plat::EndModalLoop(hwnd, id);
+        } else if (id == IDOK) {  // Enter with no button focused: the default button
+          plat::EndModalLoop(hwnd, data->defaultButton);
         } else if (id == IDCANCEL && data->cancelAnswer) {
           plat::EndModalLoop(hwnd, data->cancelAnswer);
         }

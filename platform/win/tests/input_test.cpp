@@ -183,6 +183,30 @@ TEST(MessageBoxes, SentMessageIsServedWhileABoxIsUp) {
   EXPECT_TRUE(served.load());
 }
 
+// Keys in a box: Enter presses the focused (default) button; Escape answers
+// only boxes that have a way out.
+TEST(MessageBoxes, KeysAnswerTheBox) {
+  struct Case {
+    UINT type;
+    UINT key;
+    int answer;
+  } cases[] = {{MB_YESNO, VK_RETURN, IDYES},
+               {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+               {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+               {MB_OK, VK_ESCAPE, IDOK}};
+  for (const auto& c : cases) {
+    drv::MessageBoxScript script;
+    script.Expect("Key", 0);
+    std::thread presser([&] {
+      while (!script.LastBox()) std::this_thread::yield();
+      plat::InjectKey(c.key, true);
+      plat::InjectKey(c.key, false);
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Key test", "Keys", c.type), c.answer) << c.type << " " << c.key;
+    presser.join();
+  }
+}
+
 TEST(ModalLoops, ScriptActsWhenTheLoopStarts) {
   drv::ModalScript script;
   script.Expect("Options", [](HWND dlg) { plat::EndModalLoop(dlg, 77); });

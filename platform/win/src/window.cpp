@@ -86,9 +86,36 @@ bool IsTopmostLocked(HWND hwnd) {
   return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
+// Keeps the windows `w` owns (and theirs) directly above it, in their order.
+void RaiseOwnedLocked(Window& w) {
+  auto& order = G().topOrder;
+  std::vector<HWND> owned;
+  for (HWND h : order)
+    if (auto o = FindLocked(h); o && o->owner == w.hwnd) owned.push_back(h);
+  if (owned.empty()) return;
+  for (HWND h : owned) {
+    order.erase(std::remove(order.begin(), order.end(), h), order.end());
+    // Above a topmost owner an owned window is topmost too, so the bands stay whole.
+    if (w.exStyle & WS_EX_TOPMOST)
+      if (auto o = FindLocked(h)) o->exStyle |= WS_EX_TOPMOST;
+  }
+  auto at = std::find(order.begin(), order.end(), w.hwnd);
+  order.insert(at, owned.begin(), owned.end());
+  for (HWND h : owned)
+    if (auto o = FindLocked(h)) RaiseOwnedLocked(*o);
+}
+
+void PlaceInListLocked(Window& w, HWND after);
+
 // Places `w` in its sibling list relative to `after` (HWND_TOP, HWND_BOTTOM,
-// HWND_TOPMOST, HWND_NOTOPMOST or a sibling: directly behind it).
+// HWND_TOPMOST, HWND_NOTOPMOST or a sibling: directly behind it). Windows it
+// owns stay above it.
 void PlaceLocked(Window& w, HWND after) {
+  PlaceInListLocked(w, after);
+  if (!w.parent && !w.messageOnly && after != HWND_BOTTOM) RaiseOwnedLocked(w);
+}
+
+void PlaceInListLocked(Window& w, HWND after) {
   auto* sib = SiblingsLocked(w);
   if (!sib) return;
   sib->erase(std::remove(sib->begin(), sib->end(), w.hwnd), sib->end());

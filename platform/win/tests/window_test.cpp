@@ -103,6 +103,22 @@ TEST(Window, ZOrderTopBottomTopmostAndDirectlyBehind) {
   EXPECT_FALSE(plat::test::ExStyle(c.hwnd()) & WS_EX_TOPMOST);
 }
 
+TEST(Window, OwnedWindowsStayAboveTheirOwner) {
+  TestWindow owner({}, kPopup);
+  TestWindow tool({}, kPopup, owner.hwnd());  // a pop-up with a parent is owned
+  TestWindow other({}, kPopup);
+  EXPECT_EQ(GetWindow(tool.hwnd(), GW_OWNER), owner.hwnd());
+  EXPECT_EQ(GetParent(tool.hwnd()), owner.hwnd());
+  EXPECT_EQ(TopOrderOf({owner.hwnd(), tool.hwnd(), other.hwnd()}),
+            (std::vector<HWND>{other.hwnd(), tool.hwnd(), owner.hwnd()}));
+  SetWindowPos(owner.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(TopOrderOf({owner.hwnd(), tool.hwnd(), other.hwnd()}),
+            (std::vector<HWND>{tool.hwnd(), owner.hwnd(), other.hwnd()}));
+  // Destroying the owner takes its owned windows along.
+  DestroyWindow(owner.hwnd());
+  EXPECT_FALSE(IsWindow(tool.hwnd()));
+}
+
 TEST(Window, SetParentAndChildPopupStyleChanges) {
   Recorder rec{{WM_STYLECHANGING, WM_STYLECHANGED}, {}};
   TestWindow host({}, kPopup);

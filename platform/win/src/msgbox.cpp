@@ -2,6 +2,7 @@
 // caption, the text and the buttons, run by the generic modal loop.
 #include <algorithm>
 
+#include "plat/msgboxview.h"
 #include "winimpl.h"
 
 #if __has_include("plat/dialog.h")
@@ -204,6 +205,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (id == data.defaultButton) defButton = b;
     bx += 85;
   }
+  plat::DecorateMessageBox(box, type);
   ShowWindow(box, SW_SHOW);
   if (defButton) SetFocus(defButton);
 

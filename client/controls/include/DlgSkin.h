@@ -50,6 +50,7 @@ class CDlgSkin : public CDialog, public CSkinHelper {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   afx_msg BOOL OnQueryNewPalette();
   afx_msg void OnPaletteChanged(CWnd* changer);

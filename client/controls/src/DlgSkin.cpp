@@ -15,6 +15,12 @@ constexpr UINT kCtlColorDlg = WM_CTLCOLORDLG - WM_CTLCOLORMSGBOX;
 constexpr UINT kCtlColorStatic = WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX;
 constexpr int kToolTipChars = 80;
 
+// The tool flags of a tip request in either text form.
+UINT ToolFlags(const NMHDR* header) {
+  return header->code == TTN_NEEDTEXTW ? reinterpret_cast<const NMTTDISPINFOW*>(header)->uFlags
+                                       : reinterpret_cast<const NMTTDISPINFOA*>(header)->uFlags;
+}
+
 // A memory context with a compatible bitmap, released on scope exit.
 struct MemoryCanvas {
   MemoryCanvas(HDC compatible, int width, int height) {
@@ -242,8 +248,7 @@ BOOL CDlgSkin::OnEraseBkgnd(CDC* dc) {
     }
     switch (backgroundMode_) {
       case kAtOrigin:
-        // The default erase paints what the picture leaves uncovered.
-        DefWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0);
+        FillColour(canvas.dc, client, GetSysColor(COLOR_3DFACE));
         background_.Draw(canvas.dc, 0, 0);
         break;
       case kTiled:
@@ -255,7 +260,8 @@ BOOL CDlgSkin::OnEraseBkgnd(CDC* dc) {
         background_.StretchDraw(canvas.dc, 0, 0, W, H);
         break;
       case kCentred:
-        DefWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0);
+        // What the picture leaves uncovered shows the dialog's face colour.
+        FillColour(canvas.dc, client, GetSysColor(COLOR_3DFACE));
         background_.Draw(canvas.dc, (W - w) / 2, (H - h) / 2);
         break;
       case kFrame:
@@ -368,12 +374,23 @@ void CDlgSkin::OnDestroy() {
   }
 }
 
+BOOL CDlgSkin::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  // Tools given as window handles carry the handle as their id, outside the
+  // range of control ids the message map covers.
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW) &&
+      (ToolFlags(header) & TTF_IDISHWND)) {
+    return OnToolTipNeedText(0, header, pResult);
+  }
+  return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
 BOOL CDlgSkin::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
   if (!header) return FALSE;
   auto* ansi = reinterpret_cast<NMTTDISPINFOA*>(header);
   auto* wide = reinterpret_cast<NMTTDISPINFOW*>(header);
   UINT_PTR id = header->idFrom;
-  if (ansi->uFlags & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+  if (ToolFlags(header) & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
   const CString text = id != 0 ? FindToolTipText(static_cast<UINT>(id)) : CString("");
   if (header->code == TTN_NEEDTEXTA) {
     // At most 79 bytes and the terminator, never splitting a character.

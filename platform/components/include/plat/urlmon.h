@@ -1,0 +1,55 @@
+// Downloading a web address to a file, with a progress callback that can stop
+// the transfer.
+#pragma once
+
+#include "plat/base.h"
+
+#ifndef E_ABORT
+#define E_ABORT static_cast<HRESULT>(0x80004004u)
+#endif
+#ifndef E_NOTIMPL
+#define E_NOTIMPL static_cast<HRESULT>(0x80004001u)
+#endif
+#ifndef E_NOINTERFACE
+#define E_NOINTERFACE static_cast<HRESULT>(0x80004002u)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#endif
+#ifndef E_HANDLE
+#define E_HANDLE static_cast<HRESULT>(0x80070006u)
+#endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+#endif
+// The address could not be fetched (no connection, an error status, a file
+// that cannot be written).
+#define INET_E_DOWNLOAD_FAILURE static_cast<HRESULT>(0x800C0008u)
+
+// Status codes passed to OnProgress.
+enum BINDSTATUS : ULONG {
+  BINDSTATUS_CONNECTING = 2,
+  BINDSTATUS_BEGINDOWNLOADDATA = 4,
+  BINDSTATUS_DOWNLOADINGDATA = 5,
+  BINDSTATUS_ENDDOWNLOADDATA = 6,
+};
+
+// The caller's view of a running download. A failing answer from OnProgress
+// stops the transfer.
+class IBindStatusCallback {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual HRESULT OnStartBinding() = 0;
+  virtual HRESULT OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode, LPCSTR statusText) = 0;
+  virtual HRESULT OnStopBinding(HRESULT result, LPCSTR error) = 0;
+
+ protected:
+  ~IBindStatusCallback() = default;
+};
+
+// Fetches an http or https address into `fileName` (replaced only when the
+// whole body arrived). S_OK when done; E_ABORT when the callback stopped it;
+// INET_E_DOWNLOAD_FAILURE otherwise. `caller` and `reserved` are not used.
+HRESULT URLDownloadToFile(void* caller, LPCSTR url, LPCSTR fileName, DWORD reserved, IBindStatusCallback* callback);

@@ -1,6 +1,6 @@
 #include "plat/browserview.h"
 
-#include <curl/curl.h>
+#include "curl_common.h"
 
 #include <atomic>
 #include <cctype>
@@ -188,12 +188,7 @@ struct BrowserView::Fetch {
     currentCurl = curl;
     CURLcode code = CURLE_FAILED_INIT;
     if (curl) {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      SetWebTransferOptions(curl, url.c_str());
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -232,7 +227,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterViewClass() {
   static const bool registered = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    InitCurlOnce();
     WNDCLASS wc{};
     wc.lpfnWndProc = ViewProc;
     wc.lpszClassName = kClassName;

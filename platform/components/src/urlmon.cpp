@@ -1,6 +1,6 @@
 #include "plat/urlmon.h"
 
-#include <curl/curl.h>
+#include "curl_common.h"
 
 #include <cstdio>
 #include <string>
@@ -31,16 +31,11 @@ int OnTransferProgress(void* context, curl_off_t total, curl_off_t done, curl_of
   return 0;
 }
 
-void InitCurlOnce() {
-  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)done;
-}
-
 }  // namespace
 
 HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatusCallback* callback) {
   if (!url || !fileName) return E_INVALIDARG;
-  InitCurlOnce();
+  plat::InitCurlOnce();
   const std::string target = plat::ResolvePath(fileName);
   const std::string partial = target + ".part";
   FILE* file = std::fopen(partial.c_str(), "wb");
@@ -52,12 +47,7 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatus
   CURLcode code = CURLE_FAILED_INIT;
   long status = 0;
   if (curl) {
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    plat::SetWebTransferOptions(curl, url);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -146,10 +146,26 @@ bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out) {
   LRESULT hit = HTCLIENT;
   if (!captured && ev.msg != WM_MOUSEWHEEL && ev.msg != WM_MOUSEHWHEEL) {
     hit = SendMessage(hwnd, WM_NCHITTEST, 0, screenParam);
+    // A see-through window passes the mouse to what lies beneath it.
+    std::set<HWND> passed;
     while (hit == HTTRANSPARENT) {
-      HWND parent = GetAncestor(hwnd, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow()) return false;
-      hwnd = parent;
+      passed.insert(hwnd);
+      HWND below;
+      {
+        std::lock_guard<std::mutex> lock(Lock());
+        below = HitTestPointLocked(ev.pt, &passed);
+      }
+      if (!below) return false;
+      auto bw = Find(below);
+      if (!bw) return false;
+      if (bw->threadId != q.threadId) {
+        if (ev.passedOn) return false;  // handed on once already
+        InputEvent moved = ev;
+        moved.passedOn = true;
+        Enqueue(below, moved);  // that window's own thread routes it
+        return false;
+      }
+      hwnd = below;
       hit = SendMessage(hwnd, WM_NCHITTEST, 0, screenParam);
     }
   }

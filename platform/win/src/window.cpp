@@ -322,23 +322,24 @@ static bool ContainsLocked(const Window& w, POINT screen) {
   return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom && InRegionLocked(w, screen);
 }
 
-static HWND DeepestChildLocked(const Window& w, POINT screen) {
+static HWND DeepestChildLocked(const Window& w, POINT screen, const std::set<HWND>* excluded) {
+  const bool self = !excluded || !excluded->count(w.hwnd);
   for (HWND c : w.children) {
     auto cw = FindLocked(c);
     if (!cw || !(cw->style & WS_VISIBLE) || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
     if (!ContainsLocked(*cw, screen)) continue;
-    if (cw->style & WS_DISABLED) return w.hwnd;
-    return DeepestChildLocked(*cw, screen);
+    if (cw->style & WS_DISABLED) return self ? w.hwnd : nullptr;
+    if (HWND found = DeepestChildLocked(*cw, screen, excluded)) return found;
   }
-  return w.hwnd;
+  return self ? w.hwnd : nullptr;
 }
 
-HWND HitTestPointLocked(POINT screen) {
+HWND HitTestPointLocked(POINT screen, const std::set<HWND>* excluded) {
   for (HWND h : G().topOrder) {
     auto w = FindLocked(h);
     if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || (w->exStyle & WS_EX_TRANSPARENT)) continue;
     if (!ContainsLocked(*w, screen)) continue;
-    return DeepestChildLocked(*w, screen);
+    if (HWND found = DeepestChildLocked(*w, screen, excluded)) return found;
   }
   return nullptr;
 }

@@ -114,6 +114,7 @@ struct InputEvent {
   UINT vk = 0;
   bool keyDown = false;
   bool translated = false;  // already turned into its final message (peeked and kept)
+  bool passedOn = false;    // handed on by a see-through window of another thread
 };
 
 struct ThreadQueue {
@@ -159,7 +160,9 @@ RECT ClientRectInWindowLocked(const Window& w);  // client area relative to the 
 POINT ClientOriginLocked(const Window& w);      // screen position of client (0,0)
 bool IsVisibleLocked(const Window& w);
 HWND TopLevelOfLocked(HWND hwnd);
-HWND HitTestPointLocked(POINT screen);  // deepest visible, enabled-or-not window at point
+// The deepest visible window at a point, passing over `excluded` windows to
+// what lies beneath them.
+HWND HitTestPointLocked(POINT screen, const std::set<HWND>* excluded = nullptr);
 
 void ForgetThreadWindows(DWORD threadId);
 std::map<DWORD, std::shared_ptr<Window>>& AllWindowsLocked();  // by serial, creation order

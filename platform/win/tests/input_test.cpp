@@ -43,6 +43,23 @@ TEST(Input, ClicksArriveInClientCoordinatesAndDoubleClicksNeedTheClassStyle) {
   EXPECT_EQ(log[2].msg, static_cast<UINT>(WM_LBUTTONDBLCLK));
 }
 
+TEST(Input, SeeThroughWindowsPassTheMouseToWhatLiesBeneath) {
+  std::vector<Event> below, above;
+  TestWindow under(Logging(below, {WM_LBUTTONDOWN}), WS_POPUP | WS_VISIBLE);
+  SetWindowPos(under.hwnd(), HWND_TOPMOST, 900, 300, 100, 100, SWP_NOACTIVATE);
+  TestWindow tip([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_NCHITTEST) return HTTRANSPARENT;
+    if (m == WM_LBUTTONDOWN) above.push_back(Event{m, wp, lp});
+    return wintest::Default(h, m, wp, lp);
+  }, WS_POPUP | WS_VISIBLE, under.hwnd());
+  SetWindowPos(tip.hwnd(), HWND_TOPMOST, 920, 320, 40, 40, SWP_NOACTIVATE);
+  ASSERT_EQ(WindowFromPoint(POINT{930, 330}), tip.hwnd());
+  drv::ClickAt(under.hwnd(), POINT{30, 30});
+  EXPECT_TRUE(above.empty());
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_EQ(below[0].lParam, MAKELPARAM(30, 30));
+}
+
 TEST(Input, CaptionDragMovesTheWindow) {
   TestWindow w({}, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
   SetWindowPos(w.hwnd(), HWND_TOPMOST, 100, 100, 200, 150, SWP_NOACTIVATE);

@@ -18,6 +18,23 @@
 //  - WM_CHAR carries a whole Unicode code point in wParam (never a byte of a
 //    UTF-8 sequence); window texts are UTF-8.
 //  - Timers and every time-out read plat::GetClock().
+//
+// Behaviours this layer settles:
+//  - When a thread ends, its windows disappear without WM_DESTROY (no thread is
+//    left to run them) and sends waiting for it fail.
+//  - Focus, capture and the active window are one per process; GetFocus,
+//    GetCapture and GetActiveWindow report them only to the owning thread.
+//    Focus and activation notices to another thread's window do not wait.
+//  - Timers run at least every 10 ms; a late timer gives one WM_TIMER.
+//  - A parent's DC never draws over its visible children.
+//  - New child windows go below their siblings (creation order is tab order);
+//    owned windows stay above their owner.
+//  - The mouse wheel goes to the window under the mouse, then up the parents.
+//  - FindWindow and EnumWindows see other programs' windows too (this
+//    program's first); tests should look up with plat::test::FindTopLevel or
+//    use titles no other program uses.
+//  - From another program only WM_COPYDATA carries bytes; system messages below
+//    WM_USER whose parameters would be addresses are refused.
 #pragma once
 
 #include <functional>

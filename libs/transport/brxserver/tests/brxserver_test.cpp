@@ -130,6 +130,7 @@ class ServerLinkTest : public ::testing::Test {
     BRXServer_SetCallbackFunc(nullptr);
     BRXServer_SetCallbackFuncDoc(nullptr);
     plat::SetClock(nullptr);
+    clock_.reset();
     server_.Stop();
     std::filesystem::remove_all(logFolder_);
   }
@@ -153,6 +154,14 @@ class ServerLinkTest : public ::testing::Test {
     }));
   }
 
+  // A manual clock for the test; it outlives every thread the test leaves running.
+  plat::ManualClock& UseManualClock() {
+    clock_ = std::make_unique<plat::ManualClock>();
+    plat::SetClock(clock_.get());
+    return *clock_;
+  }
+
+  std::unique_ptr<plat::ManualClock> clock_;
   std::filesystem::path logFolder_;
   OwnerWindow owner_;
   confserver::ConfServer server_;
@@ -218,8 +227,7 @@ TEST_F(ServerLinkTest, OtherCommandsAreRepliesToTheWaitingRequest) {
 }
 
 TEST_F(ServerLinkTest, LateAndUnexpectedRepliesAreDropped) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   server_.SetSilent(300);
   server_.SetSilent(301);
   const int client = ConnectClient();
@@ -232,7 +240,13 @@ TEST_F(ServerLinkTest, LateAndUnexpectedRepliesAreDropped) {
   ServerPacket firstReply{};
   auto timedOut = std::async(std::launch::async, [&] { return BRXServer_SendPacket(first.get(), &firstReply, 1, 20000); });
   ASSERT_TRUE(server_.WaitForRequests(300, 1, 5000));
-  clock.Advance(20000);
+  // Clock time moved before the wait began only adds to the total.
+  int advanced = 0;
+  while (timedOut.wait_for(10ms) != std::future_status::ready && advanced < 60000) {
+    clock.Advance(1000);
+    advanced += 1000;
+  }
+  EXPECT_GE(advanced, 20000);
   ASSERT_EQ(timedOut.get(), 0);
 
   auto second = MakeRequest(301);
@@ -356,8 +370,7 @@ TEST_F(ServerLinkTest, BrokenLinksAreReportedOnceAndLogged) {
 }
 
 TEST_F(ServerLinkTest, AliveCheckSendsEveryTenSecondsWithoutReply) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   ConnectClient();
   brx::CServerConnection& link = brx::Connection();
   const int waits = link.AliveWaitsForTests();
@@ -404,8 +417,7 @@ class SilentPeer {
 };
 
 TEST_F(ServerLinkTest, SeventhFailedAliveSendReportsTheLinkOnce) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   SilentPeer peer;
   ASSERT_EQ(BRXServer_ConnectToServer("127.0.0.1", peer.port()), 1);
   peer.Accept();

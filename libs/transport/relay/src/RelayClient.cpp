@@ -341,6 +341,8 @@ int CRelayClient::Exit() {
 }
 
 void CRelayClient::Logout() {
+  // The server may drop the link as soon as it reads the logout.
+  link_.MarkClosing();
   link_.SendPacket(kRelayLogout, nullptr, 0);
   link_.Close();
 }

@@ -57,6 +57,8 @@ class CRelayLink {
   bool IsAlive() const { return receiving_.load(); }
   bool Connect(const std::string& address, int port);
   void Close();
+  // From now on a dying link is not reported (the close is on its way).
+  void MarkClosing() { closing_ = true; }
 
   // Sends one packet (header + `length` bytes of payload) whole; 1 sent, 0 not.
   int SendPacket(std::uint8_t type, const void* payload, int length);

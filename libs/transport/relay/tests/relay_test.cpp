@@ -120,6 +120,7 @@ class RelayTest : public ::testing::Test {
     for (int channel = 0; channel < kRelayChannelCount; ++channel) PLMTRUDProxy_SetCallback(channel, nullptr);
     PLMTRUDProxy_SCBNetworkStatus(nullptr);
     plat::SetClock(nullptr);
+    clock_.reset();
     server_.Stop();
     std::filesystem::remove_all(logFolder_);
   }
@@ -142,6 +143,14 @@ class RelayTest : public ::testing::Test {
     return all.str();
   }
 
+  // A manual clock for the test; it outlives every thread the test leaves running.
+  plat::ManualClock& UseManualClock() {
+    clock_ = std::make_unique<plat::ManualClock>();
+    plat::SetClock(clock_.get());
+    return *clock_;
+  }
+
+  std::unique_ptr<plat::ManualClock> clock_;
   std::filesystem::path logFolder_;
   OwnerWindow owner_;
   relayserver::RelayServer server_;
@@ -168,8 +177,7 @@ TEST_F(RelayTest, LoginJoinAndExitThroughTheRelayServer) {
 
 TEST_F(RelayTest, UnansweredRequestsGiveUpAfterFiveSeconds) {
   Login();
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("bob", "10.0.0.2", 7085, "1.2.3.4", 4000, 0, 1), 1);
   struct Case {
     std::uint8_t type;
@@ -200,8 +208,7 @@ TEST_F(RelayTest, UnansweredRequestsGiveUpAfterFiveSeconds) {
 }
 
 TEST_F(RelayTest, KeepAliveEveryFiveSecondsFromTheWindowTimer) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   Login();
   clock.Advance(5000);
   ASSERT_TRUE(WaitUntil([&] { return server_.Members()[0].keepAlives == 1; }));
@@ -275,8 +282,7 @@ TEST_F(RelayTest, DeadLinkIsReportedAndReopenedAtTheNextLogin) {
 }
 
 TEST_F(RelayTest, StatusWindowShowsHidesAndRefreshes) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
+  plat::ManualClock& clock = UseManualClock();
   Login();
   const HWND status = relay::Client()->statusWindow();
   ASSERT_NE(status, nullptr);

@@ -1637,6 +1637,7 @@ int GetSystemMetrics(int index) {
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG: case SM_CYDRAG: return 4;
     case SM_CMONITORS: return 1;
     default: return 0;
   }
@@ -1646,6 +1647,10 @@ BOOL SystemParametersInfo(UINT action, UINT, PVOID data, UINT) {
   if (action == SPI_GETWORKAREA && data) {
     const SIZE s = ScreenSize();
     *static_cast<RECT*>(data) = RECT{0, 0, s.cx, s.cy};
+    return TRUE;
+  }
+  if (action == SPI_GETGRADIENTCAPTIONS && data) {
+    *static_cast<BOOL*>(data) = TRUE;
     return TRUE;
   }
   return FALSE;

@@ -192,6 +192,8 @@ using PDWORD_PTR = DWORD_PTR*;
 #define WM_HOTKEY 0x0312
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTECHANGED 0x0311
 #define WM_APPCOMMAND 0x0319
 #define WM_USER 0x0400
 #define WM_APP 0x8000
@@ -585,9 +587,12 @@ using PDWORD_PTR = DWORD_PTR*;
 #define SM_YVIRTUALSCREEN 77
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
 #define SM_CMONITORS 80
 
 #define SPI_GETWORKAREA 0x0030
+#define SPI_GETGRADIENTCAPTIONS 0x1008
 
 // ---------------------------------------------------------------------------
 // Message boxes

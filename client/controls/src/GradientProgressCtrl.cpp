@@ -38,10 +38,17 @@ COLORREF Mix(COLORREF start, COLORREF end, int i, int steps) {
   return part(0) | part(8) | part(16);
 }
 
+std::vector<COLORREF> CaptionColours() {
+  BOOL gradient = FALSE;
+  SystemParametersInfo(SPI_GETGRADIENTCAPTIONS, 0, &gradient, 0);
+  const COLORREF active = GetSysColor(COLOR_ACTIVECAPTION);
+  return {active, gradient ? COLORREF(GetSysColor(COLOR_GRADIENTACTIVECAPTION)) : active};
+}
+
 }  // namespace
 
 CGradientProgressCtrl::CGradientProgressCtrl()
-    : colours_{GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_GRADIENTACTIVECAPTION)},
+    : colours_(CaptionColours()),
       background_(GetSysColor(COLOR_BTNFACE)),
       textOverBar_(GetSysColor(COLOR_CAPTIONTEXT)),
       textOverBackground_(GetSysColor(COLOR_BTNTEXT)) {}

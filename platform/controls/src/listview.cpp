@@ -34,6 +34,8 @@ constexpr UINT kCheckUnchecked = INDEXTOSTATEIMAGEMASK(1);
 constexpr UINT kCheckChecked = INDEXTOSTATEIMAGEMASK(2);
 constexpr int kCheckWidth = 16;
 constexpr int kLabelEditId = 1;
+// The header's control id inside the list view (owner-drawn header items name it in WM_DRAWITEM).
+constexpr int kHeaderId = 0x2000;
 
 struct ListViewState : ControlBase {
   std::vector<Column> columns;
@@ -926,7 +928,8 @@ void CreateHeader(HWND hwnd, ListViewState* s) {
   if ((style & LVS_TYPEMASK) != LVS_REPORT || (style & LVS_NOCOLUMNHEADER)) return;
   DWORD headerStyle = WS_CHILD | WS_VISIBLE | HDS_HORZ;
   if (!(style & LVS_NOSORTHEADER)) headerStyle |= HDS_BUTTONS;
-  s->header = CreateWindowEx(0, WC_HEADER, "", headerStyle, 0, 0, 100, 20, hwnd, nullptr, nullptr, nullptr);
+  s->header = CreateWindowEx(0, WC_HEADER, "", headerStyle, 0, 0, 100, 20, hwnd,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kHeaderId)), nullptr, nullptr);
   PlaceHeader(hwnd, s);
 }
 

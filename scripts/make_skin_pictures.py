@@ -87,6 +87,19 @@ def overlay(x, y):
     return MAGENTA
 
 
+def channel(x, y):
+    # A slider channel, 200 x 20: a dark groove in a light bar.
+    if 8 <= y < 12:
+        return (30, 40, 60)
+    return (180, 190, 210)
+
+
+def thumb(x, y):
+    # A slider thumb, 12 x 20, rounded by magenta corners.
+    corner = (x < 2 or x >= 10) and (y < 2 or y >= 18)
+    return MAGENTA if corner else (230, 120, 30)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "client", "controls", "tests", "data", "skin")
@@ -95,6 +108,8 @@ def main():
     write_bmp(os.path.join(out, "frame.bmp"), 100, 100, frame)
     write_bmp(os.path.join(out, "strip4.bmp"), 200, 40, strip)
     write_bmp(os.path.join(out, "overlay.bmp"), 48, 48, overlay)
+    write_bmp(os.path.join(out, "channel.bmp"), 200, 20, channel)
+    write_bmp(os.path.join(out, "thumb.bmp"), 12, 20, thumb)
 
 
 if __name__ == "__main__":

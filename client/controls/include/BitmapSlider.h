@@ -58,6 +58,10 @@ class CBitmapSlider : public CStatic, public CSkinHelper {
   BOOL LoadPictures(CBitmap& picture, CBitmap& mask, CBitmap& active, CBitmap& activeMask, bool fromFile,
                     LPCTSTR file, LPCTSTR activeFile, UINT id, UINT activeId, BOOL transparent, COLORREF colour,
                     int x, int y, bool& activePresent);
+  BOOL SetChannelPictures(bool fromFile, LPCTSTR file, LPCTSTR activeFile, UINT id, UINT activeId, BOOL transparent,
+                          COLORREF colour, int x, int y);
+  BOOL SetThumbPictures(bool fromFile, LPCTSTR file, LPCTSTR activeFile, UINT id, UINT activeId, BOOL transparent,
+                        COLORREF colour, int x, int y);
   static void MakeMask(CBitmap& picture, CBitmap& mask, COLORREF colour, int x, int y);
   static void DrawMasked(HDC dc, int x, int y, int width, int height, CBitmap& picture, CBitmap& mask, int srcX,
                          int srcY);

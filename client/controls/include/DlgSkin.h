@@ -102,4 +102,5 @@ class CDlgSkin : public CDialog, public CSkinHelper {
  private:
   BOOL RealizeBackgroundPalette(bool background);
   void PaintFrame(HDC memory, int width, int height);
+  void ShowSkinUnderChildren(HDC skin);
 };

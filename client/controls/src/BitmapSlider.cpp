@@ -122,14 +122,14 @@ void CBitmapSlider::FreeThumb() {
   thumbActivePresent_ = false;
 }
 
-BOOL CBitmapSlider::SetChannelBitmapFiles(LPCTSTR file, LPCTSTR activeFile, BOOL transparent, COLORREF colour, int x,
-                                          int y) {
-  if (!file || !*file) {
+BOOL CBitmapSlider::SetChannelPictures(bool fromFile, LPCTSTR file, LPCTSTR activeFile, UINT id, UINT activeId,
+                                       BOOL transparent, COLORREF colour, int x, int y) {
+  if (fromFile ? (!file || !*file) : id == 0) {
     FreeChannel();
     return TRUE;
   }
-  if (!LoadPictures(channel_, channelMask_, activeChannel_, activeChannelMask_, true, file, activeFile, 0, 0,
-                    transparent, colour, x, y, channelActivePresent_)) {
+  if (!LoadPictures(channel_, channelMask_, activeChannel_, activeChannelMask_, fromFile, file, activeFile, id,
+                    activeId, transparent, colour, x, y, channelActivePresent_)) {
     channelPresent_ = false;
     return FALSE;
   }
@@ -142,50 +142,13 @@ BOOL CBitmapSlider::SetChannelBitmapFiles(LPCTSTR file, LPCTSTR activeFile, BOOL
   return TRUE;
 }
 
-BOOL CBitmapSlider::SetChannelBitmap(UINT id, UINT activeId, BOOL transparent, COLORREF colour, int x, int y) {
-  if (id == 0) {
-    FreeChannel();
-    return TRUE;
-  }
-  if (!LoadPictures(channel_, channelMask_, activeChannel_, activeChannelMask_, false, nullptr, nullptr, id, activeId,
-                    transparent, colour, x, y, channelActivePresent_)) {
-    channelPresent_ = false;
-    return FALSE;
-  }
-  const CSize size = BitmapSize(channel_);
-  channelWidth_ = size.cx;
-  channelHeight_ = size.cy;
-  if (m_hWnd) SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
-  transparentChannel_ = transparent != FALSE;
-  channelPresent_ = true;
-  return TRUE;
-}
-
-BOOL CBitmapSlider::SetThumbBitmapFiles(LPCTSTR file, LPCTSTR activeFile, BOOL transparent, COLORREF colour, int x,
-                                        int y) {
-  if (!file || !*file) {
+BOOL CBitmapSlider::SetThumbPictures(bool fromFile, LPCTSTR file, LPCTSTR activeFile, UINT id, UINT activeId,
+                                     BOOL transparent, COLORREF colour, int x, int y) {
+  if (fromFile ? (!file || !*file) : id == 0) {
     FreeThumb();
     return TRUE;
   }
-  if (!LoadPictures(thumb_, thumbMask_, activeThumb_, activeThumbMask_, true, file, activeFile, 0, 0, transparent,
-                    colour, x, y, thumbActivePresent_)) {
-    thumbPresent_ = false;
-    return FALSE;
-  }
-  const CSize size = BitmapSize(thumb_);
-  thumbWidth_ = size.cx;
-  thumbHeight_ = size.cy;
-  transparentThumb_ = transparent != FALSE;
-  thumbPresent_ = true;
-  return TRUE;
-}
-
-BOOL CBitmapSlider::SetThumbBitmap(UINT id, UINT activeId, BOOL transparent, COLORREF colour, int x, int y) {
-  if (id == 0) {
-    FreeThumb();
-    return TRUE;
-  }
-  if (!LoadPictures(thumb_, thumbMask_, activeThumb_, activeThumbMask_, false, nullptr, nullptr, id, activeId,
+  if (!LoadPictures(thumb_, thumbMask_, activeThumb_, activeThumbMask_, fromFile, file, activeFile, id, activeId,
                     transparent, colour, x, y, thumbActivePresent_)) {
     thumbPresent_ = false;
     return FALSE;
@@ -196,6 +159,24 @@ BOOL CBitmapSlider::SetThumbBitmap(UINT id, UINT activeId, BOOL transparent, COL
   transparentThumb_ = transparent != FALSE;
   thumbPresent_ = true;
   return TRUE;
+}
+
+BOOL CBitmapSlider::SetChannelBitmapFiles(LPCTSTR file, LPCTSTR activeFile, BOOL transparent, COLORREF colour, int x,
+                                          int y) {
+  return SetChannelPictures(true, file, activeFile, 0, 0, transparent, colour, x, y);
+}
+
+BOOL CBitmapSlider::SetChannelBitmap(UINT id, UINT activeId, BOOL transparent, COLORREF colour, int x, int y) {
+  return SetChannelPictures(false, nullptr, nullptr, id, activeId, transparent, colour, x, y);
+}
+
+BOOL CBitmapSlider::SetThumbBitmapFiles(LPCTSTR file, LPCTSTR activeFile, BOOL transparent, COLORREF colour, int x,
+                                        int y) {
+  return SetThumbPictures(true, file, activeFile, 0, 0, transparent, colour, x, y);
+}
+
+BOOL CBitmapSlider::SetThumbBitmap(UINT id, UINT activeId, BOOL transparent, COLORREF colour, int x, int y) {
+  return SetThumbPictures(false, nullptr, nullptr, id, activeId, transparent, colour, x, y);
 }
 
 void CBitmapSlider::SetRange(int minimum, int maximum, BOOL redraw) {

@@ -268,9 +268,11 @@ int CDib::DrawPart(HDC dc, int x, int y, const RECT& source) {
 }
 
 int CDib::DrawRect(HDC dc, const RECT& destination, const RECT& source) {
-  return DrawPart(dc, destination.left, destination.top,
-                  RECT{source.left, source.top, source.left + (destination.right - destination.left),
-                       source.top + (destination.bottom - destination.top)});
+  return WithPalette(dc, [&] {
+    return SetDIBitsToDevice(dc, destination.left, destination.top, destination.right - destination.left,
+                             destination.bottom - destination.top, source.left, GetHeight() - source.bottom, 0,
+                             GetHeight(), bits_, info_, DIB_RGB_COLORS);
+  });
 }
 
 int CDib::StretchDraw(HDC dc, int x, int y, int width, int height) {

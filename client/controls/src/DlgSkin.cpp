@@ -283,6 +283,7 @@ BOOL CDlgSkin::OnEraseBkgnd(CDC* dc) {
     DrawCaptionText(canvas.dc);
     DrawStampPicture(canvas.dc);
     BitBlt(target, 0, 0, W, H, canvas.dc, 0, 0, SRCCOPY);
+    ShowSkinUnderChildren(canvas.dc);
     return TRUE;
   }
   if (gradientOn_) {
@@ -293,6 +294,33 @@ BOOL CDlgSkin::OnEraseBkgnd(CDC* dc) {
     return TRUE;
   }
   return static_cast<BOOL>(Default());
+}
+
+void CDlgSkin::ShowSkinUnderChildren(HDC skin) {
+  // The erase context leaves the children's rectangles out, but statics draw
+  // with a null brush and shaped children leave their corners to the dialog:
+  // the skin goes under them through the whole-window context.
+  HDC window = ::GetWindowDC(m_hWnd);
+  if (!window) return;
+  CRect frame;
+  GetWindowRect(&frame);
+  CPoint origin(0, 0);
+  ClientToScreen(&origin);
+  origin.Offset(-frame.left, -frame.top);
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    char className[32] = {};
+    GetClassName(child, className, sizeof(className));
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = ::GetWindowRgn(child, shape) != ERROR;
+    DeleteObject(shape);
+    if (!::IsWindowVisible(child) || (!shaped && strcasecmp(className, "Static") != 0)) continue;
+    CRect rect;
+    ::GetWindowRect(child, &rect);
+    ScreenToClient(&rect);
+    BitBlt(window, origin.x + rect.left, origin.y + rect.top, rect.Width(), rect.Height(), skin, rect.left, rect.top,
+           SRCCOPY);
+  }
+  ::ReleaseDC(m_hWnd, window);
 }
 
 void CDlgSkin::DrawCaptionText(HDC dc) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DlgSkin.h"
+#include "SkinButton.h"
 #include "SkinTestSupport.h"
 #include "plat/tooltip.h"
 
@@ -248,6 +249,24 @@ TEST_F(DlgSkinTest, StaticsShowTheSkinButATrackbarKeepsItsColour) {
   EXPECT_EQ(dialog.SendMessage(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dialog.m_hWnd)),
             nullBrush);
   ::ReleaseDC(dialog, dc);
+}
+
+TEST_F(DlgSkinTest, StaticControlsShowTheSkinUnderTheirText) {
+  HWND label = ::GetDlgItem(dialog, kStaticId);
+  ::MoveWindow(label, 5, 5, 60, 20, TRUE);
+  ASSERT_TRUE(dialog.SetBackgroundPicture(PlainPicture("green.bmp", RGB(0, 150, 0)).c_str(), CDlgSkin::kTiled, 0,
+                                          FALSE));
+  Show(100, 100);
+  EXPECT_EQ(At(63, 23), RGB(0, 150, 0));
+  EXPECT_EQ(At(90, 90), RGB(0, 150, 0));
+
+  // A shaped button leaves the corners of its rectangle to the dialog.
+  CSkinButton button;
+  ASSERT_TRUE(button.CreateFromFile(0x50010000, 20, 40, SkinPicture("strip4.bmp").c_str(), 4, TRUE, 0, &dialog, 4357));
+  Repaint();
+  EXPECT_EQ(At(20, 40), RGB(0, 150, 0));
+  EXPECT_EQ(At(45, 60), RGB(60, 160, 60));
+  button.DestroyWindow();
 }
 
 TEST_F(DlgSkinTest, ToolTipTextsAreLookedUpAndCutToTheBuffer) {

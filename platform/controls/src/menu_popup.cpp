@@ -1,6 +1,7 @@
 // Pop-up menus on the screen: the "#32768" window, its drawing and the
 // tracking loop of TrackPopupMenu.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "ctl_common.h"
@@ -46,6 +47,15 @@ PopupMenuHook& Hook() {
   return *h;
 }
 
+std::atomic<MenuOwnerDrawFallback> gFallback{nullptr};
+
+// Sends an owner-draw message to the owner; unanswered ones go to the fallback.
+void SendOwnerDraw(HWND owner, UINT msg, LPARAM record) {
+  const LRESULT answered = owner ? SendMessage(owner, msg, 0, record) : 0;
+  if (answered) return;
+  if (MenuOwnerDrawFallback fallback = gFallback.load()) fallback(msg, record);
+}
+
 bool Selectable(const Item& it) {
   return !it.subMenu && !(it.type & MFT_SEPARATOR) && !(it.state & (MF_GRAYED | MF_DISABLED));
 }
@@ -61,7 +71,7 @@ std::pair<std::string, std::string> SplitAccelerator(const std::string& text) {
 SIZE Measure(HWND owner, const Item& it) {
   if (it.type & MFT_OWNERDRAW) {
     MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id, 0, 0, it.data};
-    if (owner) SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    SendOwnerDraw(owner, WM_MEASUREITEM, reinterpret_cast<LPARAM>(&mis));
     return SIZE{static_cast<LONG>(mis.itemWidth), static_cast<LONG>(mis.itemHeight)};
   }
   if (it.type & MFT_SEPARATOR) return SIZE{0, kSeparatorHeight};
@@ -127,7 +137,7 @@ void PaintItem(HDC dc, const Popup* p, int index) {
     if (it.state & MF_CHECKED) state |= ODS_CHECKED;
     if (it.state & MFS_DEFAULT) state |= ODS_DEFAULT;
     DRAWITEMSTRUCT dis{ODT_MENU, 0, it.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(p->menu), dc, r, it.data};
-    if (p->owner) SendMessage(p->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    SendOwnerDraw(p->owner, WM_DRAWITEM, reinterpret_cast<LPARAM>(&dis));
     return;
   }
   if (it.type & MFT_SEPARATOR) {
@@ -483,6 +493,8 @@ BOOL EndMenu() {
 }
 
 namespace plat {
+
+void SetMenuOwnerDrawFallback(MenuOwnerDrawFallback fallback) { menu::gFallback.store(fallback); }
 
 void SetPopupMenuHook(PopupMenuHook hook) {
   std::lock_guard<std::mutex> lock(menu::HookMutex());

@@ -238,4 +238,10 @@ bool ChoosePopupMenuItem(HWND popup, UINT id);
 // Screen rectangle of the item at `position` of an open pop-up.
 bool PopupMenuItemRect(HWND popup, int position, RECT* out);
 
+// Owner-drawn items whose owner leaves WM_MEASUREITEM / WM_DRAWITEM
+// unanswered (its procedure returns 0) go to this handler, with the message
+// and its record; the class framework routes them to its menu objects.
+using MenuOwnerDrawFallback = bool (*)(UINT msg, LPARAM record);
+void SetMenuOwnerDrawFallback(MenuOwnerDrawFallback fallback);
+
 }  // namespace plat

@@ -531,8 +531,10 @@ BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                            useDefault ? CW_USEDEFAULT : rect.right - rect.left,
                            useDefault ? CW_USEDEFAULT : rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, menu,
                            context);
-  if (!ok && menu) DestroyMenu(menu);
-  if (ok) m_hMenuDefault = menu;
+  // A frame whose creation rules dropped the menu does not keep it.
+  HMENU kept = ok && !(style & WS_CHILD) ? ::GetMenu(m_hWnd) : nullptr;
+  if (menu && menu != kept) DestroyMenu(menu);
+  m_hMenuDefault = kept;
   return ok;
 }
 
@@ -731,6 +733,12 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument* document) {
   document->SetTitle(title);
 }
 
+CFrameWnd* CSingleDocTemplate::FrameToReuse(CDocument* document) {
+  POSITION position = document->GetFirstViewPosition();
+  CView* view = document->GetNextView(position);
+  return view ? view->GetParentFrame() : nullptr;
+}
+
 CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible) {
   CDocument* document = nullptr;
   CFrameWnd* frame = nullptr;
@@ -738,8 +746,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible) 
   if (m_pOnlyDoc) {
     document = m_pOnlyDoc;
     if (!document->SaveModified()) return nullptr;
-    POSITION position = document->GetFirstViewPosition();
-    if (CView* view = document->GetNextView(position)) frame = view->GetParentFrame();
+    frame = FrameToReuse(document);
   } else {
     document = CreateNewDocument();
     created = true;

@@ -313,6 +313,11 @@ class CSingleDocTemplate : public CDocTemplate {
   void SetDefaultTitle(CDocument* document) override;
 
   CDocument* m_pOnlyDoc = nullptr;
+
+ protected:
+  // The frame a second open of the held document shows it in: the frame of
+  // its first view. Templates that keep their frame elsewhere say so here.
+  virtual CFrameWnd* FrameToReuse(CDocument* document);
 };
 
 // The first frame that holds `view` (its nearest CFrameWnd ancestor).

@@ -1,10 +1,8 @@
-// Sliders drawn from pictures: a static-based slider with channel and thumb
-// pictures (CBitmapSlider), a plain window with a track cut from a frame
-// picture (CSliderBar) and a trackbar painted from two bitmaps
-// (CPictureSliderCtrl).
+// A static-based slider drawn from a channel picture and a thumb picture
+// (each optionally with an active variant and a transparent colour),
+// horizontal or vertical, driven by mouse and keyboard.
 #pragma once
 
-#include "Dib.h"
 #include "SkinHelper.h"
 #include "plat/afx.h"
 
@@ -109,106 +107,4 @@ class CBitmapSlider : public CStatic, public CSkinHelper {
   CBitmap activeThumb_;
   CBitmap activeThumbMask_;
   CBitmap savedBackground_;
-};
-
-class CSliderBar : public CWnd {
-  DECLARE_DYNAMIC(CSliderBar)
-
- public:
-  static constexpr UINT kControlId = 4101;
-
-  CSliderBar() = default;
-  ~CSliderBar() override = default;
-
-  virtual BOOL Create(const RECT& rect, CWnd* parent, UINT noticeMessage);
-  BOOL PreTranslateMessage(MSG* pMsg) override;
-  BOOL SetBitmaps(UINT backgroundId, UINT thumbId);
-  void Reset();
-  void SetRange(int minimum, int maximum);
-  void SetRangeMin(int minimum);
-  void SetRangeMax(int maximum);
-  void GetRange(int& minimum, int& maximum) const;
-  int GetRangeMin() const { return minimum_; }
-  int GetRangeMax() const { return maximum_; }
-  void SetPos(int position, BOOL redraw = TRUE);
-  int GetPos() const { return position_; }
-  void SetTransparentColour(COLORREF colour);
-  void SetMargins(int left, int top, int right, int bottom);
-  float GetScale() const { return scale_; }
-  CRect GetThumbRect() const { return thumbRect_; }
-  CRect GetTrackRect() const { return CRect(trackLeft_, trackTop_, trackRight_, trackBottom_); }
-  CSkinBorder& Frame() { return frame_; }
-
- protected:
-  afx_msg int OnCreate(LPCREATESTRUCT create);
-  afx_msg void OnPaint();
-  afx_msg void OnLButtonDown(UINT flags, CPoint point);
-  afx_msg void OnLButtonUp(UINT flags, CPoint point);
-  afx_msg void OnMouseMove(UINT flags, CPoint point);
-  afx_msg void OnSize(UINT type, int width, int height);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  void Layout();
-  void RecomputeScale();
-  void DrawThumb(HDC dc);
-  void MoveThumbTo(int x);
-
-  CSkinBorder frame_;
-  int trackLeft_ = 0;
-  int trackTop_ = 0;
-  int trackRight_ = 0;
-  int trackBottom_ = 0;
-  int marginLeft_ = 0;
-  int marginTop_ = 0;
-  int marginRight_ = 0;
-  int marginBottom_ = 0;
-  UINT thumbId_ = 0;
-  CRect thumbRect_;
-  int thumbWidth_ = 0;
-  int thumbHeight_ = 0;
-  UINT noticeMessage_ = 0;
-  int maximum_ = 0;
-  int minimum_ = 0;
-  float scale_ = 1.0f;
-  COLORREF transparent_ = RGB(255, 0, 255);
-  int position_ = 0;
-  HWND toolTip_ = nullptr;
-  bool backgroundLoaded_ = false;
-  CDib background_;
-};
-
-class CPictureSliderCtrl : public CSliderCtrl {
- public:
-  CPictureSliderCtrl() = default;
-  ~CPictureSliderCtrl() override = default;
-
-  virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, int endCapWidth, UINT channelId, UINT thumbId,
-                      UINT id);
-  // The position a point of the client area stands for.
-  int PositionFromPoint(CPoint point) const;
-
- protected:
-  afx_msg void OnCustomDraw(NMHDR* header, LRESULT* result);
-  afx_msg void OnDestroy();
-  afx_msg int OnCreate(LPCREATESTRUCT create);
-  afx_msg void OnLButtonDown(UINT flags, CPoint point);
-  afx_msg void OnMouseMove(UINT flags, CPoint point);
-  afx_msg void OnLButtonUp(UINT flags, CPoint point);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  void DrawChannel(HDC dc, const RECT& rect);
-  void DrawThumb(HDC dc);
-  void PostScroll(UINT code);
-  bool MoveToPoint(CPoint point);
-
-  CDC memoryDC_;
-  CBitmap channel_;
-  CBitmap thumb_;
-  CSize channelSize_;
-  CSize thumbSize_;
-  int endCapWidth_ = 0;
-  BYTE dragging_ = 0;
-  BYTE moved_ = 0;
 };

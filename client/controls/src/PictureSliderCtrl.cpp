@@ -1,4 +1,4 @@
-#include "BitmapSlider.h"
+#include "PictureSliderCtrl.h"
 
 BEGIN_MESSAGE_MAP(CPictureSliderCtrl, CSliderCtrl)
   ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "BitmapSlider.h"
+#include "SliderBar.h"
 #include "plat/tooltip.h"
 
 IMPLEMENT_DYNAMIC(CSliderBar, CWnd)

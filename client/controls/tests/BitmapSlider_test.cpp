@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BitmapSlider.h"
+#include "PictureSliderCtrl.h"
+#include "SliderBar.h"
 #include "SkinTestSupport.h"
 
 using skintest::kMagenta;

@@ -1,7 +1,9 @@
 // Skinned top windows, the transparent canvas and the balloon tip.
 #include <gtest/gtest.h>
 
+#include "BalloonTipWnd.h"
 #include "SkinFrameWnd.h"
+#include "TransparentCanvas.h"
 #include "SkinTestSupport.h"
 
 using skintest::SkinPicture;

@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "MediaEngines.h"
 #include "PathUtils.h"
+#include "ProcessControl.h"
 #include "ServerOptions.h"
 #include "plat/files.h"
 #include "plat/kernel.h"
@@ -129,10 +130,8 @@ int GetCodecInfo(DWORD type, DWORD handler, void* info) {
 }
 
 int InstallScreenCaptureHelper() {
-  plat::ProcessStart start;
-  start.program = plat::ResolvePath(ProgramPath("VPDriver\\plmtscrcap.exe"));
-  start.args = {"/VERYSILENT", "/DISABLEPOPS"};
-  return plat::RunProcessAndWait(start) >= 0 ? 1 : 0;
+  CProcessControl installer;
+  return installer.RunAndWait(plat::ResolvePath(ProgramPath("VPDriver\\plmtscrcap.exe")), "/VERYSILENT /DISABLEPOPS");
 }
 
 int InstallVirtualCamera() {
@@ -153,8 +152,9 @@ int InstallVirtualCamera() {
     return 0;
   }
   const std::string toolName = GetFileName(CString(toolPath.c_str())).GetString();
+  CProcessControl processes;
   Sleep(kInstallerPollMs);
-  for (DWORD waited = 0; waited < kInstallerWaitMs && !plat::FindProcessesByName(toolName).empty();
+  for (DWORD waited = 0; waited < kInstallerWaitMs && processes.FindProcessId(toolName) != 0;
        waited += kInstallerPollMs) {
     Sleep(kInstallerPollMs);
   }

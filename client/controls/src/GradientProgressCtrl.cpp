@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "BufferedPaint.h"
 #include "GlobalSettings.h"
 #include "plat/controls.h"
 
@@ -267,20 +268,9 @@ LRESULT CGradientProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_ERASEBKGND:
       return TRUE;
-    case WM_PAINT: {
-      CPaintDC paint(this);
-      CRect client;
-      GetClientRect(&client);
-      CDC memory;
-      memory.CreateCompatibleDC(&paint);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-      CBitmap* old = memory.SelectObject(&bitmap);
-      PaintTo(&memory);
-      paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-      memory.SelectObject(old);
+    case WM_PAINT:
+      PaintBuffered(this, [this](CDC* dc) { PaintTo(dc); });
       return 0;
-    }
     default:
       break;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BufferedPaint.h"
 #include "StaticEx.h"
 
 namespace {
@@ -271,24 +272,14 @@ LRESULT CLinkLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return TRUE;
-    case WM_PAINT: {
-      CPaintDC paint(this);
+    case WM_PAINT:
       if (transparent_) {
+        CPaintDC paint(this);
         PaintTo(&paint);
-        return 0;
+      } else {
+        PaintBuffered(this, [this](CDC* dc) { PaintTo(dc); });
       }
-      CRect client;
-      GetClientRect(&client);
-      CDC memory;
-      memory.CreateCompatibleDC(&paint);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-      CBitmap* old = memory.SelectObject(&bitmap);
-      PaintTo(&memory);
-      paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-      memory.SelectObject(old);
       return 0;
-    }
     case WM_TIMER:
       if (wParam == kFlashTimer) {
         flashState_ = !flashState_;

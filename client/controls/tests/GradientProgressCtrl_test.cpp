@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GlobalSettings.h"
+#include "OffscreenSurface.h"
 #include "plat/controls.h"
 
 namespace {
@@ -34,32 +35,14 @@ class ProbeProgress : public CGradientProgressCtrl {
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "ProgressTestParent";
-    RegisterClass(&wc);
-    parent.Attach(CreateWindowEx(0, "ProgressTestParent", "", WS_POPUP, 0, 0, 400, 100, nullptr, nullptr, nullptr,
-                                 nullptr));
+    parent.Attach(MakeTestParent("ProgressTestParent", DefWindowProc));
   }
   void TearDown() override {
     ::DestroyWindow(parent.Detach());
   }
   // Paints the control into a fresh surface and returns its pixels (0xAARRGGBB).
   plat::Image Paint(CGradientProgressCtrl& bar, int width, int height) {
-    plat::Image blank;
-    blank.width = width;
-    blank.height = height;
-    blank.pixels.assign(std::size_t(width) * height, 0xFF000000u);
-    HBITMAP bitmap = plat::CreateBitmapFromImage(blank);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HGDIOBJ old = dc.SelectObject(static_cast<HGDIOBJ>(bitmap));
-    bar.PaintTo(&dc);
-    dc.SelectObject(old);
-    plat::Image out;
-    plat::ImageFromBitmap(bitmap, &out);
-    DeleteObject(bitmap);
-    return out;
+    return RenderOffscreen(width, height, 0xFF000000u, [&](CDC& dc) { bar.PaintTo(&dc); });
   }
   static COLORREF At(const plat::Image& image, int x, int y) {
     const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];

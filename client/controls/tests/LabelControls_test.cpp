@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LinkLabel.h"
+#include "OffscreenSurface.h"
 #include "StaticEx.h"
 
 namespace {
@@ -16,32 +17,14 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 class LabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = "LabelTestParent";
-    RegisterClass(&wc);
-    parent.Attach(CreateWindowEx(0, "LabelTestParent", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr,
-                                 nullptr));
+    parent.Attach(MakeTestParent("LabelTestParent", ParentProc));
     g_notices.clear();
   }
   void TearDown() override { ::DestroyWindow(parent.Detach()); }
 
-  // A 32-bit surface filled with `fill`, drawn on by `draw`, read back.
   template <class Draw>
   static plat::Image Render(int width, int height, std::uint32_t fill, Draw draw) {
-    plat::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(std::size_t(width) * height, fill);
-    HBITMAP bitmap = plat::CreateBitmapFromImage(image);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HGDIOBJ old = dc.SelectObject(static_cast<HGDIOBJ>(bitmap));
-    draw(dc);
-    dc.SelectObject(old);
-    plat::ImageFromBitmap(bitmap, &image);
-    DeleteObject(bitmap);
-    return image;
+    return RenderOffscreen(width, height, fill, draw);
   }
   static std::uint32_t Rgb(const plat::Image& image, int x, int y) {
     return image.pixels[std::size_t(y) * image.width + x] & 0xFFFFFFu;

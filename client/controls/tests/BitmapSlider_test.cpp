@@ -119,6 +119,13 @@ TEST_F(BitmapSliderTest, NavigationKeysMoveAndReportTheNewPosition) {
   slider.SendMessage(WM_KEYDOWN, 'A', 1);
   EXPECT_TRUE(Posted(WM_SLIDER_MOVED).empty());
   EXPECT_EQ(slider.SendMessage(WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_WANTALLKEYS));
+  // With Tab held down the slider lets the dialog move the focus on.
+  slider.SetFocus();
+  plat::InjectKey(VK_TAB, true);
+  plat::PumpPending();
+  EXPECT_NE(slider.SendMessage(WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_WANTALLKEYS));
+  plat::InjectKey(VK_TAB, false);
+  plat::PumpPending();
 }
 
 TEST_F(BitmapSliderTest, DisabledSliderIgnoresInput) {

@@ -84,4 +84,36 @@ TEST(BalloonTip, OneLineBalloonIsTheTextPlusPaddingAndATail) {
   parent.DestroyWindow();
 }
 
+TEST(BalloonTip, RelayedMovesShowTheTipOfTheWindowUnderTheCursor) {
+  skintest::RecordingPane parent;
+  ASSERT_TRUE(parent.CreatePane(200, 200));
+  CWnd tool;
+  ASSERT_TRUE(tool.Create(AfxRegisterWndClass(0), "tool", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), &parent, 3));
+  CBalloonTipWnd tip;
+  ASSERT_TRUE(tip.Create(&parent));
+  tip.AddTool(&tool, "Microphone");
+  CPoint inside(30, 30);
+  parent.ClientToScreen(&inside);
+  SetCursorPos(inside.x, inside.y);
+  MSG move{tool.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20), 0, inside};
+  tip.RelayEvent(&move);
+  EXPECT_FALSE(tip.IsWindowVisible());
+  tip.SendMessage(WM_TIMER, CBalloonTipWnd::kShowTimer, 0);
+  EXPECT_TRUE(tip.IsWindowVisible());
+  EXPECT_EQ(tip.GetText(), CString("Microphone"));
+  MSG press{tool.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20), 0, inside};
+  tip.RelayEvent(&press);
+  EXPECT_FALSE(tip.IsWindowVisible());
+
+  CPoint outside(150, 150);  // beyond the served 100 x 100 corner
+  parent.ClientToScreen(&outside);
+  SetCursorPos(outside.x, outside.y);
+  tip.ShowTip("shown", &outside);
+  tip.SendMessage(WM_TIMER, CBalloonTipWnd::kShowTimer, 0);
+  tip.RelayEvent(&move);
+  EXPECT_FALSE(tip.IsWindowVisible());
+  tip.DestroyWindow();
+  parent.DestroyWindow();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ctl_common.h"
+#include "plat/imagelist.h"
 #include "plat/text.h"
 #include "plat/treeview.h"
 #include "view_images.h"
@@ -874,8 +875,20 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Refresh(hwnd, s);
       return TRUE;
     }
-    case TVM_CREATEDRAGIMAGE:
-      return 0;
+    case TVM_CREATEDRAGIMAGE: {
+      // A new image list holding the row's icon and label; the caller destroys it.
+      HBITMAP picture = plat::TreeDragBitmap(hwnd, reinterpret_cast<HTREEITEM>(lParam));
+      if (!picture) return 0;
+      BITMAP info{};
+      GetObject(picture, sizeof info, &info);
+      HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, ILC_COLOR32, 1, 0);
+      if (list && ImageList_Add(list, picture, nullptr) < 0) {
+        ImageList_Destroy(list);
+        list = nullptr;
+      }
+      DeleteObject(picture);
+      return reinterpret_cast<LRESULT>(list);
+    }
     case TVM_SETITEMHEIGHT: {
       const int old = ItemHeight(s);
       s->itemHeight = static_cast<int>(static_cast<short>(wParam)) > 0 ? static_cast<int>(wParam) : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plat/imagelist.h"
 #include "view_host.h"
 
 using namespace viewtest;
@@ -245,6 +246,14 @@ TEST_F(TreeFixture, DragStartsClicksAndDisabledDrag) {
   HBITMAP image = plat::TreeDragBitmap(tree, a1);
   ASSERT_NE(image, nullptr);
   DeleteObject(image);
+  auto dragImage = reinterpret_cast<HIMAGELIST>(SendMessage(tree, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(a1)));
+  ASSERT_NE(dragImage, nullptr);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(dragImage, &cx, &cy);
+  EXPECT_EQ(cx, label.right - label.left);
+  EXPECT_EQ(ImageList_GetImageCount(dragImage), 1);
+  ImageList_Destroy(dragImage);
+  EXPECT_EQ(SendMessage(tree, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(b1)), 0);  // hidden: no image
 }
 
 int CALLBACK ByDataDescending(LPARAM x, LPARAM y, LPARAM) { return x > y ? -1 : (x < y ? 1 : 0); }

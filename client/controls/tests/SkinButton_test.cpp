@@ -190,6 +190,26 @@ TEST_F(SkinButtonTest, BlinkingDotAlternatesItsColoursOnEveryTick) {
   button.DestroyWindow();
 }
 
+TEST_F(SkinButtonTest, StripFromABitmapResourceAndItsReplacement) {
+  constexpr UINT kStripId = 39301;
+  constexpr UINT kOtherStripId = 39302;
+  skintest::RegisterBitmapResource(kStripId, skintest::MakeImage(60, 20, [](int x, int) {
+                                     return x < 30 ? RGB(10, 20, 200) : RGB(200, 20, 10);
+                                   }));
+  skintest::RegisterBitmapResource(kOtherStripId, skintest::MakeImage(60, 20, [](int, int) { return RGB(1, 99, 1); }));
+  CSkinButton button;
+  ASSERT_TRUE(button.CreateFromBitmap(kStyle, 150, 100, kStripId, 2, FALSE, 0, &parent, 4366));
+  EXPECT_EQ(button.GetFrameWidth(), 30);
+  EXPECT_EQ(At(160, 110), RGB(10, 20, 200));
+  button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(At(160, 110), RGB(200, 20, 10)) << "two frames: the second is the pressed one";
+  button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  button.SetBitmapResource(kOtherStripId);
+  EXPECT_EQ(At(160, 110), RGB(1, 99, 1));
+  EXPECT_FALSE(CSkinButton().CreateFromBitmap(kStyle, 0, 0, 39399, 2, FALSE, 0, &parent, 4367));
+  button.DestroyWindow();
+}
+
 TEST_F(SkinButtonTest, TableRowBecomesACommandButton) {
   SkinButtonInfo info{};
   std::snprintf(info.picturePath, sizeof(info.picturePath), "%s", SkinPicture("strip4.bmp").c_str());

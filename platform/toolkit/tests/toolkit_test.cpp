@@ -316,3 +316,57 @@ TEST(ToolkitLook, LookSettingsAreAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolkitTest, AnimationPlaysItsFramesOnTheClock) {
+  ASSERT_TRUE(manager_.SetWindowPos(nullptr, 100, 100, 300, 200, SWP_SHOWWINDOW | SWP_NOZORDER));
+  CTkDialog host(kPlainDialog);
+  host.SetBackgroundColor(RGB(227, 227, 227));
+  ASSERT_TRUE(host.Create(kPlainDialog, &manager_));
+  host.ShowWindow(SW_SHOW);
+  CTkAnimCtrl anim;
+  ASSERT_TRUE(anim.SubclassDlgItem(1027, &host));
+  // Three 4 x 4 frames: red, green, blue, each with a magenta corner.
+  plat::Image strip;
+  strip.width = 12;
+  strip.height = 4;
+  const std::uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 12; ++x) strip.pixels.push_back(x % 4 == 0 && y == 0 ? 0xFFFF00FFu : colours[x / 4]);
+  HBITMAP bitmap = plat::CreateBitmapFromImage(strip);
+  ASSERT_TRUE(anim.SetStrip(bitmap, 4));
+  DeleteObject(bitmap);
+  EXPECT_EQ(anim.GetFrameCount(), 3);
+  anim.SetFrameRate(100);
+  ASSERT_TRUE(anim.Play());
+  auto pixelAt = [&](int dx, int dy) {
+    plat::PumpPending();
+    CRect client;
+    anim.GetClientRect(&client);
+    POINT p{(client.right - 4) / 2 + dx, (client.bottom - 4) / 2 + dy};
+    anim.ClientToScreen(&p);
+    HWND top = GetAncestor(anim.m_hWnd, GA_ROOT);
+    CRect wr;
+    GetWindowRect(top, &wr);
+    plat::WindowPixels pixels;
+    if (!plat::GetWindowPixels(top, &pixels)) return 0u;
+    return pixels.bits[static_cast<std::size_t>(p.y - wr.top) * (pixels.strideBytes / 4) +
+                       static_cast<std::size_t>(p.x - wr.left)] &
+           0xFFFFFFu;
+  };
+  EXPECT_EQ(pixelAt(1, 1), 0xFF0000u);
+  EXPECT_EQ(pixelAt(0, 0), 0xE3E3E3u);  // the transparent corner shows the dialog's colour
+  Wait(100);
+  EXPECT_EQ(anim.GetFrame(), 1);
+  EXPECT_EQ(pixelAt(1, 1), 0x00FF00u);
+  Wait(200);
+  EXPECT_EQ(anim.GetFrame(), 0);  // round again
+  anim.Stop();
+  Wait(300);
+  EXPECT_EQ(anim.GetFrame(), 0);
+  anim.UnsubclassWindow();
+  host.DestroyWindow();
+}
+
+}  // namespace

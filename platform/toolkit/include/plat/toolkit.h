@@ -239,6 +239,38 @@ class CTkButton : public CButton {
 };
 
 // ---------------------------------------------------------------------------
+// Animation: a static that plays a horizontal strip of equal frames on a
+// timer (clock time), the transparent colour showing the background.
+class CTkAnimCtrl : public CStatic {
+  DECLARE_DYNAMIC(CTkAnimCtrl)
+ public:
+  CTkAnimCtrl() = default;
+  ~CTkAnimCtrl() override;
+  // The strip from bitmap resource `bitmapId`; frames `frameWidth` wide
+  // (0: square frames, as wide as the strip is high).
+  BOOL SetBitmap(UINT bitmapId, int frameWidth = 0, COLORREF transparent = RGB(255, 0, 255));
+  BOOL SetStrip(HBITMAP strip, int frameWidth = 0, COLORREF transparent = RGB(255, 0, 255));  // takes a copy
+  void SetFrameRate(UINT frameMs) { m_frameMs = frameMs > 0 ? frameMs : 1; }
+  BOOL Play();
+  void Stop();
+  BOOL IsPlaying() const { return m_playing; }
+  int GetFrameCount() const { return m_frames; }
+  int GetFrame() const { return m_frame; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  HBITMAP m_strip = nullptr;
+  int m_frameWidth = 0;
+  int m_frames = 0;
+  int m_frame = 0;
+  COLORREF m_transparent = RGB(255, 0, 255);
+  UINT m_frameMs = 100;
+  bool m_playing = false;
+};
+
+// ---------------------------------------------------------------------------
 // Property sheet with a navigation pane.
 
 #define PSH_DEFAULT 0x00000000

@@ -5,7 +5,6 @@
 #include "plat/toolkit.h"
 
 IMPLEMENT_DYNCREATE(CTkVisualManager, CObject)
-IMPLEMENT_DYNCREATE(CTkVisualManager2003, CTkVisualManager)
 
 void CTkVisualManager::SetDefaultManager(CRuntimeClass*) {}
 

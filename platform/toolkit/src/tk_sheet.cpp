@@ -57,7 +57,7 @@ void CTkPropertySheet::AddPage(CTkPropertyPage* page) {
   if (!page) return;
   page->m_pSheet = this;
   m_pages.push_back(page);
-  if (m_hWnd && m_look != PropSheetLook_Tabs) {
+  if (m_hWnd && m_look != LookTabs) {
     const CString caption = page->GetCaption();
     SendDlgItemMessage(kNavigationId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(caption)));
   }
@@ -68,8 +68,8 @@ void CTkPropertySheet::RemovePage(int index) {
   CTkPropertyPage* page = m_pages[index];
   if (page->m_hWnd) page->DestroyWindow();
   m_pages.erase(m_pages.begin() + index);
-  if (m_hWnd) SendDlgItemMessage(m_look == PropSheetLook_Tabs ? kTabsId : kNavigationId,
-                                 m_look == PropSheetLook_Tabs ? TCM_DELETEITEM : LB_DELETESTRING, index, 0);
+  if (m_hWnd) SendDlgItemMessage(m_look == LookTabs ? kTabsId : kNavigationId,
+                                 m_look == LookTabs ? TCM_DELETEITEM : LB_DELETESTRING, index, 0);
   if (index == m_active) {
     m_active = -1;
     if (!m_pages.empty()) SetActivePage(std::min(index, GetPageCount() - 1));
@@ -88,7 +88,7 @@ CRect CTkPropertySheet::PageArea() const {
   RECT rc;
   ::GetClientRect(m_hWnd, &rc);
   CRect area(kMargin, kMargin, rc.right - kMargin, rc.bottom - 2 * kMargin - kButtonHeight);
-  if (m_look == PropSheetLook_Tabs) {
+  if (m_look == LookTabs) {
     area.top += 24;
   } else {
     area.left += m_navWidth + kMargin;
@@ -126,7 +126,7 @@ BOOL CTkPropertySheet::SetActivePage(int index) {
   m_active = index;
   page->ShowWindow(SW_SHOW);
   page->OnSetActive();
-  if (m_look == PropSheetLook_Tabs) {
+  if (m_look == LookTabs) {
     SendDlgItemMessage(kTabsId, TCM_SETCURSEL, index, 0);
   } else {
     SendDlgItemMessage(kNavigationId, LB_SETCURSEL, index, 0);
@@ -145,9 +145,9 @@ INT_PTR CTkPropertySheet::DoModal() {
     page.cy = std::max(page.cy, s.cy);
   }
   const SIZE base = plat::DialogBaseUnits(9);
-  const int navigation = m_look == PropSheetLook_Tabs ? 0 : m_navWidth + kMargin;
+  const int navigation = m_look == LookTabs ? 0 : m_navWidth + kMargin;
   const int width = kMargin + navigation + page.cx + kMargin;
-  const int height = kMargin + (m_look == PropSheetLook_Tabs ? 24 : 0) + m_headerHeight + page.cy + 2 * kMargin +
+  const int height = kMargin + (m_look == LookTabs ? 24 : 0) + m_headerHeight + page.cy + 2 * kMargin +
                      kButtonHeight + kMargin;
   auto du = [&](int px, bool horizontal) {
     return static_cast<short>(horizontal ? px * 4 / base.cx : px * 8 / base.cy);
@@ -170,7 +170,7 @@ INT_PTR CTkPropertySheet::DoModal() {
     d.items.push_back({WC_BUTTON, id, static_cast<DWORD>(style | WS_VISIBLE), 0, du(x, true), buttonsY, buttonW, buttonH, text});
     x += kButtonWidth + 6;
   }
-  if (m_look == PropSheetLook_Tabs) {
+  if (m_look == LookTabs) {
     d.items.push_back({WC_TABCONTROL, kTabsId, static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP), 0, du(kMargin, true), du(kMargin, false),
                        du(width - 2 * kMargin, true), du(24, false), ""});
   } else {
@@ -195,7 +195,7 @@ BOOL CTkPropertySheet::OnInitDialog() {
   CTkDialog::OnInitDialog();
   for (std::size_t i = 0; i < m_pages.size(); ++i) {
     const CString caption = m_pages[i]->GetCaption();
-    if (m_look == PropSheetLook_Tabs) {
+    if (m_look == LookTabs) {
       TCITEM item{};
       item.mask = TCIF_TEXT;
       item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(caption));

@@ -274,7 +274,7 @@ TEST_F(ToolkitTest, SheetMakesPagesWhenFirstShownAndOkReachesThem) {
   std::vector<std::string> log;
   Page one(kPageOne, &log), two(kPageTwo, &log), three(kPageOne, &log);
   Sheet sheet(&log);
-  sheet.SetLook(CTkPropertySheet::PropSheetLook_NavBar, 100);
+  sheet.SetLook(CTkPropertySheet::LookNavigationBar, 100);
   sheet.EnablePageHeader(20);
   sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
   sheet.m_psh.dwFlags &= ~PSH_HASHELP;
@@ -305,7 +305,7 @@ TEST_F(ToolkitTest, SheetMakesPagesWhenFirstShownAndOkReachesThem) {
 }
 
 TEST(ToolkitLook, LookSettingsAreAccepted) {
-  CTkVisualManager::SetDefaultManager(RUNTIME_CLASS(CTkVisualManager2003));
+  CTkVisualManager::SetDefaultManager(RUNTIME_CLASS(CTkVisualManager));
   CTkToolTipParams params;
   params.m_bBoldLabel = TRUE;
   params.m_nMaxDescrWidth = 200;

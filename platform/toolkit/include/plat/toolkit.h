@@ -21,9 +21,6 @@ class CTkVisualManager : public CObject {
   static void SetDefaultManager(CRuntimeClass* manager);
   static CTkVisualManager* GetInstance();
 };
-class CTkVisualManager2003 : public CTkVisualManager {
-  DECLARE_DYNCREATE(CTkVisualManager2003)
-};
 
 struct CTkToolTipParams {
   BOOL m_bBoldLabel = FALSE;
@@ -32,7 +29,7 @@ struct CTkToolTipParams {
   BOOL m_bRoundedCorners = FALSE;
   BOOL m_bDrawSeparator = FALSE;
   BOOL m_bBalloonTooltip = FALSE;
-  BOOL m_bVislManagerTheme = FALSE;
+  BOOL m_bVisualManagerTheme = FALSE;
   int m_nMaxDescrWidth = 0;
   int m_nGradientAngle = -1;
   COLORREF m_clrFill = CLR_DEFAULT;
@@ -315,7 +312,7 @@ class CTkPropertyPage : public CTkDialog {
 class CTkPropertySheet : public CTkDialog {
   DECLARE_DYNAMIC(CTkPropertySheet)
  public:
-  enum PropSheetLook { PropSheetLook_Tabs = 0, PropSheetLook_NavBar = 1, PropSheetLook_List = 2 };
+  enum Look { LookTabs = 0, LookNavigationBar = 1, LookList = 2 };
   explicit CTkPropertySheet(LPCTSTR caption = "", CWnd* parent = nullptr, UINT selectPage = 0);
   ~CTkPropertySheet() override;
 
@@ -354,7 +351,7 @@ class CTkPropertySheet : public CTkDialog {
   std::vector<CTkPropertyPage*> m_pages;
   std::string m_caption;
   int m_active = -1;
-  int m_look = PropSheetLook_Tabs;
+  int m_look = LookTabs;
   int m_navWidth = 100;
   int m_headerHeight = 0;
   CImageList m_icons;

@@ -489,6 +489,41 @@ void DrawButton(HDC dc, const RECT& slot, bool expanded) {
   }
 }
 
+bool HasNextSibling(const TreeState* s, ItemId id) {
+  const Node* n = Find(s, id);
+  if (!n) return false;
+  const std::vector<ItemId>& siblings = SiblingsOf(s, n->parent);
+  return !siblings.empty() && siblings.back() != id;
+}
+
+// The connecting lines of one row: to the item from its slot, on down to a
+// next sibling, and through the row for every ancestor that has one.
+void DrawLines(HWND hwnd, const TreeState* s, HDC dc, ItemId id, const RowGeometry& g) {
+  const bool atRoot = (Style(hwnd) & TVS_LINESATROOT) != 0;
+  const Node& n = s->nodes.at(id);
+  if (!n.parent && !atRoot) return;
+  const int cy = (g.row.top + g.row.bottom) / 2;
+  const int cx = (g.button.left + g.button.right) / 2;
+  const bool firstRoot = !n.parent && !s->roots.empty() && s->roots.front() == id;
+  RECT across{cx, cy, g.stateIcon.left, cy + 1};
+  FillSolid(dc, across, kLightBorder);
+  RECT up{cx, firstRoot ? cy : g.row.top, cx + 1, cy};
+  FillSolid(dc, up, kLightBorder);
+  if (HasNextSibling(s, id)) {
+    RECT down{cx, cy, cx + 1, g.row.bottom};
+    FillSolid(dc, down, kLightBorder);
+  }
+  int x = cx;
+  for (ItemId a = n.parent; a; a = s->nodes.at(a).parent) {
+    x -= s->indent;
+    if (!s->nodes.at(a).parent && !atRoot) break;
+    if (HasNextSibling(s, a)) {
+      RECT through{x, g.row.top, x + 1, g.row.bottom};
+      FillSolid(dc, through, kLightBorder);
+    }
+  }
+}
+
 void Paint(HWND hwnd, TreeState* s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -526,6 +561,7 @@ void Paint(HWND hwnd, TreeState* s) {
         if (!(n = Find(s, id))) break;
       }
       if (!(itemAnswer & CDRF_SKIPDEFAULT)) {
+        if (style & TVS_HASLINES) DrawLines(hwnd, s, dc, id, g);
         if ((style & TVS_HASBUTTONS) && HasChildren(*n) && (n->parent || (style & TVS_LINESATROOT)))
           DrawButton(dc, g.button, Expanded(*n));
         if (style & TVS_CHECKBOXES) DrawCheckBox(dc, g.stateIcon, (n->state & TVIS_STATEIMAGEMASK) == kCheckChecked);

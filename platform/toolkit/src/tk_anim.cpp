@@ -1,5 +1,6 @@
 // The toolkit's animation: a bitmap strip played frame by frame in a static.
 #include "plat/toolkit.h"
+#include "tk_draw.h"
 
 IMPLEMENT_DYNAMIC(CTkAnimCtrl, CStatic)
 
@@ -61,12 +62,7 @@ LRESULT CTkAnimCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = ::BeginPaint(m_hWnd, &ps);
       RECT rc;
       ::GetClientRect(m_hWnd, &rc);
-      HWND parent = ::GetParent(m_hWnd);
-      HBRUSH back = parent ? reinterpret_cast<HBRUSH>(::SendMessage(parent, WM_CTLCOLORSTATIC,
-                                                                    reinterpret_cast<WPARAM>(dc),
-                                                                    reinterpret_cast<LPARAM>(m_hWnd)))
-                           : nullptr;
-      FillRect(dc, &rc, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+      plat::tk::FillControlBackground(m_hWnd, dc, WM_CTLCOLORSTATIC);
       if (m_strip) {
         BITMAP bm{};
         GetObject(m_strip, sizeof bm, &bm);

@@ -3,6 +3,7 @@
 
 #include "plat/afxdlgs.h"
 #include "plat/toolkit.h"
+#include "tk_draw.h"
 
 IMPLEMENT_DYNAMIC(CTkURLLinkButton, CButton)
 IMPLEMENT_DYNAMIC(CTkColorButton, CButton)
@@ -52,11 +53,7 @@ void CTkURLLinkButton::SizeToContent(BOOL) {
 void CTkURLLinkButton::Draw(HDC dc) {
   RECT rc;
   ::GetClientRect(m_hWnd, &rc);
-  HWND parent = ::GetParent(m_hWnd);
-  HBRUSH back = parent ? reinterpret_cast<HBRUSH>(::SendMessage(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(m_hWnd)))
-                       : nullptr;
-  FillRect(dc, &rc, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+  plat::tk::FillControlBackground(m_hWnd, dc, WM_CTLCOLORBTN);
   HFONT font = m_bAlwaysUnderlineText ? UnderlinedFont(m_hWnd) : nullptr;
   HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
@@ -373,11 +370,7 @@ void CTkButton::SetCheckImages(UINT uncheckedId, UINT checkedId) {
 void CTkButton::Draw(HDC dc) {
   RECT rc;
   ::GetClientRect(m_hWnd, &rc);
-  HWND parent = ::GetParent(m_hWnd);
-  HBRUSH back = parent ? reinterpret_cast<HBRUSH>(::SendMessage(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(m_hWnd)))
-                       : nullptr;
-  FillRect(dc, &rc, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+  plat::tk::FillControlBackground(m_hWnd, dc, WM_CTLCOLORBTN);
   const bool checked = GetCheck() == BST_CHECKED;
   HBITMAP picture = checked ? m_checked : m_unchecked;
   int textLeft = rc.left + 18;

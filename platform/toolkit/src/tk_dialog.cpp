@@ -1,6 +1,7 @@
 // The toolkit's dialog base: one background colour for the dialog and its
 // statics and check boxes.
 #include "plat/toolkit.h"
+#include "tk_draw.h"
 
 IMPLEMENT_DYNAMIC(CTkDialog, CDialog)
 
@@ -41,3 +42,17 @@ LRESULT CTkDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
+
+namespace plat::tk {
+
+void FillControlBackground(HWND control, HDC dc, UINT ctlColorMsg) {
+  RECT rc;
+  ::GetClientRect(control, &rc);
+  HWND parent = ::GetParent(control);
+  HBRUSH back = parent ? reinterpret_cast<HBRUSH>(::SendMessage(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc),
+                                                                reinterpret_cast<LPARAM>(control)))
+                       : nullptr;
+  FillRect(dc, &rc, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+}
+
+}  // namespace plat::tk

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,48 @@ TEST(AfxToolTip, ATipForAWholeWindowAsksItsParentWithTheWindowHandle) {
   tip.DestroyWindow();
   button.DestroyWindow();
   parent.DestroyWindow();
+  plat::SetClock(nullptr);
+}
+
+// A panel that answers tool tips for its controls the way the skinned dialogs do.
+class TipPanel : public CWnd {
+ public:
+  std::vector<UINT_PTR> asked;
+  BOOL OnNeedText(UINT, NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    UINT_PTR id = header->idFrom;
+    if (info->uFlags & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+    asked.push_back(id);
+    std::snprintf(info->szText, sizeof info->szText, "tip %u", static_cast<unsigned>(id));
+    *result = 0;
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TipPanel, CWnd)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnNeedText)
+END_MESSAGE_MAP()
+
+TEST(AfxToolTip, AutomaticTipsReachTheRangeHandlerWithTheControlsId) {
+  plat::ManualClock clock(9000);
+  plat::SetClock(&clock);
+  TipPanel panel;
+  ASSERT_TRUE(panel.CreateEx(0, AfxRegisterWndClass(0), "panel", WS_POPUP | WS_VISIBLE, 400, 300, 200, 100, nullptr,
+                             nullptr));
+  CWnd button;
+  ASSERT_TRUE(button.CreateEx(0, WC_BUTTON, "mute", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, panel.m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(4358))));
+  HWND tip = plat::EnableToolTipsFor(panel.m_hWnd, true);
+  ASSERT_TRUE(tip);
+  plat::InjectMouseMove(400 + 20, 300 + 20);
+  plat::PumpPending();
+  clock.Advance(500);
+  plat::PumpPending();
+  EXPECT_EQ(panel.asked, std::vector<UINT_PTR>{4358});
+  EXPECT_EQ(plat::ToolTipShownText(tip), "tip 4358");
+  button.DestroyWindow();
+  panel.DestroyWindow();
   plat::SetClock(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plat/imagelist.h"
 #include "view_host.h"
 
 using namespace viewtest;
@@ -378,6 +379,87 @@ TEST(Header, OwnerDrawnItemsAreDrawnByTheParentAndButtonlessHeadersSendNoClicks)
   EXPECT_EQ(draws[0].draw.rcItem.right, 120);
   plat::test::ClickAt(header, POINT{50, 10});
   EXPECT_TRUE(host.Of(HDN_ITEMCLICK).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A one-image list of a solid colour.
+HIMAGELIST SolidImages(COLORREF colour, int size) {
+  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR32, 1, 0);
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT all{0, 0, size, size};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ImageList_Add(list, bitmap, nullptr);
+  DeleteObject(bitmap);
+  return list;
+}
+
+COLORREF PixelOf(HWND hwnd, POINT p) {
+  HDC dc = GetDC(hwnd);
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(hwnd, dc);
+  return c;
+}
+
+TEST(ViewImages, SmallIconsOfListRowsAndTreeItemsAreDrawnAndHit) {
+  ViewHost host;
+  HWND list = host.Add(WC_LISTVIEW, LVS_REPORT, 0, 0, 300, 200, 1);
+  LVCOLUMN col{};
+  col.mask = LVCF_WIDTH;
+  col.cx = 150;
+  SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&col));
+  HIMAGELIST red = SolidImages(RGB(255, 0, 0), 16);
+  SendMessage(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(red));
+  LVITEM item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.pszText = const_cast<char*>("row");
+  item.iImage = 0;
+  SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  RECT icon{};
+  icon.left = LVIR_ICON;
+  ASSERT_TRUE(SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+  EXPECT_EQ(icon.right - icon.left, 16);
+  Paint(list);
+  const POINT middle{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  EXPECT_EQ(PixelOf(list, middle), RGB(255, 0, 0));
+  LVHITTESTINFO hit{};
+  hit.pt = middle;
+  SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  EXPECT_EQ(hit.flags, static_cast<UINT>(LVHT_ONITEMICON));
+
+  HWND tree = host.Add(WC_TREEVIEW, TVS_HASBUTTONS, 0, 210, 300, 150, 2);
+  HIMAGELIST green = SolidImages(RGB(0, 255, 0), 16);
+  SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(green));
+  TVINSERTSTRUCT in{};
+  in.hParent = TVI_ROOT;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  in.item.pszText = const_cast<char*>("node");
+  auto node = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&in)));
+  RECT label{};
+  TreeView_PrepareItemRect(&label, node);
+  SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label));
+  Paint(tree);
+  const POINT iconPoint{label.left - 9, (label.top + label.bottom) / 2};
+  EXPECT_EQ(PixelOf(tree, iconPoint), RGB(0, 255, 0));
+  TVHITTESTINFO info{};
+  info.pt = iconPoint;
+  SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.flags, static_cast<UINT>(TVHT_ONITEMICON));
+  DestroyWindow(list);
+  DestroyWindow(tree);
+  ImageList_Destroy(red);
+  ImageList_Destroy(green);
 }
 
 }  // namespace

@@ -350,4 +350,25 @@ TEST_F(RichFixture, SingleLineDropsBreaksAndSelectionMessagesAgree) {
   EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+TEST_F(RichFixture, TheEventMaskGatesChangeNoticesAndMessageFilters) {
+  Make();
+  plat::test::Type(edit, "a");
+  EXPECT_TRUE(host.Of(EN_CHANGE).empty());  // rich edits report changes only when asked
+  SendMessage(edit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_KEYEVENTS);
+  plat::test::Type(edit, "b");
+  EXPECT_FALSE(host.Of(EN_CHANGE).empty());
+  EXPECT_FALSE(host.Of(EN_MSGFILTER).empty());
+  // A parent that answers the filter keeps the key from the control.
+  host.answer = [](const NMHDR& h, LPARAM lParam) -> LRESULT {
+    return h.code == EN_MSGFILTER && reinterpret_cast<const MSGFILTER*>(lParam)->msg == WM_CHAR ? TRUE : 0;
+  };
+  plat::test::Type(edit, "c");
+  EXPECT_EQ(Text(), "ab");
+  // IME composition messages pass through without changing the text.
+  SendMessage(edit, WM_IME_STARTCOMPOSITION, 0, 0);
+  SendMessage(edit, WM_IME_COMPOSITION, 0, 0x1BF);
+  SendMessage(edit, WM_IME_ENDCOMPOSITION, 0, 0);
+  EXPECT_EQ(Text(), "ab");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // CWnd: the handle map, binding windows to objects, message dispatch and the
 // window wrappers.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -230,19 +231,71 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     PostNcDestroy();
     return FALSE;
   }
-  WNDCLASS wc{};
-  const bool ours = GetClassInfo(cs.hInstance, cs.lpszClass, &wc) && wc.lpfnWndProc == plat::AfxWndProc;
+  // The window layer hands the new window over before its first message, so
+  // the object sees WM_NCCREATE and WM_CREATE whatever the window's class.
   CWnd* outerCreating = tlsCreating;
-  if (ours) tlsCreating = this;
+  tlsCreating = this;
+  bool bound = false;
+  plat::WindowCreationHook outerHook;
+  outerHook = plat::SetWindowCreationHook([this, &bound, &outerHook](HWND created) {
+    if (!bound && tlsCreating == this) {
+      bound = true;
+      tlsCreating = nullptr;
+      SubclassWindow(created);
+      return;
+    }
+    if (outerHook) outerHook(created);  // a window created inside ours, or another library's
+  });
   HWND hwnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-  if (tlsCreating == this) tlsCreating = outerCreating;
+  plat::SetWindowCreationHook(std::move(outerHook));
+  tlsCreating = outerCreating;
   if (!hwnd) {
     if (m_hWnd) Detach();  // bound, but creation was refused afterwards
     return FALSE;
   }
-  if (!m_hWnd && !ours) SubclassWindow(hwnd);
+  if (!m_hWnd && !bound) SubclassWindow(hwnd);
   return m_hWnd == hwnd;
+}
+
+// ----- scroll bars
+BOOL CWnd::SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw) {
+  if (!info) return FALSE;
+  info->cbSize = sizeof(SCROLLINFO);
+  ::SetScrollInfo(m_hWnd, bar, info, redraw);
+  return TRUE;
+}
+
+BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask) {
+  if (!info) return FALSE;
+  info->cbSize = sizeof(SCROLLINFO);
+  info->fMask = mask;
+  return ::GetScrollInfo(m_hWnd, bar, info);
+}
+
+int CWnd::SetScrollPos(int bar, int pos, BOOL redraw) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
+
+int CWnd::GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
+
+void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw) {
+  ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw);
+}
+
+void CWnd::GetScrollRange(int bar, LPINT minPos, LPINT maxPos) const {
+  int lo = 0, hi = 0;
+  ::GetScrollRange(m_hWnd, bar, &lo, &hi);
+  if (minPos) *minPos = lo;
+  if (maxPos) *maxPos = hi;
+}
+
+void CWnd::ShowScrollBar(UINT bar, BOOL show) { ::ShowScrollBar(m_hWnd, static_cast<int>(bar), show); }
+
+void CWnd::EnableScrollBarCtrl(int bar, BOOL enable) { ShowScrollBar(static_cast<UINT>(bar), enable); }
+
+int CWnd::GetScrollLimit(int bar) {
+  SCROLLINFO info{};
+  if (!GetScrollInfo(bar, &info, SIF_RANGE | SIF_PAGE)) return 0;
+  return std::max(info.nMin, info.nMax - std::max(0, static_cast<int>(info.nPage) - 1));
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -305,7 +358,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd* control, UINT) {
   LRESULT result = 0;
-  if (control && tlsCurrent && ReflectLastMsg(control->m_hWnd, &result)) return reinterpret_cast<HBRUSH>(result);
+  if (control && control != this && tlsCurrent && ReflectLastMsg(control->m_hWnd, &result)) return reinterpret_cast<HBRUSH>(result);
   return reinterpret_cast<HBRUSH>(Default());
 }
 

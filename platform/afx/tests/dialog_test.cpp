@@ -161,10 +161,9 @@ TEST(AfxDialog, EnterTypedInAControlEndsWithOk) {
   modal.Expect("Profile", [](HWND dialog) {
     SetDlgItemText(dialog, kName, "park");
     SetFocus(GetDlgItem(dialog, kCount));
-    // Queued only: the modal loop itself must take the keys (the driver's
-    // Key() would pump them here, outside the loop's PreTranslateMessage).
-    plat::InjectKey(VK_RETURN, true);
-    plat::InjectKey(VK_RETURN, false);
+    // The driver's keys go through the loop's PreTranslateMessage even here.
+    plat::test::Key(VK_RETURN);
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);  // ends the loop should Enter go astray
   });
   CProfileDialog dlg;
   EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -228,7 +228,37 @@ bool answersDirectly(UINT msg) {
   }
 }
 
+// The dialog face: the brush the dialog answers WM_CTLCOLORDLG with (its
+// procedure's, a framework's, or by default the face colour).
+LRESULT eraseDialogBackground(HWND hwnd, HDC dc) {
+  if (!dc) return 0;
+  auto brush = reinterpret_cast<HBRUSH>(SendMessage(hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                                    reinterpret_cast<LPARAM>(hwnd)));
+  if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  FillRect(dc, &rc, brush);
+  return 1;
+}
+
+// What every "#32770" window does by default, with or without dialog state.
+bool dialogFaceMessage(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      *result = eraseDialogBackground(hwnd, reinterpret_cast<HDC>(wParam));
+      return true;
+    case WM_CTLCOLORDLG:
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      *result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT defaultDialogHandling(HWND hwnd, DialogState& state, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT face = 0; dialogFaceMessage(hwnd, msg, wParam, &face)) return face;
   switch (msg) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(state.font);
@@ -274,7 +304,10 @@ void SetNextDialogCreateHook(DialogCreateHook hook, void* context) {
 LRESULT CALLBACK DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<DialogState> state = findState(hwnd);
   if (!state) {
-    if (!adoptPending(hwnd)) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (!adoptPending(hwnd)) {
+      if (LRESULT face = 0; dialogFaceMessage(hwnd, msg, wParam, &face)) return face;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     state = findState(hwnd);
     // The creation hook may have put its own procedure in front of ours; this
     // first message belongs to it as well.

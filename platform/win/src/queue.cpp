@@ -727,7 +727,31 @@ namespace plat {
 
 DWORD GetSendingProcessId() { return win::t_senderPids.empty() ? 0 : win::t_senderPids.back(); }
 
+namespace {
+
+// The hooks of the modal loops running on this thread, innermost last.
+thread_local std::vector<const ModalLoopHooks*> tlsModalHooks;
+
+struct ModalHooksEntry {
+  explicit ModalHooksEntry(const ModalLoopHooks* hooks) { tlsModalHooks.push_back(hooks); }
+  ~ModalHooksEntry() { tlsModalHooks.pop_back(); }
+  ModalHooksEntry(const ModalHooksEntry&) = delete;
+  ModalHooksEntry& operator=(const ModalHooksEntry&) = delete;
+};
+
+// Dispatches `m`, first offering it to the innermost modal loop's
+// preTranslate when `asModalLoop` holds and such a loop runs on this thread.
+void Deliver(MSG& m, bool asModalLoop) {
+  const ModalLoopHooks* hooks = asModalLoop && !tlsModalHooks.empty() ? tlsModalHooks.back() : nullptr;
+  if (hooks && hooks->preTranslate && hooks->preTranslate(m)) return;
+  TranslateMessage(&m);
+  DispatchMessage(&m);
+}
+
+}  // namespace
+
 INT_PTR RunModalLoop(HWND hwnd, HWND disableOwner, const ModalLoopHooks& hooks) {
+  const ModalHooksEntry hooksEntry(&hooks);
   auto state = std::make_shared<win::ModalState>();
   state->queue = win::CurrentQueue();
   {
@@ -801,41 +825,47 @@ bool IsInModalLoop(HWND hwnd) {
   return win::ModalLoops().count(hwnd) != 0;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  auto q = win::CurrentQueue();
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return win::PumpUntil(done, timeoutMs, false); }
+
+void PumpPending() { win::PumpPending(false); }
+
+}  // namespace plat
+
+namespace plat::win {
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, bool asModalLoop) {
+  auto q = CurrentQueue();
   const auto deadline = timeoutMs == INFINITE ? std::chrono::steady_clock::time_point::max()
                                               : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  const win::Filter all{nullptr, {}, 0, 0};
+  const Filter all{nullptr, {}, 0, 0};
   for (;;) {
     if (done()) return true;
     MSG m;
     std::uint64_t serial;
-    if (win::TakeMessage(*q, &m, all, true, &serial)) {
+    if (TakeMessage(*q, &m, all, true, &serial)) {
       q->lastMsg = m;
       if (m.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(m.wParam));
         return done();
       }
-      TranslateMessage(&m);
-      DispatchMessage(&m);
+      Deliver(m, asModalLoop);
       continue;
     }
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    win::WaitForWork(*q, serial, deadline);
+    WaitForWork(*q, serial, deadline);
   }
 }
 
-void PumpPending() {
+void PumpPending(bool asModalLoop) {
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return;
     }
-    TranslateMessage(&m);
-    DispatchMessage(&m);
+    Deliver(m, asModalLoop);
   }
 }
 
-}  // namespace plat
+}  // namespace plat::win

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plat/globalmem.h"
 #include "winimpl.h"
 
 namespace plat::win {
@@ -13,13 +14,52 @@ struct Clipboard {
   HWND owner = nullptr;
   std::string text;  // UTF-8
   bool hasText = false;
-  std::string ansiCopy;       // what GetClipboardData(CF_TEXT) hands out
-  std::u16string wideCopy;    // what GetClipboardData(CF_UNICODETEXT) hands out
+  // Blocks the clipboard owns: those given to SetClipboardData, and the copies
+  // GetClipboardData hands out (valid until the text changes).
+  std::vector<HGLOBAL> given;
+  HGLOBAL ansiCopy = nullptr;  // CF_TEXT
+  HGLOBAL wideCopy = nullptr;  // CF_UNICODETEXT
 };
 
 Clipboard& Cb() {
   static auto* c = new Clipboard;
   return *c;
+}
+
+// The text changes: every block the clipboard holds goes (mutex held).
+void ReplaceText(Clipboard& c, std::string text, bool hasText) {
+  for (HGLOBAL block : c.given) GlobalFree(block);
+  c.given.clear();
+  if (c.ansiCopy) GlobalFree(c.ansiCopy);
+  if (c.wideCopy) GlobalFree(c.wideCopy);
+  c.ansiCopy = c.wideCopy = nullptr;
+  c.text = std::move(text);
+  c.hasText = hasText;
+}
+
+// A fixed block holding `bytes` (its handle is also its address).
+HGLOBAL BlockOf(const void* bytes, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+  if (block) std::memcpy(GlobalLock(block), bytes, size);
+  if (block) GlobalUnlock(block);
+  return block;
+}
+
+// The text of a block, read no further than its size (up to the first zero).
+bool TextOfBlock(UINT format, HGLOBAL block, std::string* out) {
+  const SIZE_T size = GlobalSize(block);
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  if (!bytes) return false;
+  if (format == CF_TEXT) {
+    *out = std::string(bytes, strnlen(bytes, size));
+  } else {
+    std::u16string units(size / sizeof(WCHAR), u'\0');
+    std::memcpy(units.data(), bytes, units.size() * sizeof(WCHAR));
+    units.resize(std::min(units.size(), units.find(u'\0')));
+    *out = plat::Utf16ToUtf8(units);
+  }
+  GlobalUnlock(block);
+  return true;
 }
 
 struct Tray {
@@ -66,41 +106,50 @@ BOOL EmptyClipboard() {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
-  Cb().text.clear();
-  Cb().hasText = false;
+  ReplaceText(Cb(), std::string(), false);
   return TRUE;
 }
 
-// The handle is read as a pointer to zero-terminated text (UTF-8 for CF_TEXT,
-// UTF-16 for CF_UNICODETEXT); the text is copied.
+// `data` is a global block holding zero-terminated text (UTF-8 for CF_TEXT,
+// UTF-16 for CF_UNICODETEXT); the clipboard takes it over and frees it when
+// the text changes. Anything else is refused and stays the caller's.
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   std::lock_guard<std::mutex> lock(Cb().mutex);
   if (!IsOpenHere()) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (!data) return nullptr;
-  if (format == CF_TEXT) Cb().text = static_cast<const char*>(data);
-  else if (format == CF_UNICODETEXT) Cb().text = plat::Utf16ToUtf8(static_cast<const WCHAR*>(data));
-  else return nullptr;
-  Cb().hasText = true;
+  if (!data || (format != CF_TEXT && format != CF_UNICODETEXT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string text;
+  if (!TextOfBlock(format, data, &text)) return nullptr;
+  ReplaceText(Cb(), std::move(text), true);
+  Cb().given.push_back(data);
   return data;
 }
 
+// A block owned by the clipboard (GlobalLock reads it; its handle is also the
+// text's address), valid until the clipboard's text changes.
 HANDLE GetClipboardData(UINT format) {
   std::lock_guard<std::mutex> lock(Cb().mutex);
   if (!IsOpenHere()) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (!Cb().hasText) return nullptr;
+  Clipboard& c = Cb();
+  if (!c.hasText) return nullptr;
   if (format == CF_TEXT) {
-    Cb().ansiCopy = Cb().text;
-    return Cb().ansiCopy.data();
+    if (!c.ansiCopy) c.ansiCopy = BlockOf(c.text.c_str(), c.text.size() + 1);
+    return c.ansiCopy;
   }
   if (format == CF_UNICODETEXT) {
-    Cb().wideCopy = plat::Utf8ToUtf16(Cb().text);
-    return Cb().wideCopy.data();
+    if (!c.wideCopy) {
+      const std::u16string wide = plat::Utf8ToUtf16(c.text);
+      c.wideCopy = BlockOf(wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+    }
+    return c.wideCopy;
   }
   return nullptr;
 }
@@ -152,8 +201,7 @@ namespace plat {
 
 void SetClipboardText(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(win::Cb().mutex);
-  win::Cb().text = utf8;
-  win::Cb().hasText = true;
+  win::ReplaceText(win::Cb(), utf8, true);
 }
 
 std::string GetClipboardText() {

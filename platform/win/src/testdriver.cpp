@@ -240,9 +240,11 @@ void Type(HWND hwnd, const std::string& utf8) {
   Type(utf8);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return plat::PumpUntil(done, timeoutMs); }
+// Inside a modal loop (a ModalScript action) input goes the way the loop
+// sends it: through its preTranslate hook (dialog keys, PreTranslateMessage).
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return win::PumpUntil(done, timeoutMs, true); }
 
-void Pump() { plat::PumpPending(); }
+void Pump() { win::PumpPending(true); }
 
 // ---------------------------------------------------------------------------
 

@@ -542,6 +542,16 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
+namespace {
+thread_local plat::WindowCreationHook tlsCreationHook;
+}  // namespace
+
+plat::WindowCreationHook plat::SetWindowCreationHook(WindowCreationHook hook) {
+  WindowCreationHook old = std::move(tlsCreationHook);
+  tlsCreationHook = std::move(hook);
+  return old;
+}
+
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   auto queue = CurrentQueue();
@@ -615,6 +625,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
   CREATESTRUCT cs{param, instance, menu, requestedParent == HWND_MESSAGE ? nullptr : requestedParent,
                   height, width, y, x, static_cast<LONG>(style), windowName, className, exStyle};
+  if (tlsCreationHook) {
+    // A copy: the hook may replace itself while it runs.
+    const plat::WindowCreationHook hook = tlsCreationHook;
+    hook(hwnd);
+    if (!IsWindow(hwnd)) return nullptr;
+  }
   if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(hwnd);
     return nullptr;

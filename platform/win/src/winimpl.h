@@ -214,6 +214,13 @@ bool IsForeign(HWND hwnd);
 // Returns false on time-out.
 bool WaitServing(ThreadQueue& q, const std::function<bool()>& done, DWORD timeoutMs, bool serveSends);
 
+// The pumps of plat::PumpUntil / plat::PumpPending. With `asModalLoop`, each
+// message is first offered to the preTranslate hook of the innermost modal
+// loop running on this thread, as that loop itself would (the test driver
+// acting inside a modal loop).
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, bool asModalLoop);
+void PumpPending(bool asModalLoop);
+
 // Called (test driver) with the window of every modal loop as it starts.
 void SetModalStartHook(std::function<void(HWND)> hook);
 

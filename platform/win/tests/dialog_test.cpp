@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
+
+#include "plat/gdi.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -292,6 +297,74 @@ TEST_F(DialogTest, ModalDialogReturnsEndDialogResult) {
   // Unknown templates fail.
   EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(64999), nullptr, recordingProc, 0), -1);
   EXPECT_EQ(CreateDialogParam(nullptr, "named", nullptr, recordingProc, 0), nullptr);
+}
+
+// The colour of a client pixel of a top-level window, as last painted.
+COLORREF ClientPixel(HWND top, int x, int y) {
+  plat::WindowPixels px;
+  if (!plat::GetWindowPixels(top, &px)) return CLR_INVALID;
+  POINT p{x, y};
+  ClientToScreen(top, &p);
+  RECT wr;
+  GetWindowRect(top, &wr);
+  const std::uint32_t v = px.bits[static_cast<std::size_t>(p.y - wr.top) * static_cast<std::size_t>(px.strideBytes / 4) +
+                                  static_cast<std::size_t>(p.x - wr.left)];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+thread_local HBRUSH tlsDialogBrush = nullptr;
+
+INT_PTR CALLBACK colouringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CTLCOLORDLG && tlsDialogBrush) return reinterpret_cast<INT_PTR>(tlsDialogBrush);
+  return recordingProc(hwnd, msg, wParam, lParam);
+}
+
+// The dialog face is painted in the face colour unless the dialog procedure
+// answers WM_CTLCOLORDLG with a brush of its own.
+TEST_F(DialogTest, BackgroundIsTheFaceColourOrTheDialogsOwnBrush) {
+  for (COLORREF own : {CLR_INVALID, RGB(200, 30, 40)}) {
+    tlsDialogBrush = own == CLR_INVALID ? nullptr : CreateSolidBrush(own);
+    dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(kDialog), nullptr, colouringProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    UpdateWindow(dialog);
+    RECT rc;
+    GetClientRect(dialog, &rc);
+    const COLORREF expected = own == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : own;
+    EXPECT_EQ(ClientPixel(dialog, 1, rc.bottom - 2), expected);
+    EXPECT_EQ(ClientPixel(dialog, rc.right - 2, 1), expected);
+    DestroyWindow(dialog);
+    dialog = nullptr;
+    if (tlsDialogBrush) DeleteObject(tlsDialogBrush);
+    tlsDialogBrush = nullptr;
+  }
+  // A bare window of the dialog class is painted too.
+  HWND bare = CreateWindowEx(0, WC_DIALOG, "bare", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(bare, nullptr);
+  UpdateWindow(bare);
+  EXPECT_EQ(ClientPixel(bare, 30, 20), GetSysColor(COLOR_BTNFACE));
+  DestroyWindow(bare);
+}
+
+// Keys the test driver presses inside a modal loop reach the dialog manager:
+// Tab moves the focus, Enter gives IDOK.
+TEST_F(DialogTest, DriverKeysInsideAModalDialogGoThroughTheDialogManager) {
+  HWND afterTab = nullptr;
+  HWND check = nullptr;
+  plat::test::ModalScript script;
+  script.Expect("Settings", [&](HWND dlg) {
+    check = GetDlgItem(dlg, kCheck);
+    SetFocus(GetDlgItem(dlg, kEdit));
+    plat::test::Key(VK_TAB);
+    afterTab = GetFocus();
+    plat::test::Key(VK_RETURN);
+    if (IsWindow(dlg) && seen.commands.empty()) EndDialog(dlg, -5);  // the keys went astray
+  });
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(kDialog), nullptr, recordingProc, 0), 42);
+  EXPECT_EQ(afterTab, check);
+  ASSERT_EQ(seen.commands.size(), 1u);
+  EXPECT_EQ(seen.commands[0].first, static_cast<UINT>(IDOK));
 }
 
 }  // namespace

@@ -60,6 +60,28 @@ TEST(Input, SeeThroughWindowsPassTheMouseToWhatLiesBeneath) {
   EXPECT_EQ(below[0].lParam, MAKELPARAM(30, 30));
 }
 
+// Among child windows too: the click goes to the sibling beneath the
+// see-through child, not to their parent.
+TEST(Input, SeeThroughChildPassesTheMouseToTheSiblingBeneath) {
+  std::vector<Event> parentLog, belowLog, aboveLog;
+  TestWindow parent(Logging(parentLog, {WM_LBUTTONDOWN}), WS_POPUP | WS_VISIBLE);
+  SetWindowPos(parent.hwnd(), HWND_TOPMOST, 600, 500, 200, 150, SWP_NOACTIVATE);
+  TestWindow below(Logging(belowLog, {WM_LBUTTONDOWN}), WS_CHILD | WS_VISIBLE, parent.hwnd());
+  TestWindow above([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_NCHITTEST) return HTTRANSPARENT;
+    if (m == WM_LBUTTONDOWN) aboveLog.push_back(Event{m, wp, lp});
+    return wintest::Default(h, m, wp, lp);
+  }, WS_CHILD | WS_VISIBLE, parent.hwnd());
+  SetWindowPos(below.hwnd(), nullptr, 10, 10, 100, 80, SWP_NOZORDER);
+  SetWindowPos(above.hwnd(), HWND_TOP, 20, 20, 50, 40, 0);  // over the other child
+  ASSERT_EQ(WindowFromPoint(POINT{600 + 25, 500 + 25}), above.hwnd());
+  drv::ClickAt(parent.hwnd(), POINT{25, 25});
+  EXPECT_TRUE(aboveLog.empty());
+  EXPECT_TRUE(parentLog.empty());
+  ASSERT_EQ(belowLog.size(), 1u);
+  EXPECT_EQ(belowLog[0].lParam, MAKELPARAM(15, 15));
+}
+
 TEST(Input, CaptionDragMovesTheWindow) {
   TestWindow w({}, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
   SetWindowPos(w.hwnd(), HWND_TOPMOST, 100, 100, 200, 150, SWP_NOACTIVATE);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/globalmem.h"
 #include "plat/handle.h"
 #include "plat/testdriver.h"
 #include "plat/win.h"
@@ -278,16 +279,39 @@ TEST(Window, ClipboardTextAndTrayIcon) {
   TestWindow w;
   ASSERT_TRUE(OpenClipboard(w.hwnd()));
   EmptyClipboard();
-  char text[] = "복사 text";
-  SetClipboardData(CF_TEXT, text);
+  const char text[] = "복사 text";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+  std::memcpy(GlobalLock(block), text, sizeof text);
+  GlobalUnlock(block);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);  // the clipboard owns it now
+  char notABlock[] = "raw";
+  EXPECT_EQ(SetClipboardData(CF_TEXT, notABlock), nullptr);
   CloseClipboard();
   EXPECT_EQ(plat::GetClipboardText(), "복사 text");
   ASSERT_TRUE(OpenClipboard(nullptr));
-  auto* wide = static_cast<const WCHAR*>(GetClipboardData(CF_UNICODETEXT));
+  HANDLE wideBlock = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(wideBlock, nullptr);
+  auto* wide = static_cast<const WCHAR*>(GlobalLock(wideBlock));
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(std::u16string(wide), u"복사 text");
+  EXPECT_EQ(GlobalSize(wideBlock), (std::u16string(u"복사 text").size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(wideBlock);
+  // Wide text in, both forms out; the text of a block is read no further than its size.
+  EmptyClipboard();
+  EXPECT_EQ(GlobalSize(block), 0u);  // emptying freed the block given earlier
+  const char16_t unterminated[] = {u'a', u'b'};
+  HGLOBAL wideIn = GlobalAlloc(GMEM_MOVEABLE, sizeof unterminated);
+  std::memcpy(GlobalLock(wideIn), unterminated, sizeof unterminated);
+  GlobalUnlock(wideIn);
+  ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, wideIn), wideIn);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "ab");
+  GlobalUnlock(GetClipboardData(CF_TEXT));
   CloseClipboard();
   EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);  // closed
+  plat::SetClipboardText("direct");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_STREQ(static_cast<const char*>(GetClipboardData(CF_TEXT)), "direct");  // a fixed block is its address
+  CloseClipboard();
 
   NOTIFYICONDATA nid{};
   nid.cbSize = sizeof nid;

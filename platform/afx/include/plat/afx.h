@@ -21,6 +21,7 @@
 
 #include "plat/afxtypes.h"
 #include "plat/base.h"
+#include "plat/controls.h"
 #include "plat/cstring.h"
 #include "plat/dialog.h"
 #include "plat/kernel.h"
@@ -362,6 +363,18 @@ class CWnd : public CCmdTarget {
   void SetFont(HFONT font, BOOL redraw = TRUE);
   HFONT GetFontHandle() const;
   void SetRedraw(BOOL redraw = TRUE);
+  // The window's own scroll bars (bar: SB_HORZ, SB_VERT; SB_BOTH where it makes sense).
+  BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL);
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+  int GetScrollPos(int bar) const;
+  void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, LPINT minPos, LPINT maxPos) const;
+  void ShowScrollBar(UINT bar, BOOL show = TRUE);
+  // Shows or hides the window's bar (this framework has no sibling scroll bar controls).
+  void EnableScrollBarCtrl(int bar, BOOL enable = TRUE);
+  // The largest position the bar can reach: its maximum less a page (never below its minimum).
+  int GetScrollLimit(int bar);
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
   virtual void DoDataExchange(CDataExchange* pDX);
 

@@ -23,6 +23,15 @@
 #define PLAT_WND_(h) CWnd::FromHandle(reinterpret_cast<HWND>(h))
 #define PLAT_DC_(h) ::plat::AfxTempDC(reinterpret_cast<HDC>(h))
 
+// What OnCtlColor's nCtlColor names: the WM_CTLCOLOR* message less WM_CTLCOLORMSGBOX.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+
 // ---- window messages ---------------------------------------------------------
 
 #define ON_WM_CREATE() \

@@ -58,35 +58,19 @@ class CRect : public RECT {
   CPoint TopLeft() const { return CPoint(left, top); }
   CPoint BottomRight() const { return CPoint(right, bottom); }
   CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
-  bool IsRectEmpty() const { return right <= left || bottom <= top; }
+  // The rectangle functions of plat/rect.h on this rectangle.
+  bool IsRectEmpty() const { return ::IsRectEmpty(this) != FALSE; }
   bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  bool PtInRect(POINT p) const { return ::PtInRect(this, p) != FALSE; }
 
-  void SetRect(int l, int t, int r, int b) {
-    left = l;
-    top = t;
-    right = r;
-    bottom = b;
-  }
-  void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-  void CopyRect(const RECT* r) { *static_cast<RECT*>(this) = *r; }
-  bool EqualRect(const RECT* r) const {
-    return left == r->left && top == r->top && right == r->right && bottom == r->bottom;
-  }
-  void OffsetRect(int dx, int dy) {
-    left += dx;
-    right += dx;
-    top += dy;
-    bottom += dy;
-  }
+  void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
+  void SetRectEmpty() { ::SetRectEmpty(this); }
+  void CopyRect(const RECT* r) { ::CopyRect(this, r); }
+  bool EqualRect(const RECT* r) const { return ::EqualRect(this, r) != FALSE; }
+  void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
   void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
   void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
-  void InflateRect(int dx, int dy) {
-    left -= dx;
-    right += dx;
-    top -= dy;
-    bottom += dy;
-  }
+  void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
   void InflateRect(int l, int t, int r, int b) {
     left -= l;
     top -= t;
@@ -100,25 +84,9 @@ class CRect : public RECT {
     if (top > bottom) std::swap(top, bottom);
   }
   // Empty result (all zero) when the two do not overlap; returns whether they do.
-  bool IntersectRect(const RECT* a, const RECT* b) {
-    CRect r(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-            std::min(a->bottom, b->bottom));
-    if (r.IsRectEmpty()) r.SetRectEmpty();
-    *this = r;
-    return !IsRectEmpty();
-  }
-  bool UnionRect(const RECT* a, const RECT* b) {
-    const CRect ra(a), rb(b);
-    if (ra.IsRectEmpty()) {
-      *this = rb;
-    } else if (rb.IsRectEmpty()) {
-      *this = ra;
-    } else {
-      SetRect(std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
-              std::max(ra.bottom, rb.bottom));
-    }
-    return !IsRectEmpty();
-  }
+  bool IntersectRect(const RECT* a, const RECT* b) { return ::IntersectRect(this, a, b) != FALSE; }
+  bool UnionRect(const RECT* a, const RECT* b) { return ::UnionRect(this, a, b) != FALSE; }
+  bool SubtractRect(const RECT* a, const RECT* b) { return ::SubtractRect(this, a, b) != FALSE; }
 
   operator LPRECT() { return this; }  // NOLINT
   operator LPCRECT() const { return this; }  // NOLINT

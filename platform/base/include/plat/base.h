@@ -5,6 +5,7 @@
 #include "plat/clock.h"
 #include "plat/threadjoin.h"
 #include "plat/handle.h"
+#include "plat/globalmem.h"
 
 #if __has_include("plat/kernel.h")
 #include "plat/kernel.h"

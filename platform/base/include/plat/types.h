@@ -56,6 +56,10 @@ using LPCVOID = const void*;
 using PVOID = void*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
+using LPWORD = WORD*;
+using LPLONG = LONG*;
+using LPINT = int*;
+using PINT = int*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -154,3 +158,6 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF
 
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
+
+// Rectangle helpers (SetRect, PtInRect, IntersectRect, ...).
+#include "plat/rect.h"

@@ -980,8 +980,11 @@ BOOL MessageBeep(UINT type);
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
-// `data` is a block from GlobalAlloc when the base layer offers it; see
-// plat::SetClipboardText for a direct form. CF_TEXT is UTF-8, CF_UNICODETEXT UTF-16.
+// Text travels in global blocks (plat/globalmem.h), zero-terminated: CF_TEXT
+// is UTF-8, CF_UNICODETEXT UTF-16. SetClipboardData takes the block over (the
+// caller no longer frees it); GetClipboardData returns a block the clipboard
+// keeps until its text changes, read with GlobalLock. See plat::SetClipboardText
+// for a direct form.
 HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
@@ -1009,6 +1012,15 @@ HWND WindowHandleFromString(const std::string& text);  // nullptr when not a num
 
 // Screen geometry comes from the drawing layer (plat::SetScreenSize); the work
 // area is the whole screen.
+
+// ----- Window creation
+// A per-thread hook that CreateWindowEx calls with each new window of the
+// calling thread before the window gets its first message (WM_NCCREATE): a
+// framework uses it to bind its object to the window and put its procedure in
+// front of the class's, so that the object sees the creation messages of
+// windows of any class. Returns the hook it replaces (empty: none).
+using WindowCreationHook = std::function<void(HWND hwnd)>;
+WindowCreationHook SetWindowCreationHook(WindowCreationHook hook);
 
 // ----- Modal loops
 struct ModalLoopHooks {

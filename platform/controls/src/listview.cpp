@@ -614,16 +614,15 @@ BOOL SetItem(HWND hwnd, ListViewState* s, const LVITEMA* item) {
   const int row = item->iItem;
   if (item->mask & LVIF_TEXT) SetText(s, row, item->iSubItem, item->pszText);
   if (item->iSubItem == 0) {
-    Row& r = s->rows[static_cast<std::size_t>(row)];
+    const Row& current = s->rows[static_cast<std::size_t>(row)];
     UINT changed = 0;
-    if ((item->mask & LVIF_IMAGE) && r.image != item->iImage) {
-      r.image = item->iImage;
-      changed |= LVIF_IMAGE;
-    }
-    if ((item->mask & LVIF_PARAM) && r.data != item->lParam) {
-      r.data = item->lParam;
-      changed |= LVIF_PARAM;
-    }
+    if ((item->mask & LVIF_IMAGE) && current.image != item->iImage) changed |= LVIF_IMAGE;
+    if ((item->mask & LVIF_PARAM) && current.data != item->lParam) changed |= LVIF_PARAM;
+    if (changed && NotifyListView(hwnd, LVN_ITEMCHANGING, row, 0, current.state, current.state, changed)) return FALSE;
+    if (!(s = StateOf(hwnd)) || !ValidRow(s, row)) return FALSE;
+    Row& r = s->rows[static_cast<std::size_t>(row)];
+    if (changed & LVIF_IMAGE) r.image = item->iImage;
+    if (changed & LVIF_PARAM) r.data = item->lParam;
     if (item->mask & LVIF_INDENT) r.indent = item->iIndent;
     if (changed) NotifyListView(hwnd, LVN_ITEMCHANGED, row, 0, r.state, r.state, changed);
     s = StateOf(hwnd);

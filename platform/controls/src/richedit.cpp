@@ -103,6 +103,7 @@ struct RichState : ControlBase {
   int contentHeight = 0;
   std::map<std::uint32_t, HFONT> fonts;
   std::map<std::uint64_t, int> widths;
+  std::map<std::uint32_t, std::pair<int, int>> metrics;  // height and ascent by format
   int lastRequestedHeight = -1;
 };
 
@@ -190,11 +191,15 @@ void CellMetrics(RichState* s, Measurer& m, const Cell& c, int* height, int* asc
     *ascent = *height;
     return;
   }
-  m.Use(s, c.fmt);
-  TEXTMETRIC tm{};
-  GetTextMetrics(m.dc, &tm);
-  *height = static_cast<int>(tm.tmHeight);
-  *ascent = static_cast<int>(tm.tmAscent);
+  auto it = s->metrics.find(c.fmt);
+  if (it == s->metrics.end()) {
+    m.Use(s, c.fmt);
+    TEXTMETRIC tm{};
+    GetTextMetrics(m.dc, &tm);
+    it = s->metrics.emplace(c.fmt, std::make_pair(static_cast<int>(tm.tmHeight), static_cast<int>(tm.tmAscent))).first;
+  }
+  *height = it->second.first;
+  *ascent = it->second.second;
 }
 
 int TextAreaWidth(HWND hwnd) {
@@ -810,6 +815,7 @@ void Paint(HWND hwnd, RichState* s) {
   const int bottom = client.bottom;
   HGDIOBJ oldFont = nullptr;
   HDC pictureDc = nullptr;
+  Measurer m;
   for (const Line& line : s->lines) {
     const int top = kMargin + line.y - s->scrollY;
     if (top >= bottom) break;
@@ -817,7 +823,6 @@ void Paint(HWND hwnd, RichState* s) {
     int x = kMargin + line.x - s->scrollX;
     for (int i = line.start; i < line.end; ++i) {
       const Cell& c = s->cells[static_cast<std::size_t>(i)];
-      Measurer m;
       const int w = CellWidth(s, m, c);
       const bool selected = i >= s->selMin && i < s->selMax && (s->focused || (Style(hwnd) & ES_NOHIDESEL));
       const Format& f = s->formats[c.fmt];
@@ -840,10 +845,10 @@ void Paint(HWND hwnd, RichState* s) {
         COLORREF colour = (f.effects & CFE_AUTOCOLOR) ? kText : f.colour;
         if (f.effects & CFE_LINK) colour = RGB(0, 0, 238);
         SetTextColor(dc, selected ? kAccentText : colour);
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
+        int height = 0, ascent = 0;
+        CellMetrics(s, m, c, &height, &ascent);
         const WCHAR ch = c.ch;
-        TextOutW(dc, x, top + line.ascent - static_cast<int>(tm.tmAscent) - Px(f.offset), &ch, 1);
+        TextOutW(dc, x, top + line.ascent - ascent - Px(f.offset), &ch, 1);
       } else if (f.effects & (CFE_UNDERLINE | CFE_LINK)) {
         // Spaces of underlined text keep the line.
         HGDIOBJ previous = SelectObject(dc, FontOf(s, c.fmt));

@@ -418,14 +418,16 @@ HWND Open(HMENU menu, HWND owner, UINT flags, int x, int y, HWND parent, int ind
 
 bool IsKeyMessage(UINT msg) { return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_KEYUP; }
 
-UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner) {
+// `bar` and `barPosition`: the menu bar the pop-up drops from (nullptr for a
+// pop-up of its own).
+UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar = nullptr, int barPosition = 0) {
   if (!IsMenu(menu)) return 0;
   if (!tOpen.empty()) return 0;  // one tracked menu per thread at a time
   if (owner && !(flags & TPM_NONOTIFY)) {
-    SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
-    SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    SendMessage(owner, WM_ENTERMENULOOP, bar ? FALSE : TRUE, 0);
+    SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(bar ? bar : menu), 0);
   }
-  HWND root = Open(menu, owner, flags, x, y, nullptr, 0);
+  HWND root = Open(menu, owner, flags, x, y, nullptr, barPosition);
   if (!root) return 0;
   PumpPending();  // shown and painted before anyone looks at it
   // The menu takes the mouse while it is open: a click elsewhere dismisses it.
@@ -465,7 +467,7 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (previousCapture && IsWindow(previousCapture)) SetCapture(previousCapture);
   if (owner && !(flags & TPM_NONOTIFY)) {
     SendMessage(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-    SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
+    SendMessage(owner, WM_EXITMENULOOP, bar ? FALSE : TRUE, 0);
   }
   return chosen;
 }
@@ -515,6 +517,17 @@ bool ChoosePopupMenuItem(HWND popup, UINT id) {
   if (state == static_cast<UINT>(-1) || (state & (MF_POPUP | MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) return false;
   menu::Finish(p->root, id);
   return true;
+}
+
+UINT OpenMenuBarItem(HWND window, int position) {
+  HMENU bar = GetMenu(window);
+  HMENU menu = bar ? GetSubMenu(bar, position) : nullptr;
+  if (!menu) return 0;
+  POINT at{0, 0};
+  ClientToScreen(window, &at);
+  const UINT chosen = menu::Track(menu, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, window, bar, position);
+  if (chosen) PostMessage(window, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return chosen;
 }
 
 bool PopupMenuItemRect(HWND popup, int position, RECT* out) {

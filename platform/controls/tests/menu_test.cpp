@@ -316,3 +316,30 @@ TEST_F(PopupMenuTest, SubMenusOpenWithTheirOwnInitialisationAndBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PopupMenuTest, MenuBarMenusDropWithTheBarsNotices) {
+  HMENU bar = LoadMenu(nullptr, MAKEINTRESOURCE(151));
+  ASSERT_TRUE(SetMenu(owner_.hwnd(), bar));
+  EXPECT_EQ(GetMenu(owner_.hwnd()), bar);
+  std::vector<std::pair<UINT, WPARAM>> notices;
+  owner_.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    if (msg == WM_INITMENU) notices.emplace_back(msg, wParam);
+    if (msg == WM_INITMENUPOPUP) notices.emplace_back(msg, LOWORD(lParam));
+    if (msg == WM_COMMAND) commands_.push_back(LOWORD(wParam));
+    return false;
+  };
+  plat::SetPopupMenuHook([](HWND, HMENU m) { return plat::FindMenuItemByText(m, "1/2 pt"); });
+  EXPECT_EQ(plat::OpenMenuBarItem(owner_.hwnd(), 0), 32772u);
+  plat::PumpPending();
+  EXPECT_EQ(commands_, std::vector<UINT>{32772});
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], std::make_pair(static_cast<UINT>(WM_INITMENU), reinterpret_cast<WPARAM>(bar)));
+  EXPECT_EQ(notices[1], std::make_pair(static_cast<UINT>(WM_INITMENUPOPUP), static_cast<WPARAM>(0)));
+  EXPECT_EQ(plat::OpenMenuBarItem(owner_.hwnd(), 1), 0u);  // "About" is a command, not a menu
+  SetMenu(owner_.hwnd(), nullptr);
+  DestroyMenu(bar);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // tracking loop of TrackPopupMenu.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "ctl_common.h"
@@ -269,6 +270,20 @@ void OnMouse(HWND root, UINT msg, POINT screen) {
 
 HWND Deepest() { return tOpen.empty() ? nullptr : tOpen.back(); }
 
+// The item whose mnemonic ('&' before a letter or digit) is `vk`, or -1.
+int ItemByMnemonic(const Popup* p, UINT vk) {
+  for (std::size_t i = 0; i < p->items.size(); ++i) {
+    const std::string& text = p->items[i].text;
+    for (std::size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size(); at = text.find('&', at + 2)) {
+      if (text[at + 1] == '&') continue;
+      const auto c = static_cast<unsigned char>(text[at + 1]);
+      if (c < 0x80 && static_cast<UINT>(std::toupper(c)) == vk) return static_cast<int>(i);
+      break;
+    }
+  }
+  return -1;
+}
+
 void OnKey(HWND root, UINT vk) {
   HWND hwnd = Deepest();
   Popup* p = hwnd ? StateOf(hwnd) : nullptr;
@@ -311,6 +326,16 @@ void OnKey(HWND root, UINT vk) {
       }
       break;
     default:
+      if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        const int index = ItemByMnemonic(p, vk);
+        if (index < 0) break;
+        SetHot(hwnd, p, index);
+        if (p->items[index].subMenu) {
+          OpenSubMenu(hwnd, p, index);
+        } else if (Selectable(p->items[index])) {
+          Finish(root, p->items[index].id);
+        }
+      }
       break;
   }
 }

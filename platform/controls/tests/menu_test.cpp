@@ -168,6 +168,18 @@ TEST_F(PopupMenuTest, ClicksAndKeysOnTheShownMenu) {
                   return 0;
                 }),
             302u);
+  // A mnemonic letter chooses its item.
+  HMENU lettered = CreatePopupMenu();
+  AppendMenu(lettered, MF_STRING, 311, "Refresh(&R)");
+  AppendMenu(lettered, MF_STRING, 312, "E&xit(&X)");
+  EXPECT_EQ(Run(lettered, TPM_RETURNCMD,
+                [](HWND, HMENU) -> UINT {
+                  plat::InjectKey('X', true);
+                  plat::InjectKey('X', false);
+                  return 0;
+                }),
+            312u);
+  DestroyMenu(lettered);
   // Escape and a click elsewhere choose nothing.
   EXPECT_EQ(Run(menu, TPM_RETURNCMD,
                 [](HWND, HMENU) -> UINT {

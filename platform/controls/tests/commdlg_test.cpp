@@ -56,9 +56,17 @@ class CommonDialogTest : public ::testing::Test {
 TEST_F(CommonDialogTest, MultipleSelectionFillsTheFolderAndNamesBlock) {
   plat::test::ModalScript script;
   std::vector<std::string> listed;
+  std::string typed;
   script.Expect("Open", [&](HWND dlg) {
     listed = ListItems(dlg);
-    SetDlgItemText(dlg, PLAT_IDC_FILE_NAME, "\"a.txt\" \"notes.txt\"");
+    // Selecting rows in the list fills the name box the way typing would.
+    HWND list = GetDlgItem(dlg, PLAT_IDC_FILE_LIST);
+    SendMessage(list, LB_SETSEL, TRUE, 2);
+    SendMessage(list, LB_SETSEL, TRUE, 4);
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(PLAT_IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    char text[MAX_PATH] = {};
+    GetDlgItemText(dlg, PLAT_IDC_FILE_NAME, text, sizeof text);
+    typed = text;
     Press(dlg, IDOK);
   });
   char buffer[MAX_PATH * 4] = {};
@@ -66,6 +74,7 @@ TEST_F(CommonDialogTest, MultipleSelectionFillsTheFolderAndNamesBlock) {
   ASSERT_TRUE(GetOpenFileName(&ofn));
   // The filter shows folders and the text files only.
   EXPECT_EQ(listed, (std::vector<std::string>{"[..]", "[sub]", "a.txt", "b.txt", "notes.txt"}));
+  EXPECT_EQ(typed, "\"a.txt\" \"notes.txt\"");
   std::vector<std::string> parts;
   for (const char* p = buffer; *p; p += std::strlen(p) + 1) parts.push_back(p);
   ASSERT_EQ(parts.size(), 3u);

@@ -5,6 +5,7 @@
 
 #include "plat/afxdocview.h"
 #include "plat/menu.h"
+#include "plat/text.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -51,8 +52,28 @@ bool PromptForFileName(FilePromptRequest& request) {
     std::lock_guard<std::mutex> lock(promptLock);
     prompt = InstalledPrompt();
   }
-  // Without a prompt nobody can answer: the same as a cancelled dialog.
-  return prompt ? prompt(request) : false;
+  if (prompt) return prompt(request);
+  // The standard dialog: "name|pattern|...||" becomes "name\0pattern\0...\0\0".
+  std::string filter = request.filter;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  if (filter.empty() || filter.back() != '\0') filter.push_back('\0');
+  filter.push_back('\0');
+  char file[MAX_PATH] = {};
+  Utf8CopyTruncated(file, sizeof file, request.path);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = request.owner;
+  ofn.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
+  ofn.Flags = request.flags;
+  const BOOL chosen = request.open ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn);
+  if (!chosen) return false;
+  request.path = file;
+  return true;
 }
 
 }  // namespace plat

@@ -215,10 +215,16 @@ int CListCtrl::GetSelectionMark() const { return Send<int>(this, LVM_GETSELECTIO
 int CListCtrl::SetSelectionMark(int index) { return Send<int>(this, LVM_SETSELECTIONMARK, 0, index); }
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) { return Send<DWORD>(this, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(exStyle)); }
 DWORD CListCtrl::GetExtendedStyle() const { return Send<DWORD>(this, LVM_GETEXTENDEDLISTVIEWSTYLE); }
-HIMAGELIST CListCtrl::SetImageList(HIMAGELIST list, int kind) {
-  return Send<HIMAGELIST>(this, LVM_SETIMAGELIST, static_cast<WPARAM>(kind), Ptr(list));
+CImageList* CListCtrl::SetImageList(CImageList* list, int kind) {
+  if (kind < 0 || kind > LVSIL_STATE) return nullptr;
+  ::SendMessage(m_hWnd, LVM_SETIMAGELIST, static_cast<WPARAM>(kind), Ptr(list ? list->GetSafeHandle() : nullptr));
+  CImageList* old = m_pImageLists[kind];
+  m_pImageLists[kind] = list;
+  return old;
 }
-HIMAGELIST CListCtrl::GetImageList(int kind) const { return Send<HIMAGELIST>(this, LVM_GETIMAGELIST, static_cast<WPARAM>(kind)); }
+CImageList* CListCtrl::GetImageList(int kind) const {
+  return kind >= 0 && kind <= LVSIL_STATE ? m_pImageLists[kind] : nullptr;
+}
 BOOL CListCtrl::SetBkColor(COLORREF colour) { return Send<BOOL>(this, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(colour)); }
 COLORREF CListCtrl::GetBkColor() const { return Send<COLORREF>(this, LVM_GETBKCOLOR); }
 BOOL CListCtrl::SetTextColor(COLORREF colour) { return Send<BOOL>(this, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(colour)); }
@@ -406,11 +412,23 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const { return Send<HTREEITEM>
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) { return Send<BOOL>(this, TVM_ENSUREVISIBLE, 0, ItemParam(item)); }
 BOOL CTreeCtrl::SortChildren(HTREEITEM item) { return Send<BOOL>(this, TVM_SORTCHILDREN, 0, ItemParam(item)); }
 BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB sort) { return Send<BOOL>(this, TVM_SORTCHILDRENCB, 0, Ptr(sort)); }
-HIMAGELIST CTreeCtrl::SetImageList(HIMAGELIST list, int kind) {
-  return Send<HIMAGELIST>(this, TVM_SETIMAGELIST, static_cast<WPARAM>(kind), Ptr(list));
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind) {
+  if (kind != TVSIL_NORMAL && kind != TVSIL_STATE) return nullptr;
+  ::SendMessage(m_hWnd, TVM_SETIMAGELIST, static_cast<WPARAM>(kind), Ptr(list ? list->GetSafeHandle() : nullptr));
+  CImageList* old = m_pImageLists[kind];
+  m_pImageLists[kind] = list;
+  return old;
 }
-HIMAGELIST CTreeCtrl::GetImageList(UINT kind) const { return Send<HIMAGELIST>(this, TVM_GETIMAGELIST, kind); }
-HIMAGELIST CTreeCtrl::CreateDragImage(HTREEITEM item) { return Send<HIMAGELIST>(this, TVM_CREATEDRAGIMAGE, 0, ItemParam(item)); }
+CImageList* CTreeCtrl::GetImageList(UINT kind) const {
+  return kind == TVSIL_NORMAL || kind == TVSIL_STATE ? m_pImageLists[kind] : nullptr;
+}
+CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item) {
+  HIMAGELIST handle = Send<HIMAGELIST>(this, TVM_CREATEDRAGIMAGE, 0, ItemParam(item));
+  if (!handle) return nullptr;
+  auto* list = new CImageList;
+  list->Attach(handle);
+  return list;
+}
 COLORREF CTreeCtrl::SetBkColor(COLORREF colour) { return Send<COLORREF>(this, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(colour)); }
 COLORREF CTreeCtrl::SetTextColor(COLORREF colour) { return Send<COLORREF>(this, TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(colour)); }
 

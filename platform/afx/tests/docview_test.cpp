@@ -197,6 +197,30 @@ TEST_F(DocViewFixture, SaveAndOpenGoThroughTheFilePromptAndSerialize) {
   rmdir(dir);
 }
 
+TEST_F(DocViewFixture, WithoutAnInstalledPromptTheStandardFileDialogAsks) {
+  char dir[] = "/tmp/docpromptXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  plat::SetFilePrompt(nullptr);
+  plat::test::ModalScript script;
+  std::string filterShown;
+  script.Expect("Pick one", [&](HWND dlg) {
+    char text[128] = {};
+    GetDlgItemText(dlg, PLAT_IDC_FILE_TYPES, text, sizeof text);
+    filterShown = text;
+    SetDlgItemText(dlg, PLAT_IDC_FILE_NAME, (std::string(dir) + "/chosen.dat").c_str());
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  plat::FilePromptRequest request;
+  request.open = false;
+  request.title = "Pick one";
+  request.filter = "Data (*.dat)|*.dat|All Files (*.*)|*.*||";
+  request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  ASSERT_TRUE(plat::PromptForFileName(request));
+  EXPECT_EQ(request.path, std::string(dir) + "/chosen.dat");
+  EXPECT_EQ(filterShown, "Data (*.dat)");
+  rmdir(dir);
+}
+
 // ----- control classes
 
 class CParent : public CWnd {
@@ -240,6 +264,12 @@ TEST(ViewControls, ListCtrlWrappersAndAHeaderSubclassThatDrawsItsItems) {
   EXPECT_EQ(selected, (std::vector<std::string>{"park", "kim"}));
   list.SetCheck(0, TRUE);
   EXPECT_TRUE(list.GetCheck(0));
+  CImageList icons;
+  ASSERT_TRUE(icons.Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4));
+  EXPECT_EQ(list.SetImageList(&icons, LVSIL_SMALL), nullptr);
+  EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &icons);
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL)), icons.GetSafeHandle());
+  EXPECT_EQ(list.SetImageList(nullptr, LVSIL_SMALL), &icons);
 
   // The header window taken over by an object of our own draws its items.
   CFlatHeader header;
@@ -281,6 +311,10 @@ TEST(ViewControls, TreeAndRichEditWrappers) {
   UINT flags = 0;
   EXPECT_EQ(tree.HitTest(label.CenterPoint(), &flags), member);
   EXPECT_EQ(flags, static_cast<UINT>(TVHT_ONITEMLABEL));
+  CImageList* drag = tree.CreateDragImage(member);
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->GetImageCount(), 1);
+  delete drag;
 
   CRichEditCtrl edit;
   ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_VISIBLE, CRect(0, 0, 200, 100), &parent, 7));

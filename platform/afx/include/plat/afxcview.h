@@ -6,6 +6,7 @@
 
 #include "plat/afx.h"
 #include "plat/afxctrl.h"
+#include "plat/afxmenu.h"
 #include "plat/listview.h"
 #include "plat/richedit.h"
 #include "plat/treeview.h"
@@ -84,8 +85,9 @@ class CListCtrl : public CWnd {
   // Looks and geometry.
   DWORD SetExtendedStyle(DWORD exStyle);
   DWORD GetExtendedStyle() const;
-  HIMAGELIST SetImageList(HIMAGELIST list, int kind);
-  HIMAGELIST GetImageList(int kind) const;
+  // The list object stays the caller's; the previous one set through this object is returned.
+  CImageList* SetImageList(CImageList* list, int kind);
+  CImageList* GetImageList(int kind) const;
   BOOL SetBkColor(COLORREF colour);
   COLORREF GetBkColor() const;
   BOOL SetTextColor(COLORREF colour);
@@ -117,6 +119,7 @@ class CListCtrl : public CWnd {
 
  private:
   CHeaderCtrl* m_pHeader = nullptr;
+  CImageList* m_pImageLists[3] = {};
 };
 
 class CTreeCtrl : public CWnd {
@@ -181,11 +184,15 @@ class CTreeCtrl : public CWnd {
   BOOL EnsureVisible(HTREEITEM item);
   BOOL SortChildren(HTREEITEM item);
   BOOL SortChildrenCB(LPTVSORTCB sort);
-  HIMAGELIST SetImageList(HIMAGELIST list, int kind);
-  HIMAGELIST GetImageList(UINT kind) const;
-  HIMAGELIST CreateDragImage(HTREEITEM item);
+  CImageList* SetImageList(CImageList* list, int kind);
+  CImageList* GetImageList(UINT kind) const;
+  // A new image list of the item's picture; the caller deletes it.
+  CImageList* CreateDragImage(HTREEITEM item);
   COLORREF SetBkColor(COLORREF colour);
   COLORREF SetTextColor(COLORREF colour);
+
+ private:
+  CImageList* m_pImageLists[3] = {};
 };
 
 class CRichEditCtrl : public CWnd {

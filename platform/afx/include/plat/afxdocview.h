@@ -18,6 +18,7 @@
 
 #include "plat/afx.h"
 #include "plat/afxgdi.h"
+#include "plat/commdlg.h"
 
 #ifndef PLAT_POSITION_DEFINED
 #define PLAT_POSITION_DEFINED
@@ -50,14 +51,6 @@ class CDocTemplate;
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102
 
-#ifndef OFN_READONLY
-#define OFN_READONLY 0x00000001
-#define OFN_OVERWRITEPROMPT 0x00000002
-#define OFN_HIDEREADONLY 0x00000004
-#define OFN_NOCHANGEDIR 0x00000008
-#define OFN_PATHMUSTEXIST 0x00000800
-#define OFN_FILEMUSTEXIST 0x00001000
-#endif
 
 namespace plat {
 
@@ -66,8 +59,9 @@ namespace plat {
 std::string AfxFrameworkString(UINT id);
 
 // How the framework asks for a file name (open or save). The standard file
-// dialog of the platform answers when no prompt is installed; tests install
-// their own. `path` comes in as the proposal and goes out as the choice.
+// dialog (GetOpenFileName / GetSaveFileName, a 260-byte name) answers when no
+// prompt is installed; tests install their own. `path` comes in as the
+// proposal and goes out as the choice.
 struct FilePromptRequest {
   HWND owner = nullptr;
   bool open = true;

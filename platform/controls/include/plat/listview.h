@@ -273,7 +273,9 @@ using LPNMHEADER = NMHEADER*;
 #define LVFI_PARTIAL 0x0008
 #define LVFI_WRAP 0x0020
 
-#define LPSTR_TEXTCALLBACK (reinterpret_cast<LPSTR>(static_cast<LONG_PTR>(-1)))
+// (The same definitions as the tool tips' header, so either may come first.)
+#define LPSTR_TEXTCALLBACKA (reinterpret_cast<LPSTR>(static_cast<LONG_PTR>(-1)))
+#define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
 #define I_IMAGECALLBACK (-1)
 
 // ---------------------------------------------------------------------------

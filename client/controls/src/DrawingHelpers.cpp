@@ -1,13 +1,16 @@
 #include "DrawingHelpers.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "RegistryKey.h"
+#include "plat/commdlg.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 // ----- off-screen context
 
@@ -328,10 +331,36 @@ BOOL CScenarioList::RemoveByKey(LPCTSTR key) {
 
 // ----- folder picker
 
+namespace {
+int CALLBACK SelectStartFolder(HWND picker, UINT message, LPARAM, LPARAM startFolder) {
+  if (message == BFFM_INITIALIZED && startFolder) SendMessage(picker, BFFM_SETSELECTION, TRUE, startFolder);
+  return 0;
+}
+}  // namespace
+
 BOOL BrowseForFolder(HWND owner, LPCTSTR startFolder, char* out, int size) {
-  (void)owner;
-  (void)startFolder;
   if (!out || size < MAX_PATH) return FALSE;
-  // This platform has no folder picker window; the user cannot choose.
-  return FALSE;
+  // The start folder is taken at most 518 bytes long; without one the picker opens at the current folder.
+  char start[520] = {};
+  if (startFolder && *startFolder) {
+    plat::Utf8CopyTruncated(start, 519, startFolder);
+  } else if (!getcwd(start, sizeof(start))) {
+    start[0] = 0;
+  }
+  char displayName[MAX_PATH] = {};
+  BROWSEINFO info{};
+  info.hwndOwner = owner;
+  info.pszDisplayName = displayName;
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  info.lpfn = SelectStartFolder;
+  info.lParam = reinterpret_cast<LPARAM>(start);
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
+  if (!chosen) return FALSE;
+  char path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDList(chosen, path);
+  ILFree(chosen);
+  if (!ok) return FALSE;
+  std::memset(out, 0, static_cast<size_t>(size));
+  plat::Utf8CopyTruncated(out, static_cast<size_t>(size), path);
+  return TRUE;
 }

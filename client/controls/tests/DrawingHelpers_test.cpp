@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "DrawingHelpers.h"
 #include "SkinTestSupport.h"
+#include "plat/commdlg.h"
+#include "plat/testdriver.h"
 
 using skintest::kMagenta;
 
@@ -202,6 +207,30 @@ TEST(FolderPicker, RefusesSmallBuffers) {
   char small[100];
   EXPECT_FALSE(BrowseForFolder(nullptr, nullptr, small, sizeof(small)));
   EXPECT_FALSE(BrowseForFolder(nullptr, nullptr, nullptr, MAX_PATH));
+}
+
+TEST(FolderPicker, OpensAtTheStartFolderAndReturnsTheChoice) {
+  const std::filesystem::path start = std::filesystem::temp_directory_path() / ("picker-" + std::to_string(getpid()));
+  std::filesystem::create_directories(start / "inner");
+  const std::string chosen = std::filesystem::canonical(start / "inner").string();
+
+  plat::test::ModalScript script;
+  script.Expect("Browse For Folder", [&](HWND picker) {
+    char shown[MAX_PATH] = {};
+    GetDlgItemText(picker, PLAT_IDC_FOLDER_PATH, shown, MAX_PATH);
+    EXPECT_EQ(std::filesystem::canonical(shown), std::filesystem::canonical(start));
+    SetDlgItemText(picker, PLAT_IDC_FOLDER_PATH, chosen.c_str());
+    SendMessage(picker, WM_COMMAND, IDOK, 0);
+  });
+  char out[MAX_PATH];
+  std::memset(out, 'x', sizeof(out));
+  ASSERT_TRUE(BrowseForFolder(nullptr, start.c_str(), out, sizeof(out)));
+  EXPECT_EQ(std::string(out), chosen);
+  EXPECT_EQ(out[MAX_PATH - 1], 0);  // the rest of the buffer is zero-filled
+
+  script.Expect("Browse For Folder", [](HWND picker) { SendMessage(picker, WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_FALSE(BrowseForFolder(nullptr, start.c_str(), out, sizeof(out)));
+  std::filesystem::remove_all(start);
 }
 
 }  // namespace

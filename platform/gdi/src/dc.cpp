@@ -260,7 +260,7 @@ HDC CreateCompatibleDC(HDC) {
   return NewDC(dc);
 }
 
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void*) {
   auto is = [](LPCSTR a, const char* b) { return a && strcasecmp(a, b) == 0; };
   if (is(driver, "DISPLAY") || (!driver && is(device, "DISPLAY"))) return plat::CreateScreenDC();
   if (!driver && !device) return nullptr;
@@ -270,6 +270,8 @@ HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
   dc->page = NewBitmap(794, 1123, 32, false, false);
   if (!dc->page) return nullptr;
   std::fill(dc->page->owned.begin(), dc->page->owned.end(), 0xFFFFFFu);
+  // The port is the file the pages go to unless a document names its own.
+  if (port) dc->output = port;
   return NewDC(dc);
 }
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* devmode) {
@@ -665,8 +667,9 @@ UINT RealizePalette(HDC hdc) { return Get<DCObj>(hdc, Kind::DC) ? 0 : GDI_ERROR;
 
 int StartDoc(HDC hdc, const DOCINFO* info) {
   auto dc = GetDC(hdc);
-  if (!dc || dc->dcKind != DCKind::Printer || !info || !info->lpszOutput || !*info->lpszOutput) return 0;
-  dc->output = info->lpszOutput;
+  if (!dc || dc->dcKind != DCKind::Printer || !info) return 0;
+  if (info->lpszOutput && *info->lpszOutput) dc->output = info->lpszOutput;
+  if (dc->output.empty()) return 0;
   dc->pageNumber = 0;
   dc->inDoc = true;
   return 1;

@@ -269,6 +269,24 @@ TEST(Picture, IconsDrawWithTheirMaskAndKeepTheHotSpot) {
   EXPECT_FALSE(DestroyCursor(c));
 }
 
+TEST(Picture, PrinterDocumentWithoutOutputGoesToThePort) {
+  std::string out = TempPath("port.png");
+  HDC p = CreateDC("PRINTER", "file", out.c_str(), nullptr);
+  ASSERT_NE(p, nullptr);
+  DOCINFO di{sizeof(DOCINFO), "Printing...", nullptr, nullptr, 0};
+  ASSERT_GT(StartDoc(p, &di), 0);
+  StartPage(p);
+  ASSERT_GT(EndPage(p), 0);
+  EndDoc(p);
+  DeleteDC(p);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  std::remove(out.c_str());
+
+  HDC nowhere = CreateDC("PRINTER", "file", nullptr, nullptr);
+  EXPECT_EQ(StartDoc(nowhere, &di), 0);  // neither the document nor the port names a file
+  DeleteDC(nowhere);
+}
+
 TEST(Picture, PrinterWritesPages) {
   HDC p = CreateDC("PRINTER", "file", nullptr, nullptr);
   ASSERT_NE(p, nullptr);

@@ -456,9 +456,14 @@ std::u16string Normalise(std::u16string text) {
   return out;
 }
 
+// How an insertion meets the text limit: typing, pasting and EM_REPLACESEL
+// stop at it; text streamed in or set as a whole does not (so a history that
+// only ever grows by streaming never refuses a line).
+enum class Limit { Applies, Ignored };
+
 // Replaces [from, to) with `text` (already normalised), in the insertion
-// format, keeping within the limit. Returns the number of units inserted.
-LONG Replace(HWND hwnd, RichState* s, LONG from, LONG to, std::u16string text, bool fromUser) {
+// format. Returns the number of units inserted.
+LONG Replace(HWND hwnd, RichState* s, LONG from, LONG to, std::u16string text, Limit limit) {
   from = std::clamp(from, LONG{0}, Length(s));
   to = std::clamp(to, from, Length(s));
   if (!Multiline(hwnd)) {
@@ -467,7 +472,7 @@ LONG Replace(HWND hwnd, RichState* s, LONG from, LONG to, std::u16string text, b
   }
   const LONG room = s->limit - (Length(s) - (to - from));
   bool cut = false;
-  if (static_cast<LONG>(text.size()) > std::max(LONG{0}, room)) {
+  if (limit == Limit::Applies && static_cast<LONG>(text.size()) > std::max(LONG{0}, room)) {
     std::size_t keep = static_cast<std::size_t>(std::max(LONG{0}, room));
     // Never split a surrogate pair.
     if (keep > 0 && keep < text.size() && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
@@ -489,7 +494,6 @@ LONG Replace(HWND hwnd, RichState* s, LONG from, LONG to, std::u16string text, b
   DetectUrls(s);
   Invalidate(hwnd, s);
   if (cut) NotifyCommand(hwnd, EN_MAXTEXT);
-  (void)fromUser;
   NotifyChange(hwnd, s);
   return static_cast<LONG>(text.size());
 }
@@ -528,7 +532,7 @@ void ClearUndo(RichState* s) {
 void ReplaceSelectionByUser(HWND hwnd, RichState* s, const std::u16string& text, bool typing) {
   if (!typing || !s->typing) PushUndo(s);
   s->typing = typing;
-  Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), true);
+  Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), Limit::Applies);
 }
 
 void Restore(HWND hwnd, RichState* s, std::vector<Snapshot>* from, std::vector<Snapshot>* to) {
@@ -761,13 +765,13 @@ LRESULT StreamIn(HWND hwnd, RichState* s, WPARAM format, EDITSTREAM* es) {
     text = Utf8ToUtf16(bytes);
   }
   text = Normalise(std::move(text));
-  if (format & SFF_SELECTION) return Replace(hwnd, s, s->selMin, s->selMax, std::move(text), false);
+  if (format & SFF_SELECTION) return Replace(hwnd, s, s->selMin, s->selMax, std::move(text), Limit::Ignored);
   // The whole text: new text in the default format, the undo history gone.
   ClearUndo(s);
   s->cells.clear();
   s->insertFormatSet = false;
   s->insertFormat = s->defaultFormat;
-  const LONG n = Replace(hwnd, s, 0, 0, std::move(text), false);
+  const LONG n = Replace(hwnd, s, 0, 0, std::move(text), Limit::Ignored);
   if ((s = StateOf(hwnd))) SetSelection(hwnd, s, 0, 0);
   return n;
 }
@@ -1047,14 +1051,14 @@ LONG LineIndex(HWND hwnd, RichState* s, int line) {
 LRESULT SetText(HWND hwnd, RichState* s, const std::u16string& text, bool selection, bool keepUndo) {
   if (selection) {
     if (keepUndo) PushUndo(s);
-    Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), false);
+    Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), Limit::Applies);
     return TRUE;
   }
   ClearUndo(s);
   s->cells.clear();
   s->insertFormatSet = false;
   s->insertFormat = s->defaultFormat;
-  Replace(hwnd, s, 0, 0, Normalise(text), false);
+  Replace(hwnd, s, 0, 0, Normalise(text), Limit::Ignored);
   if ((s = StateOf(hwnd))) SetSelection(hwnd, s, 0, 0);
   return TRUE;
 }
@@ -1321,7 +1325,7 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const std::u16string text = Utf8ToUtf16(lParam ? reinterpret_cast<const char*>(lParam) : "");
       if (wParam) PushUndo(s);
       s->typing = false;
-      Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), false);
+      Replace(hwnd, s, s->selMin, s->selMax, Normalise(text), Limit::Applies);
       return 0;
     }
     case EM_GETSELTEXT: {
@@ -1536,7 +1540,7 @@ bool RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD userValue) {
   s->pictures.push_back(ctl::Picture{copy, userValue, SIZE{info.bmWidth, info.bmHeight}});
   const int object = static_cast<int>(s->pictures.size() - 1);
   const LONG at = s->selMin;
-  ctl::Replace(edit, s, s->selMin, s->selMax, std::u16string(1, ctl::kObject), false);
+  ctl::Replace(edit, s, s->selMin, s->selMax, std::u16string(1, ctl::kObject), ctl::Limit::Ignored);
   if (!(s = ctl::StateOf(edit))) return false;
   if (at < ctl::Length(s) && s->cells[static_cast<std::size_t>(at)].ch == ctl::kObject)
     s->cells[static_cast<std::size_t>(at)].object = object;

@@ -187,7 +187,7 @@ TEST_F(RichFixture, DefaultFormatAppliesToTypedTextAndCharFormat2Weight) {
   EXPECT_EQ(Format(0, 2).dwEffects & CFE_BOLD, 0u);
 }
 
-TEST_F(RichFixture, TextLimitHoldsForTypingReplacingAndStreaming) {
+TEST_F(RichFixture, TextLimitHoldsForTypingAndReplacingButNotForStreaming) {
   Make();
   SendMessage(edit, EM_EXLIMITTEXT, 0, 5);
   plat::test::Type(edit, "abcdefgh");
@@ -199,9 +199,16 @@ TEST_F(RichFixture, TextLimitHoldsForTypingReplacingAndStreaming) {
   Select(0, 5);
   SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("가나다라마바사"));
   EXPECT_EQ(Text(), "가나다라마");
-  StreamIn(Utf16Le(u"0123456789"), SF_TEXT | SF_UNICODE);
-  EXPECT_EQ(Text(), "01234");
   EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), 5);
+  // Text streamed in is not held to the limit (a history keeps taking lines),
+  // but typing into a full control still is.
+  StreamIn(Utf16Le(u"0123456789"), SF_TEXT | SF_UNICODE);
+  EXPECT_EQ(Text(), "0123456789");
+  Select(10, 10);
+  StreamIn(Utf16Le(u"ab"), SF_TEXT | SF_UNICODE | SFF_SELECTION);
+  EXPECT_EQ(Text(), "0123456789ab");
+  plat::test::Type(edit, "x");
+  EXPECT_EQ(Text(), "0123456789ab");
 }
 
 TEST_F(RichFixture, ReadOnlyRefusesTheUserButNotTheProgram) {

@@ -9,6 +9,10 @@
 // each paragraph its indents. Line breaks are one character ('\r') inside;
 // streams and window texts give "\r\n".
 //
+// The text limit (EM_EXLIMITTEXT, 32,767 characters by default) holds for
+// typing, pasting and EM_REPLACESEL; streaming in and setting the whole text
+// are not cut by it.
+//
 // Notifications: WM_COMMAND EN_CHANGE / EN_UPDATE / EN_MAXTEXT, and WM_NOTIFY
 // EN_LINK, EN_REQUESTRESIZE, EN_SELCHANGE, EN_MSGFILTER when the event mask
 // (EM_SETEVENTMASK) asks for them. Embedded pictures are one character each.

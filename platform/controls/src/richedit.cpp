@@ -429,6 +429,14 @@ void SetSelection(HWND hwnd, RichState* s, LONG anchor, LONG caret) {
   }
 }
 
+// The paragraph format at a position: its paragraph's, or at the very end
+// (after a final break or in an empty text) the format of that last, empty paragraph.
+std::uint32_t ParaAt(const RichState* s, LONG at) {
+  if (at < Length(s)) return s->cells[static_cast<std::size_t>(at)].para;
+  if (at > 0 && s->cells[static_cast<std::size_t>(at - 1)].ch != kBreak) return s->cells[static_cast<std::size_t>(at - 1)].para;
+  return s->defaultPara;
+}
+
 std::uint32_t FormatForInsert(const RichState* s, LONG at) {
   if (s->insertFormatSet) return s->insertFormat;
   if (at > 0 && at <= Length(s)) {
@@ -480,8 +488,7 @@ LONG Replace(HWND hwnd, RichState* s, LONG from, LONG to, std::u16string text, L
     cut = true;
   }
   const std::uint32_t fmt = FormatForInsert(s, from);
-  const std::uint32_t para = from < Length(s) ? s->cells[static_cast<std::size_t>(from)].para
-                                               : (from > 0 ? s->cells[static_cast<std::size_t>(from - 1)].para : s->defaultPara);
+  const std::uint32_t para = ParaAt(s, from);
   s->cells.erase(s->cells.begin() + from, s->cells.begin() + to);
   std::vector<Cell> inserted;
   inserted.reserve(text.size());
@@ -727,9 +734,7 @@ BOOL SetParaFormat(HWND hwnd, RichState* s, const PARAFORMAT* pf) {
 
 BOOL GetParaFormat(RichState* s, PARAFORMAT* pf) {
   if (!pf) return FALSE;
-  const std::uint32_t index = s->selMin < Length(s) ? s->cells[static_cast<std::size_t>(s->selMin)].para
-                                                     : (s->selMin > 0 ? s->cells[static_cast<std::size_t>(s->selMin - 1)].para : s->defaultPara);
-  const Para& p = s->paras[index];
+  const Para& p = s->paras[ParaAt(s, s->selMin)];
   pf->dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT;
   pf->dxStartIndent = p.start;
   pf->dxRightIndent = p.right;

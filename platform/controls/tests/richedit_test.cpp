@@ -378,4 +378,37 @@ TEST_F(RichFixture, TheEventMaskGatesChangeNoticesAndMessageFilters) {
   EXPECT_EQ(Text(), "ab");
 }
 
+TEST_F(RichFixture, AppendedChatLinesKeepTheirOwnParagraphIndents) {
+  Make();
+  auto append = [&](const std::u16string& text, LONG indent) {
+    const LONG end = static_cast<LONG>(SendMessage(edit, EM_GETTEXTLENGTHEX, 0, 0));
+    Select(end, end);
+    PARAFORMAT pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT;
+    pf.dxStartIndent = pf.dxRightIndent = indent;
+    SendMessage(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    StreamIn(Utf16Le(text), SF_TEXT | SF_UNICODE | SFF_SELECTION);
+  };
+  append(u"Alice says\r\n", 0);
+  append(u"hello\r\n", 150);  // 10 pixels
+  append(u"Bob says\r\n", 0);
+  append(u"hi\r\n", 150);
+  auto x = [&](LONG pos) {
+    POINT p{};
+    SendMessage(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), pos);
+    return p.x;
+  };
+  const LONG alice = 0, hello = 11, bob = 17, hi = 26;
+  EXPECT_EQ(x(hello) - x(alice), 10);
+  EXPECT_EQ(x(bob), x(alice));
+  EXPECT_EQ(x(hi), x(hello));
+  Select(hello, hello);
+  PARAFORMAT got{};
+  got.cbSize = sizeof got;
+  SendMessage(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got.dxStartIndent, 150);
+  EXPECT_EQ(got.dxRightIndent, 150);
+}
+
 }  // namespace

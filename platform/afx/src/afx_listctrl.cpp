@@ -422,12 +422,8 @@ CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind) {
 CImageList* CTreeCtrl::GetImageList(UINT kind) const {
   return kind == TVSIL_NORMAL || kind == TVSIL_STATE ? m_pImageLists[kind] : nullptr;
 }
-CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item) {
-  HIMAGELIST handle = Send<HIMAGELIST>(this, TVM_CREATEDRAGIMAGE, 0, ItemParam(item));
-  if (!handle) return nullptr;
-  auto* list = new CImageList;
-  list->Attach(handle);
-  return list;
+HIMAGELIST CTreeCtrl::CreateDragImage(HTREEITEM item) {
+  return Send<HIMAGELIST>(this, TVM_CREATEDRAGIMAGE, 0, ItemParam(item));
 }
 COLORREF CTreeCtrl::SetBkColor(COLORREF colour) { return Send<COLORREF>(this, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(colour)); }
 COLORREF CTreeCtrl::SetTextColor(COLORREF colour) { return Send<COLORREF>(this, TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(colour)); }

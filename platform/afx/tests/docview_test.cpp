@@ -311,10 +311,15 @@ TEST(ViewControls, TreeAndRichEditWrappers) {
   UINT flags = 0;
   EXPECT_EQ(tree.HitTest(label.CenterPoint(), &flags), member);
   EXPECT_EQ(flags, static_cast<UINT>(TVHT_ONITEMLABEL));
-  CImageList* drag = tree.CreateDragImage(member);
+  HIMAGELIST drag = tree.CreateDragImage(member);
   ASSERT_NE(drag, nullptr);
-  EXPECT_EQ(drag->GetImageCount(), 1);
-  delete drag;
+  EXPECT_EQ(ImageList_GetImageCount(drag), 1);
+  ImageList_Destroy(drag);
+  CImageList icons;
+  ASSERT_TRUE(icons.Create(16, 16, ILC_COLOR32, 1, 1));
+  tree.SetImageList(icons.GetSafeHandle(), TVSIL_NORMAL);  // a bare handle
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(tree.SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL)), icons.GetSafeHandle());
+  tree.SetImageList(nullptr, TVSIL_NORMAL);
 
   CRichEditCtrl edit;
   ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_VISIBLE, CRect(0, 0, 200, 100), &parent, 7));

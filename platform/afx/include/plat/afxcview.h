@@ -4,6 +4,8 @@
 // MeasureItem when the parent's own map does not take them.
 #pragma once
 
+#include <concepts>
+
 #include "plat/afx.h"
 #include "plat/afxctrl.h"
 #include "plat/afxmenu.h"
@@ -87,6 +89,12 @@ class CListCtrl : public CWnd {
   DWORD GetExtendedStyle() const;
   // The list object stays the caller's; the previous one set through this object is returned.
   CImageList* SetImageList(CImageList* list, int kind);
+  // The same with a bare handle (nullptr goes to the form above).
+  template <class Handle>
+    requires std::same_as<Handle, HIMAGELIST>
+  void SetImageList(Handle list, int kind) {
+    ::SendMessage(m_hWnd, LVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list));
+  }
   CImageList* GetImageList(int kind) const;
   BOOL SetBkColor(COLORREF colour);
   COLORREF GetBkColor() const;
@@ -185,9 +193,16 @@ class CTreeCtrl : public CWnd {
   BOOL SortChildren(HTREEITEM item);
   BOOL SortChildrenCB(LPTVSORTCB sort);
   CImageList* SetImageList(CImageList* list, int kind);
+  // The same with a bare handle (nullptr goes to the form above).
+  template <class Handle>
+    requires std::same_as<Handle, HIMAGELIST>
+  void SetImageList(Handle list, int kind) {
+    ::SendMessage(m_hWnd, TVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list));
+  }
   CImageList* GetImageList(UINT kind) const;
-  // A new image list of the item's picture; the caller deletes it.
-  CImageList* CreateDragImage(HTREEITEM item);
+  // A new image list of the item's picture (TVM_CREATEDRAGIMAGE); the caller
+  // destroys it with ImageList_Destroy.
+  HIMAGELIST CreateDragImage(HTREEITEM item);
   COLORREF SetBkColor(COLORREF colour);
   COLORREF SetTextColor(COLORREF colour);
 

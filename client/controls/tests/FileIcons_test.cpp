@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,14 @@ TEST_F(FileIconsTest, ExecutableGroupsByIndexIdAndSize) {
   for (HICON icon : icons) Keep(icon);
   EXPECT_EQ(ids[1], 3u);
   EXPECT_EQ(ExtractFileIcons(exe, -999, 16, 16, icons, ids, 1, 0), 0);
+
+  // Reading icons leaves the file's last-access time as it was.
+  const timespec old[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, exe.c_str(), old, 0), 0);
+  EXPECT_EQ(ExtractFileIcons(exe, 0, 16, 16, nullptr, nullptr, 0, 0), 2);
+  struct stat st {};
+  ASSERT_EQ(stat(exe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
 }
 
 TEST_F(FileIconsTest, PathsWithEnvironmentReferencesAndRefusedKinds) {

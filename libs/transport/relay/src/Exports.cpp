@@ -135,8 +135,11 @@ int PLMTRUDProxy_AddRmtInConf(const char* userId, const char* localAddress, int,
   relay::WriteRelayLog("[Same NAT : %d]", sameNat);
   relay::WriteRelayLog("[Server Relay : %d]", serverRelay);
   relay::WriteRelayLog("[Type : %d]", Globals().exchangeType.load());
-  std::lock_guard<std::mutex> lock(client->statusMutex());
-  client->status().AddMember(id);
+  {
+    std::lock_guard<std::mutex> lock(client->statusMutex());
+    client->status().AddMember(id);
+  }
+  client->ShowStatusRows();
   return 1;
 }
 
@@ -146,8 +149,11 @@ void PLMTRUDProxy_RemoveRmtFromConf(const char* userId) {
   relay::CRelayClient* client = Client();
   if (!client || !userId) return;
   client->members().Remove(userId);
-  std::lock_guard<std::mutex> lock(client->statusMutex());
-  client->status().RemoveMember(userId);
+  {
+    std::lock_guard<std::mutex> lock(client->statusMutex());
+    client->status().RemoveMember(userId);
+  }
+  client->ShowStatusRows();
 }
 
 void PLMTRUDProxy_SetUseExchangeServer(const char* userId) {

@@ -275,8 +275,24 @@ bool CRelayClient::CreateWindowFor(HWND owner) {
 void CRelayClient::RefreshStatus() {
   std::array<std::uint32_t, kRelayChannelCount> sent{};
   for (int channel = 0; channel < kRelayChannelCount; ++channel) sent[channel] = Globals().sendCounters[channel];
-  std::lock_guard<std::mutex> lock(statusMutex_);
-  status_.Refresh(sent, members_);
+  {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    status_.Refresh(sent, members_);
+  }
+  ShowStatusRows();
+}
+
+void CRelayClient::ShowStatusRows() {
+  if (DeferStatusRows(statusWindow_)) return;
+  std::vector<std::vector<std::string>> sendRows;
+  std::vector<std::vector<std::string>> receiveRows;
+  {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    sendRows = status_.sendRows;
+    receiveRows = status_.receiveRows;
+  }
+  // The lists are filled outside the lock: the window's own messages take it too.
+  relay::ShowStatusRows(statusWindow_, sendRows, receiveRows);
 }
 
 void CRelayClient::ShowStatus() {
@@ -319,6 +335,7 @@ int CRelayClient::Join(int conferenceId) {
     std::lock_guard<std::mutex> lock(statusMutex_);
     status_.OnJoin(Globals().OwnId());
   }
+  ShowStatusRows();
   StartStatusRefresh(statusWindow_);
   Globals().conferenceId = static_cast<std::uint32_t>(conferenceId);
   ResetEvent(link_.joinEvent());
@@ -332,6 +349,7 @@ int CRelayClient::Exit() {
     std::lock_guard<std::mutex> lock(statusMutex_);
     status_.OnExit();
   }
+  ShowStatusRows();
   StopStatusRefresh(statusWindow_);
   ResetEvent(link_.exitEvent());
   link_.SendPacket(kRelayExit, nullptr, 0);

@@ -122,6 +122,8 @@ class CRelayClient {
   // The status window's refresh: the model's rows from the counters.
   void RefreshStatus();
   void ShowStatus();
+  // Puts the model's rows into the status window's lists (after every change of the model).
+  void ShowStatusRows();
 
  private:
   int relayPort_;

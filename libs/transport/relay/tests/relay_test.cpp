@@ -13,6 +13,8 @@
 #include "RelayClient.h"
 #include "relayserver/RelayPeer.h"
 #include "plat/clock.h"
+#include "plat/listview.h"
+#include "plat/testdriver.h"
 #include "plat/win.h"
 #include "relayserver/RelayServer.h"
 
@@ -75,6 +77,41 @@ std::string MemberPayload(const char* target, const std::string& data, int annou
   std::strncpy(prefix.targetId, target, kRelayIdSize - 1);
   prefix.length = static_cast<std::uint16_t>(announced < 0 ? data.size() : announced);
   return std::string(reinterpret_cast<const char*>(&prefix), sizeof prefix) + data;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// What a list view shows: every row's texts, `columns` per row.
+Rows ListRows(HWND list, int columns) {
+  Rows rows;
+  const int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    std::vector<std::string>& texts = rows.emplace_back();
+    for (int column = 0; column < columns; ++column) {
+      char text[64] = {};
+      LVITEM item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      texts.emplace_back(text);
+    }
+  }
+  return rows;
+}
+
+std::vector<std::pair<std::string, int>> ListColumns(HWND list) {
+  std::vector<std::pair<std::string, int>> columns;
+  for (int index = 0;; ++index) {
+    char title[32] = {};
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = title;
+    column.cchTextMax = sizeof title;
+    if (!SendMessage(list, LVM_GETCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column))) break;
+    columns.emplace_back(title, column.cx);
+  }
+  return columns;
 }
 
 class OwnerWindow {
@@ -286,36 +323,57 @@ TEST_F(RelayTest, StatusWindowShowsHidesAndRefreshes) {
   Login();
   const HWND status = relay::Client()->statusWindow();
   ASSERT_NE(status, nullptr);
-  char caption[64] = {};
-  GetWindowText(status, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Network Status");
-  EXPECT_NE(GetDlgItem(status, 25000), nullptr);
-  EXPECT_NE(GetDlgItem(status, 25001), nullptr);
-  EXPECT_FALSE(IsWindowVisible(status)) << "created hidden";
-  PLMTRUDProxy_ShowDebug();
-  EXPECT_TRUE(IsWindowVisible(status));
-  SendMessage(status, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_FALSE(IsWindowVisible(status)) << "Close only hides";
+  EXPECT_EQ(plat::test::Text(status), "Network Status");
+  const HWND sendList = plat::test::FindControl(status, 25000);
+  const HWND receiveList = plat::test::FindControl(status, 25001);
+  ASSERT_NE(sendList, nullptr);
+  ASSERT_NE(receiveList, nullptr);
+  const std::vector<std::pair<std::string, int>> counterColumns = {
+      {"UserID", 200}, {"Control", 60}, {"Audio", 60}, {"Video", 60}, {"Doc", 60}, {"Text", 60}};
+  std::vector<std::pair<std::string, int>> receiveColumns = counterColumns;
+  receiveColumns.insert(receiveColumns.end(), {{"IPAddress", 100}, {"Port", 60}, {"Status", 100}});
+  EXPECT_EQ(ListColumns(sendList), counterColumns);
+  EXPECT_EQ(ListColumns(receiveList), receiveColumns);
+  for (HWND list : {sendList, receiveList}) {
+    const auto look = static_cast<DWORD>(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    EXPECT_EQ(look & (LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES), DWORD{LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES});
+  }
 
+  EXPECT_FALSE(plat::test::Visible(status)) << "created hidden";
+  PLMTRUDProxy_ShowDebug();
+  EXPECT_TRUE(plat::test::Visible(status));
+  plat::test::Click(plat::test::FindControlByText(status, "Close"));
+  EXPECT_FALSE(plat::test::Visible(status)) << "Close only hides";
+
+  ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("early", "10.0.0.9", 7085, "9.9.9.9", 9000, 0, 0), 1);
   ASSERT_EQ(PLMTRUDProxy_ConfJoin(4), 1);
+  EXPECT_EQ(ListRows(sendList, 6), (Rows{{"alice", "0", "0", "0", "0", "0"}}));
   ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("bob", "10.0.0.2", 7085, "1.2.3.4", 4000, 0, 1), 1);
+  ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("BOB", "10.0.0.2", 7085, "1.2.3.4", 4000, 0, 1), 1);
+  ASSERT_EQ(PLMTRUDProxy_AddRmtInConf("carol", "10.0.0.3", 7085, "5.6.7.8", 5000, 1, 0), 1);
+  EXPECT_EQ(ListRows(receiveList, 9), (Rows{{"early", "0", "0", "0", "0", "0", "0.0.0.0", "0", "Unknown"},
+                                           {"bob", "0", "0", "0", "0", "0", "0.0.0.0", "0", "Unknown"},
+                                           {"carol", "0", "0", "0", "0", "0", "0.0.0.0", "0", "Unknown"}}))
+      << "a re-added id keeps its one row";
+  PLMTRUDProxy_RemoveRmtFromConf("EARLY");
   PLMTRUDProxy_SendUDPPacket(3, "page", 4);
   PLMTRUDProxy_SendUDPPacket(3, "page", 4);
-  auto model = [] {
-    std::lock_guard<std::mutex> lock(relay::Client()->statusMutex());
-    return relay::Client()->status();
-  };
-  EXPECT_EQ(model().sendRows.at(0), (std::vector<std::string>{"alice", "0", "0", "0", "0", "0"}));
+  PLMTRUDProxy_SendUDPPacket(0, "ctl", 3);
+
   clock.Advance(500);
-  ASSERT_TRUE(WaitUntil([&] { return model().sendRows.at(0)[4] == "2"; }));
-  EXPECT_EQ(model().receiveRows.at(0),
-            (std::vector<std::string>{"bob", "0", "0", "0", "0", "0", "1.2.3.4", "4000", "Server Relay"}));
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return ListRows(sendList, 6).at(0)[4] == "2"; }, 5000));
+  EXPECT_EQ(ListRows(sendList, 6), (Rows{{"alice", "1", "0", "0", "2", "0"}}));
+  // Every member counts as relayed through the server from the moment it is added.
+  EXPECT_EQ(ListRows(receiveList, 9), (Rows{{"bob", "0", "0", "0", "0", "0", "1.2.3.4", "4000", "Server Relay"},
+                                           {"carol", "0", "0", "0", "0", "0", "5.6.7.8", "5000", "Server Relay"}}));
 
   PLMTRUDProxy_ShowDebug();
   ASSERT_EQ(PLMTRUDProxy_ConfExit(), 1);
-  EXPECT_FALSE(IsWindowVisible(status));
-  EXPECT_TRUE(model().sendRows.empty());
-  EXPECT_TRUE(model().receiveRows.empty());
+  EXPECT_FALSE(plat::test::Visible(status));
+  EXPECT_TRUE(ListRows(sendList, 6).empty());
+  EXPECT_TRUE(ListRows(receiveList, 9).empty());
+  SendMessage(status, WM_TIMER, 1, 0);
+  EXPECT_TRUE(ListRows(sendList, 6).empty()) << "nothing comes back after the exit";
 }
 
 // Received streams, fed straight into the link.

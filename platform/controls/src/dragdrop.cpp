@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "plat/display.h"
 #include "plat/text.h"
 
 namespace {
@@ -23,6 +24,23 @@ std::map<HDROP, std::unique_ptr<DropRecord>>& Drops() {
 }
 
 bool AcceptsFiles(HWND hwnd) { return (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
+
+// The drop goes to `target` or its nearest ancestor that accepts files.
+bool DropFilesAt(HWND target, POINT screenPoint, const std::vector<std::string>& paths) {
+  HWND hwnd = target;
+  while (hwnd && !AcceptsFiles(hwnd)) hwnd = GetParent(hwnd);
+  if (!hwnd) return false;
+  POINT client = screenPoint;
+  ScreenToClient(hwnd, &client);
+  return plat::DropFilesOn(hwnd, client, paths);
+}
+
+// Files dropped on the display's windows arrive as WM_DROPFILES.
+const bool displayDropsHandled = (plat::SetFileDropHandler([](HWND target, POINT screenPoint,
+                                                              std::vector<std::string> paths) {
+                                    DropFilesAt(target, screenPoint, paths);
+                                  }),
+                                  true);
 
 }  // namespace
 
@@ -80,12 +98,7 @@ bool DropFilesOn(HWND hwnd, POINT clientPoint, const std::vector<std::string>& p
 }
 
 bool DropFiles(POINT screenPoint, const std::vector<std::string>& paths) {
-  HWND hwnd = WindowFromPoint(screenPoint);
-  while (hwnd && !AcceptsFiles(hwnd)) hwnd = GetParent(hwnd);
-  if (!hwnd) return false;
-  POINT client = screenPoint;
-  ScreenToClient(hwnd, &client);
-  return DropFilesOn(hwnd, client, paths);
+  return DropFilesAt(WindowFromPoint(screenPoint), screenPoint, paths);
 }
 
 size_t PendingDropCount() {

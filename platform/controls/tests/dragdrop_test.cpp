@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/display.h"
 #include "plat/dragdrop.h"
 #include "view_host.h"
 
@@ -36,18 +37,21 @@ LRESULT CALLBACK DropTarget(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-TEST(DragDrop, FilesDroppedOnAnAcceptingWindowArriveWithTheirPointAndAreFinished) {
-  static bool registered = false;
-  if (!registered) {
+HWND CreateDropTarget() {
+  static const ATOM registered = [] {
     WNDCLASS wc{};
     wc.lpfnWndProc = &DropTarget;
     wc.lpszClassName = "DropTargetTest";
-    RegisterClass(&wc);
-    registered = true;
-  }
+    return RegisterClass(&wc);
+  }();
+  (void)registered;
   g_received = Received{};
-  HWND target = CreateWindowEx(0, "DropTargetTest", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr,
-                               nullptr, nullptr);
+  return CreateWindowEx(0, "DropTargetTest", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr, nullptr,
+                        nullptr);
+}
+
+TEST(DragDrop, FilesDroppedOnAnAcceptingWindowArriveWithTheirPointAndAreFinished) {
+  HWND target = CreateDropTarget();
   HWND child = CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, target, nullptr, nullptr, nullptr);
   ASSERT_NE(child, nullptr);
 
@@ -72,6 +76,30 @@ TEST(DragDrop, FilesDroppedOnAnAcceptingWindowArriveWithTheirPointAndAreFinished
   EXPECT_FALSE(plat::DropFilesOn(target, POINT{1, 1}, {"/tmp/b.txt"}));
   // A handle that is gone answers nothing.
   EXPECT_EQ(DragQueryFile(nullptr, 0xFFFFFFFFu, nullptr, 0), 0u);
+  DestroyWindow(target);
+}
+
+// What the display hands on (one call per drop, the window under the point)
+// reaches the accepting window as one WM_DROPFILES.
+TEST(DragDrop, DropsFromTheDisplayBecomeDropMessages) {
+  HWND target = CreateDropTarget();
+  HWND child = CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, target, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+
+  EXPECT_TRUE(plat::DeliverFileDrop(child, POINT{125, 140}, {"/tmp/x.png"}));
+  plat::PumpPending();
+  EXPECT_EQ(g_received.drops, 0) << "nothing accepts files yet";
+  EXPECT_EQ(plat::PendingDropCount(), 0u);
+
+  DragAcceptFiles(target, TRUE);
+  EXPECT_FALSE(plat::DeliverFileDrop(child, POINT{125, 140}, {})) << "a drop without files is no drop";
+  ASSERT_TRUE(plat::DeliverFileDrop(child, POINT{125, 140}, {"/tmp/x.png", "/tmp/sub dir/y.txt", "/tmp/z"}));
+  plat::PumpPending();
+  ASSERT_EQ(g_received.drops, 1);
+  EXPECT_EQ(g_received.paths, (std::vector<std::string>{"/tmp/x.png", "/tmp/sub dir/y.txt", "/tmp/z"}));
+  EXPECT_EQ(g_received.point.x, 25);
+  EXPECT_EQ(g_received.point.y, 40);
+  EXPECT_EQ(plat::PendingDropCount(), 0u);
   DestroyWindow(target);
 }
 

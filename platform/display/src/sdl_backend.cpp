@@ -279,6 +279,24 @@ class SdlBackend : public Backend {
     if (cursor) SDL_SetCursor(cursor);
   }
 
+  // The files of one drop go to the window under the pointer; a pointer that
+  // is not over the window dropped on counts as the middle of that window.
+  void DeliverDrop(Uint32 windowId) {
+    std::vector<std::string> paths;
+    paths.swap(dropPaths_);
+    if (paths.empty()) return;
+    POINT point{};
+    SDL_GetGlobalMouseState(&point.x, &point.y);
+    HWND target = nullptr;
+    if (auto* w = ByWindowId(windowId)) {
+      const RECT& rc = w->second.rect;
+      if (!PtInRect(&rc, point)) point = POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+      target = w->first;
+    }
+    if (HWND under = WindowFromPoint(point)) target = under;
+    if (target) DeliverFileDrop(target, point, std::move(paths));
+  }
+
   void Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_MOUSEMOTION: {
@@ -321,6 +339,19 @@ class SdlBackend : public Backend {
         }
         break;
       }
+      case SDL_DROPBEGIN:
+        dropPaths_.clear();
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) dropPaths_.emplace_back(e.drop.file);
+        SDL_free(e.drop.file);
+        break;
+      case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+      case SDL_DROPCOMPLETE:
+        DeliverDrop(e.drop.windowID);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           if (auto* w = ByWindowId(e.window.windowID)) PostMessage(w->first, WM_CLOSE, 0, 0);
@@ -341,6 +372,7 @@ class SdlBackend : public Backend {
   std::deque<std::function<void()>> requests_;
   std::map<HWND, Shown> shown_;
   std::map<HCURSOR, SDL_Cursor*> cursors_;
+  std::vector<std::string> dropPaths_;  // the drop being gathered
 };
 
 }  // namespace

@@ -30,8 +30,8 @@ namespace plat {
 
 // Delivers a drop of `paths` at the screen point: the window there, or the
 // nearest ancestor that accepts files, gets WM_DROPFILES posted. False when
-// no window there accepts files. The display backend calls this for files
-// dropped on its windows; tests call it directly.
+// no window there accepts files. Files dropped on the display's windows take
+// the same way (this library sets the display's file drop handler when loaded).
 bool DropFiles(POINT screenPoint, const std::vector<std::string>& paths);
 // The same on a given window (it must accept files); the point is in its client coordinates.
 bool DropFilesOn(HWND hwnd, POINT clientPoint, const std::vector<std::string>& paths);

@@ -11,7 +11,9 @@
 // screen DC of the drawing layer reads it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "plat/gdi.h"
 #include "plat/win.h"
@@ -43,6 +45,17 @@ bool CaptureWindow(HWND topLevel, Image* out);
 bool CaptureBackendWindow(HWND topLevel, Image* out);
 // Screenshot as a PNG file: of the window, or of the screen for a null window.
 bool SaveScreenshotPng(const std::string& path, HWND topLevel = nullptr);
+
+// Files dropped on a window the display shows, gathered into one call: the
+// window under the drop point, the point in screen coordinates and the paths
+// (UTF-8) in the order they came. The handler runs on the display's thread.
+using FileDropHandler = std::function<void(HWND target, POINT screenPoint, std::vector<std::string> paths)>;
+// Sets the one handler (an empty one removes it). The controls library sets
+// one when it is loaded that turns drops into WM_DROPFILES.
+void SetFileDropHandler(FileDropHandler handler);
+// Hands one drop to the handler: the SDL backend calls it when a drop is
+// complete, tests call it directly. False without a handler or paths.
+bool DeliverFileDrop(HWND target, POINT screenPoint, std::vector<std::string> paths);
 
 // The colour under the desktop.
 constexpr COLORREF kDesktopColour = RGB(58, 110, 165);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plat/afxcview.h"
+#include "afx_ownerdraw.h"
 #include "plat/text.h"
 
 namespace {
@@ -21,23 +22,6 @@ LPARAM ItemParam(HTREEITEM item) { return reinterpret_cast<LPARAM>(item); }
 
 BOOL CreateChild(CWnd* self, LPCTSTR cls, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return self->CreateEx(0, cls, "", style | WS_CHILD, rect, parent, id);
-}
-
-template <class T>
-bool OwnerDraw(T* self, UINT message, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_DRAWITEM) {
-    self->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  } else if (message == WM_MEASUREITEM) {
-    if constexpr (requires { self->MeasureItem(nullptr); }) {
-      self->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-    } else {
-      return false;
-    }
-  } else {
-    return false;
-  }
-  if (pResult) *pResult = TRUE;
-  return true;
 }
 
 }  // namespace
@@ -62,7 +46,7 @@ BOOL CHeaderCtrl::GetItemRect(int index, LPRECT rect) const {
 BOOL CHeaderCtrl::Layout(HDLAYOUT* layout) { return Send<BOOL>(this, HDM_LAYOUT, 0, Ptr(layout)); }
 int CHeaderCtrl::HitTest(HDHITTESTINFO* info) const { return Send<int>(this, HDM_HITTEST, 0, Ptr(info)); }
 BOOL CHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDraw(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
@@ -274,7 +258,7 @@ CEdit* CListCtrl::GetEditControl() const {
   return edit ? static_cast<CEdit*>(CWnd::FromHandle(edit)) : nullptr;
 }
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDraw(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 

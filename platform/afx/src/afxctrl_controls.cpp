@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "afx_ownerdraw.h"
 #include "plat/afxctrl.h"
 
 namespace {
@@ -19,24 +20,6 @@ T Send(const CWnd* wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
 }
 
 LPARAM Text(LPCTSTR text) { return reinterpret_cast<LPARAM>(text); }
-
-// WM_DRAWITEM / WM_MEASUREITEM given back to the control object.
-template <class T>
-bool OwnerDrawNotify(T* self, UINT message, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_DRAWITEM) {
-    self->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  } else if (message == WM_MEASUREITEM) {
-    if constexpr (requires { self->MeasureItem(nullptr); }) {
-      self->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-    } else {
-      return false;
-    }
-  } else {
-    return false;
-  }
-  if (pResult) *pResult = TRUE;
-  return true;
-}
 
 }  // namespace
 
@@ -67,7 +50,7 @@ HICON CStatic::SetIcon(HICON icon) {
 }
 HICON CStatic::GetIcon() const { return reinterpret_cast<HICON>(::SendMessage(m_hWnd, STM_GETICON, 0, 0)); }
 BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
@@ -91,7 +74,7 @@ HICON CButton::SetIcon(HICON icon) {
 HICON CButton::GetIcon() const { return reinterpret_cast<HICON>(::SendMessage(m_hWnd, BM_GETIMAGE, IMAGE_ICON, 0)); }
 void CButton::Click() { ::SendMessage(m_hWnd, BM_CLICK, 0, 0); }
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
@@ -211,7 +194,7 @@ UINT CListBox::ItemFromPoint(CPoint point, BOOL& outside) const {
   return LOWORD(answer);
 }
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
@@ -275,7 +258,7 @@ int CComboBox::SetItemHeight(int index, UINT height) {
   return Send<int>(this, CB_SETITEMHEIGHT, static_cast<WPARAM>(index), MAKELPARAM(height, 0));
 }
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
+  if (plat::afxdetail::ReflectOwnerDraw(this, message, lParam, pResult)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 

@@ -234,6 +234,38 @@ class CFlatHeader : public CHeaderCtrl {
   void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
 };
 
+class CTallRowList : public CListCtrl {
+ public:
+  int measured = 0;
+  std::vector<UINT> drawn;
+  void MeasureItem(LPMEASUREITEMSTRUCT mis) override {
+    ++measured;
+    mis->itemHeight = 30;
+  }
+  void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+};
+
+// Rows of an owner-drawn list are measured and drawn by the list object
+// itself, since the parent's own map takes neither message.
+TEST(ViewControls, OwnerDrawnListRowsAreMeasuredAndDrawnByTheListObject) {
+  CParent parent;
+  ASSERT_TRUE(parent.Make());
+  CTallRowList list;
+  ASSERT_TRUE(list.Create(LVS_REPORT | LVS_OWNERDRAWFIXED | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 6));
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+  for (const char* name : {"kim", "lee", "park"}) list.InsertItem(list.GetItemCount(), name);
+  list.MoveWindow(0, 0, 320, 220);
+  EXPECT_GE(list.measured, 1);
+  CRect second;
+  ASSERT_TRUE(list.GetItemRect(1, &second, LVIR_BOUNDS));
+  EXPECT_EQ(second.Height(), 30);
+  list.drawn.clear();
+  list.Invalidate();
+  list.UpdateWindow();
+  EXPECT_EQ(list.drawn, (std::vector<UINT>{0, 1, 2}));
+  parent.DestroyWindow();
+}
+
 int CALLBACK ByData(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(a - b); }
 
 TEST(ViewControls, ListCtrlWrappersAndAHeaderSubclassThatDrawsItsItems) {

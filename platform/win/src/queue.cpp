@@ -165,10 +165,16 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // One pass over the sources of the queue, in the order they are served.
 // `scanSerial` receives the queue's wake serial from before the scan.
 bool TakeMessage(ThreadQueue& q, MSG* out, const Filter& f, bool remove, std::uint64_t* scanSerial) {
-  ServeAllSent(q);
+  // The serial is read before the sent messages are served: a send that arrives
+  // while they are served then bumps it, and the wait that follows returns at once
+  // instead of sleeping on a message nobody will serve.
   {
     std::lock_guard<std::mutex> lock(q.mutex);
     *scanSerial = q.wakeSerial;
+  }
+  ServeAllSent(q);
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       if (!f.Match(*it)) continue;
       *out = *it;
@@ -852,8 +858,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, bool asModalL
       continue;
     }
     if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    WaitForWork(*q, serial, deadline);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    // The condition may hang on state that no message announces (another
+    // thread's flag), so it is looked at again now and then.
+    WaitForWork(*q, serial, std::min(deadline, now + std::chrono::milliseconds(10)));
   }
 }
 

@@ -134,7 +134,9 @@ TEST(Processes, SplitCommandLineRules) {
 
 TEST_F(ProcessesTest, FindOpenAndTerminateByName) {
   // A copy of sleep under a name of our own, so that only our process matches.
-  const std::string program = root_ + "/PlatSleeper";
+  // The process id in the name keeps two test runs on one machine apart.
+  const std::string name = "PlatSleeper" + std::to_string(getpid());
+  const std::string program = root_ + "/" + name;
   {
     std::ifstream src("/bin/sleep", std::ios::binary);
     std::ofstream dst(program, std::ios::binary);
@@ -145,10 +147,11 @@ TEST_F(ProcessesTest, FindOpenAndTerminateByName) {
   HANDLE started = plat::StartProcess({program, {"30"}, {}}, &pid);
   ASSERT_NE(started, nullptr);
 
-  for (const char* name : {"platsleeper", "PLATSLEEPER.EXE", "C:\\Tools\\PlatSleeper.exe"}) {
-    EXPECT_EQ(plat::FindProcessesByName(name), std::vector<DWORD>{pid}) << name;
+  const std::string upper = "PLATSLEEPER" + std::to_string(getpid());
+  for (const std::string& asked : {"platsleeper" + std::to_string(getpid()), upper + ".EXE", "C:\\Tools\\" + name + ".exe"}) {
+    EXPECT_EQ(plat::FindProcessesByName(asked.c_str()), std::vector<DWORD>{pid}) << asked;
   }
-  EXPECT_TRUE(plat::FindProcessesByName("PlatSleepe").empty());
+  EXPECT_TRUE(plat::FindProcessesByName(name.substr(0, name.size() - 1).c_str()).empty());
   const auto ids = plat::ListProcessIds();
   EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), pid));
   EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), GetCurrentProcessId()));
@@ -165,7 +168,7 @@ TEST_F(ProcessesTest, FindOpenAndTerminateByName) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   CloseHandle(opened);
   CloseHandle(started);
-  EXPECT_TRUE(plat::FindProcessesByName("PlatSleeper").empty());
+  EXPECT_TRUE(plat::FindProcessesByName(name.c_str()).empty());
 }
 
 TEST(Processes, OpenProcessOfOthers) {

@@ -2,8 +2,6 @@
 // WS_HSCROLL / WS_VSCROLL. As usual, a scroll bar only reports what the user
 // did (WM_HSCROLL / WM_VSCROLL); its owner moves it with SetScrollPos.
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "ctl_common.h"
 #include "ctl_procs.h"
@@ -11,14 +9,8 @@
 namespace plat::ctl {
 namespace {
 
-struct ScrollData {
-  int min = 0;
-  int max = 100;
-  UINT page = 0;
-  int pos = 0;
-  int trackPos = 0;
-  bool used = false;  // a window bar that was set at least once
-};
+// The window layer's record serves the control's own bar as well.
+using ScrollData = plat::WindowScrollState;
 
 int MaxPos(const ScrollData& d) { return std::max(d.min, d.max - std::max(0, static_cast<int>(d.page) - 1)); }
 
@@ -40,27 +32,6 @@ void Read(const ScrollData& d, SCROLLINFO& info) {
   if (info.fMask & SIF_PAGE) info.nPage = d.page;
   if (info.fMask & SIF_POS) info.nPos = d.pos;
   if (info.fMask & SIF_TRACKPOS) info.nTrackPos = d.trackPos;
-}
-
-// ----- window scroll bars (state only)
-std::mutex& WindowBarsLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::map<HWND, ScrollData[2]>& WindowBars() {
-  static std::map<HWND, ScrollData[2]> bars;
-  return bars;
-}
-
-ScrollData* WindowBar(HWND hwnd, int bar, bool create) {
-  auto& bars = WindowBars();
-  auto it = bars.find(hwnd);
-  if (it == bars.end()) {
-    if (!create) return nullptr;
-    for (auto i = bars.begin(); i != bars.end();) i = IsWindow(i->first) ? std::next(i) : bars.erase(i);
-    it = bars.emplace(std::piecewise_construct, std::forward_as_tuple(hwnd), std::forward_as_tuple()).first;
-  }
-  return &it->second[bar == SB_VERT ? 1 : 0];
 }
 
 // ----- the control
@@ -237,24 +208,23 @@ using namespace plat::ctl;
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!info) return 0;
   if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-  if (!IsWindow(hwnd) || (bar != SB_HORZ && bar != SB_VERT)) return 0;
-  std::lock_guard<std::mutex> guard(WindowBarsLock());
-  ScrollData* d = WindowBar(hwnd, bar, true);
-  d->used = true;
-  Apply(*d, *info);
-  return d->pos;
+  // Window bars: the window layer keeps their state and draws them.
+  ScrollData d;
+  if (!plat::GetWindowScrollState(hwnd, bar, &d)) return 0;
+  d.used = true;
+  Apply(d, *info);
+  plat::SetWindowScrollState(hwnd, bar, d, redraw != FALSE);
+  return d.pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
   if (!info) return FALSE;
   if (bar == SB_CTL) return static_cast<BOOL>(SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
-  if (!IsWindow(hwnd) || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
-  std::lock_guard<std::mutex> guard(WindowBarsLock());
-  const ScrollData* d = WindowBar(hwnd, bar, false);
-  if (d && !d->used) d = nullptr;
+  ScrollData d;
+  if (!plat::GetWindowScrollState(hwnd, bar, &d)) return FALSE;
   const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-  if (!d && !(style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return FALSE;
-  Read(d ? *d : ScrollData{}, *info);
+  if (!d.used && !(style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return FALSE;
+  Read(d.used ? d : ScrollData{}, *info);
   return TRUE;
 }
 

@@ -15,6 +15,10 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
   const RECT c = ClientRectInWindowLocked(*w);
   const LONG x = screen.x - r.left, y = screen.y - r.top;
   if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return HTCLIENT;
+  for (int bar : {SB_VERT_BAR, SB_HORZ_BAR}) {
+    const RECT b = ScrollBarRectLocked(*w, bar);
+    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return bar == SB_VERT_BAR ? HTVSCROLL : HTHSCROLL;
+  }
   if (w->style & WS_THICKFRAME) {
     const bool left = x < c.left, right = x >= c.right;
     const bool top = y < GetSystemMetrics(SM_CYSIZEFRAME), bottom = y >= c.bottom;
@@ -37,28 +41,19 @@ void CaptionDrag(HWND hwnd, POINT start) {
   GetWindowRect(hwnd, &startRect);
   HWND parent = GetAncestor(hwnd, GA_PARENT);
   if (parent && parent != GetDesktopWindow()) MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&startRect), 2);
-  SetCapture(hwnd);
   SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-  MSG m;
-  while (GetCapture() == hwnd) {
-    if (!GetMessage(&m, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+  TrackWithCapture(hwnd, [&](const MSG& m) {
     if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) {
       SetWindowPos(hwnd, nullptr, startRect.left + m.pt.x - start.x, startRect.top + m.pt.y - start.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (m.message == WM_LBUTTONUP) {
-      break;
-    } else if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
-      SetWindowPos(hwnd, nullptr, startRect.left, startRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      break;
-    } else {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
+      return TrackStep::Handled;
     }
-  }
-  if (GetCapture() == hwnd) ReleaseCapture();
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      SetWindowPos(hwnd, nullptr, startRect.left, startRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return TrackStep::Stop;
+    }
+    return TrackStep::Dispatch;
+  });
   SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
@@ -73,6 +68,26 @@ void StoreText(HWND hwnd, const char* text) {
 }
 
 }  // namespace
+
+void TrackWithCapture(HWND hwnd, const std::function<TrackStep(const MSG&)>& step) {
+  SetCapture(hwnd);
+  MSG m;
+  while (GetCapture() == hwnd) {
+    if (!GetMessage(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_LBUTTONUP) break;
+    const TrackStep next = step(m);
+    if (next == TrackStep::Stop) break;
+    if (next == TrackStep::Dispatch) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
 }  // namespace plat::win
 
 using namespace plat::win;
@@ -130,6 +145,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return HitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCAPTION) CaptionDrag(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        TrackScrollBarClick(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (wParam == HTCAPTION && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))

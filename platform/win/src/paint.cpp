@@ -293,6 +293,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (paint && paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  DrawScrollBars(hwnd);  // the non-client bars go with every paint
   return TRUE;
 }
 

@@ -273,12 +273,22 @@ RECT ScreenRectLocked(const Window& w) {
   return r;
 }
 
-RECT ClientRectInWindowLocked(const Window& w) {
+RECT FrameInnerRectLocked(const Window& w) {
   int fx, fy, cap;
   FrameSizes(w.style, w.exStyle, &fx, &fy, &cap);
   const LONG width = w.rect.right - w.rect.left;
   const LONG height = w.rect.bottom - w.rect.top;
   RECT r{fx, fy + cap, std::max<LONG>(fx, width - fx), std::max<LONG>(fy + cap, height - fy)};
+  return r;
+}
+
+RECT ClientRectInWindowLocked(const Window& w) {
+  RECT r = FrameInnerRectLocked(w);
+  // Shown scroll bars take their room from the client area.
+  const RECT v = ScrollBarRectLocked(w, SB_VERT_BAR);
+  if (v.right > v.left) r.right = v.left;
+  const RECT h = ScrollBarRectLocked(w, SB_HORZ_BAR);
+  if (h.bottom > h.top) r.bottom = h.top;
   return r;
 }
 
@@ -775,14 +785,21 @@ static LONG_PTR SetStyleField(HWND hwnd, int index, LONG_PTR value) {
   }
   STYLESTRUCT ss{oldStyle, static_cast<DWORD>(value)};
   SendMessage(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+  bool clientChanged = false;
   {
     std::lock_guard<std::mutex> lock(Lock());
     auto w = FindLocked(hwnd);
     if (!w) return 0;
+    const RECT before = ClientRectInWindowLocked(*w);
     if (index == GWL_STYLE) w->style = ss.styleNew;
     else w->exStyle = ss.styleNew;
+    const RECT after = ClientRectInWindowLocked(*w);
+    // Only a scroll bar that comes or goes resizes the client area here.
+    clientChanged = index == GWL_STYLE && ((oldStyle ^ ss.styleNew) & (WS_HSCROLL | WS_VSCROLL)) &&
+                    !EqualRect(&before, &after);
   }
   SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+  if (clientChanged) ClientAreaChanged(hwnd);
   NotifyWindowChanged(hwnd);
   return static_cast<LONG_PTR>(oldStyle);
 }

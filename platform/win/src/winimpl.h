@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,7 @@ struct Window {
   int pixelHeight = 0;
   std::atomic<bool> destroying{false};
   std::atomic<bool> created{false};  // WM_NCCREATE accepted
+  WindowScrollState scroll[2];  // own scroll bars: horizontal, vertical
 };
 
 struct SentMessage {
@@ -157,6 +159,7 @@ void WakeQueue(const std::shared_ptr<ThreadQueue>& q);
 // Window geometry helpers (Lock held).
 RECT ScreenRectLocked(const Window& w);
 RECT ClientRectInWindowLocked(const Window& w);  // client area relative to the window's top-left
+RECT FrameInnerRectLocked(const Window& w);      // inside the frame and caption, scroll bars included
 POINT ClientOriginLocked(const Window& w);      // screen position of client (0,0)
 bool IsVisibleLocked(const Window& w);
 HWND TopLevelOfLocked(HWND hwnd);
@@ -181,6 +184,25 @@ bool PostLocal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool front);
 void DropTimersOf(HWND hwnd);
 void PurgePostedFor(HWND hwnd);
 void ReleaseSurface(Window& w);
+
+// Mouse tracking with the capture (defproc.cpp): runs `step` on each message
+// until the left button goes up, the capture is lost or `step` says Stop;
+// messages `step` leaves (Dispatch) are dispatched as usual.
+enum class TrackStep { Dispatch, Handled, Stop };
+void TrackWithCapture(HWND hwnd, const std::function<TrackStep(const MSG&)>& step);
+
+// Non-client scroll bars (ncscroll.cpp)
+constexpr int SB_HORZ_BAR = 0;
+constexpr int SB_VERT_BAR = 1;
+// The room of a shown bar in window coordinates (empty when not shown); the
+// client area is what `ClientRectInWindowLocked` leaves after the bars.
+RECT ScrollBarRectLocked(const Window& w, int bar);
+bool HasScrollBarsLocked(const Window& w);
+void DrawScrollBars(HWND hwnd);
+// WM_NCLBUTTONDOWN on HTHSCROLL / HTVSCROLL: the click and, on the thumb, the drag.
+void TrackScrollBarClick(HWND hwnd, int hit, POINT screen);
+// The client area changed size without a move (a bar came or went).
+void ClientAreaChanged(HWND hwnd);
 
 // Painting (paint.cpp)
 // Sets or clears a window's update region flag, keeping its queue's count right (Lock held).

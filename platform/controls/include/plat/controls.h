@@ -406,26 +406,7 @@ using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
 
 // ---------------------------------------------------------------------------
 // Scroll bars (window scroll bars and the "ScrollBar" control)
-#define SB_HORZ 0
-#define SB_VERT 1
-#define SB_CTL 2
-#define SB_BOTH 3
-
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
+// SB_HORZ ... SB_BOTH and the scroll codes (SB_LINEUP ...) come with plat/win.h.
 
 #define SBS_HORZ 0x0000L
 #define SBS_VERT 0x0001L
@@ -460,9 +441,9 @@ struct SCROLLINFO {
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
-// SB_CTL sends to the "ScrollBar" control `hwnd`; SB_HORZ / SB_VERT keep the
-// bars of a window with WS_HSCROLL / WS_VSCROLL (their state only: this layer
-// draws no non-client bars).
+// SB_CTL sends to the "ScrollBar" control `hwnd`; SB_HORZ / SB_VERT set the
+// bars of a window with WS_HSCROLL / WS_VSCROLL, which the window layer keeps
+// and draws in the window's non-client area (plat::WindowScrollState).
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);

@@ -360,6 +360,29 @@ using PDWORD_PTR = DWORD_PTR*;
 #define MA_NOACTIVATE 3
 #define MA_NOACTIVATEANDEAT 4
 
+// Scroll bars (SB_HORZ, SB_VERT; SB_CTL for the control layer's control) and the
+// codes WM_HSCROLL / WM_VSCROLL carry in the low word of wParam.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+
 // Hit-test codes
 #define HTERROR (-2)
 #define HTTRANSPARENT (-1)
@@ -1021,6 +1044,31 @@ HWND WindowHandleFromString(const std::string& text);  // nullptr when not a num
 // windows of any class. Returns the hook it replaces (empty: none).
 using WindowCreationHook = std::function<void(HWND hwnd)>;
 WindowCreationHook SetWindowCreationHook(WindowCreationHook hook);
+
+// ----- Window scroll bars
+// The state of a window's own bars (bar 0: horizontal, 1: vertical, as
+// SB_HORZ / SB_VERT). A bar this layer has been given a state for (`used`)
+// and whose window has WS_HSCROLL / WS_VSCROLL takes its room from the
+// window's client area and is drawn there: arrows, track and thumb. A click
+// on it sends WM_HSCROLL / WM_VSCROLL to the window (SB_LINEUP/DOWN on the
+// arrows, SB_PAGEUP/DOWN on the track, SB_THUMBTRACK while the thumb is
+// dragged, then SB_THUMBPOSITION), always followed by SB_ENDSCROLL; as usual
+// the window moves the bar itself. A window that draws a bar of its own
+// simply never gives this layer a state. The scroll functions of the control
+// layer (SetScrollInfo ...) keep the state here; `pos` is already clamped.
+struct WindowScrollState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool used = false;
+};
+// False for an unknown window or bar.
+bool GetWindowScrollState(HWND hwnd, int bar, WindowScrollState* out);
+// Stores the state; a bar that comes or goes resizes the client area (WM_SIZE)
+// and `redraw` draws it at once.
+bool SetWindowScrollState(HWND hwnd, int bar, const WindowScrollState& state, bool redraw);
 
 // ----- Modal loops
 struct ModalLoopHooks {

@@ -43,6 +43,9 @@ DWORD ExStyle(HWND hwnd);
 
 // ----- acting. Input goes through the input queue of the window's thread;
 // when that is the calling thread, what is pending is pumped before returning.
+// Inside a modal loop (a ModalScript action) that pumping offers each message
+// to the loop's preTranslate hook first, as the loop itself does, so Enter,
+// Escape and Tab reach the dialog manager. Pump and PumpUntil do the same.
 void Click(HWND hwnd, MouseButton button = MouseButton::Left);  // centre of the client area
 void ClickAt(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
 void DoubleClick(HWND hwnd);

@@ -280,9 +280,14 @@ void Serve(int fd) {
       const WPARAM wp = r.Get<std::uint64_t>();
       const LPARAM lp = r.Get<std::int64_t>();
       const bool ok = r.ok && plat::WindowHandleProcess(hwnd) == ProcessId() && msg != WM_COPYDATA &&
-                      SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg) && PostLocal(hwnd, msg, wp, lp, false);
+                      SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg) && LocalSummary(hwnd, nullptr);
       w.Put<BYTE>(ok ? 1 : 0);
-      break;
+      // The answer goes out before the message is queued: a message that ends
+      // this program (a quit) must not cost the poster its answer.
+      WriteFrame(fd, w.out);
+      ::close(fd);
+      if (ok) PostLocal(hwnd, msg, wp, lp, false);
+      return;
     }
     case kSummary: {
       const HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(r.Get<std::uint64_t>()));

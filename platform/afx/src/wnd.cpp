@@ -300,11 +300,18 @@ int CWnd::GetScrollLimit(int bar) {
 
 BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
-  const bool permanent = FromHandlePermanent(m_hWnd) == this;
-  const BOOL result = ::DestroyWindow(m_hWnd);
-  // A window that was never bound to this object does not come back through
-  // AfxWndProc with WM_NCDESTROY.
-  if (m_hWnd && (!permanent || !IsWindow(m_hWnd))) Detach();
+  const HWND hwnd = m_hWnd;
+  const bool permanent = FromHandlePermanent(hwnd) == this;
+  const BOOL result = ::DestroyWindow(hwnd);
+  if (!permanent) {
+    // A window that was never bound to this object does not come back through
+    // AfxWndProc with WM_NCDESTROY.
+    if (m_hWnd) Detach();
+  } else if (!IsWindow(hwnd) && FromHandlePermanent(hwnd) == this) {
+    // Still mapped, so WM_NCDESTROY did not reach this object. Once it does, the
+    // object may already be deleted (PostNcDestroy), so it is not touched then.
+    Detach();
+  }
   return result;
 }
 

@@ -104,8 +104,8 @@ class ViewHost {
             n.textNull = info->item.pszText == nullptr;
             if (info->item.pszText) n.text = info->item.pszText;
             n.list.iItem = info->item.iItem;
-          } else if (n.code != LVN_KEYDOWN)
-            n.list = *reinterpret_cast<const NMLISTVIEW*>(lParam);
+          } else if (n.code != LVN_KEYDOWN && n.code != NM_SETFOCUS && n.code != NM_KILLFOCUS)
+            n.list = *reinterpret_cast<const NMLISTVIEW*>(lParam);  // the focus notices are a bare NMHDR
         } else if (kind == WC_TREEVIEW) {
           if (n.code == NM_CUSTOMDRAW) n.treeDraw = *reinterpret_cast<const NMTVCUSTOMDRAW*>(lParam);
           else if (n.code != NM_CLICK && n.code != NM_RCLICK && n.code != NM_DBLCLK && n.code != TVN_KEYDOWN &&

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "plat/clock.h"
 #include "plat/display.h"
 #include "sample_dialog.h"
 
@@ -11,6 +12,8 @@ namespace {
 class SampleDialogShot : public testing::Test {
  protected:
   void SetUp() override {
+    // The animation moves on clock time; a still clock keeps it on its first frame.
+    plat::SetClock(&clock_);
     setenv("PLMT_DISPLAY", "headless", 1);
     plat::StartDisplay();
     dialog_ = demo::CreateSampleDialog(nullptr, false);
@@ -23,6 +26,7 @@ class SampleDialogShot : public testing::Test {
   void TearDown() override {
     if (IsWindow(dialog_)) DestroyWindow(dialog_);
     plat::StopDisplay();
+    plat::SetClock(nullptr);
   }
   // The colour of the screenshot at a point of control `id` (its client coordinates).
   COLORREF At(UINT id, int x, int y) const {
@@ -40,6 +44,7 @@ class SampleDialogShot : public testing::Test {
     return rc;
   }
 
+  plat::ManualClock clock_;
   HWND dialog_ = nullptr;
   plat::Image shot_;
   RECT frame_{};

@@ -3,7 +3,8 @@
 #include "plat/clock.h"
 
 HRESULT CDownloadProgress::OnProgress(ULONG progress, ULONG progressMax, ULONG, LPCSTR) {
-  if (CancelFlag && *CancelFlag == 1) return E_ABORT;
+  // The caller sets its flag from another thread while the transfer runs.
+  if (CancelFlag && __atomic_load_n(CancelFlag, __ATOMIC_SEQ_CST) == 1) return E_ABORT;
   if (UseDeadline && plat::GetClock().NowMs() > DeadlineMs) return E_ABORT;
   if (TargetWindow && Message) {
     // Counted in 64 bits so that large files do not overflow the product.

@@ -288,7 +288,7 @@ TEST_F(DialogTest, ModalDialogReturnsEndDialogResult) {
   EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(kDialog), owner, Poster::proc, 0), 42);
   // The owner is enabled again and the dialog is gone.
   EXPECT_TRUE(IsWindowEnabled(owner));
-  EXPECT_EQ(FindWindowEx(nullptr, nullptr, WC_DIALOG, "Settings"), nullptr);
+  EXPECT_EQ(plat::test::FindTopLevel(WC_DIALOG, "Settings"), nullptr);  // this program only: other tests run beside it
   DestroyWindow(owner);
 
   // EndDialog inside WM_INITDIALOG: no loop runs.

@@ -315,6 +315,9 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowVisible() const;
   BOOL IsWindowEnabled() const;
   BOOL EnableWindow(BOOL enable = TRUE);
+  // Automatic tips for the child controls: their text is asked from this
+  // window by TTN_NEEDTEXTA/W notifications.
+  BOOL EnableToolTips(BOOL enable = TRUE);
   BOOL IsIconic() const;
   BOOL IsZoomed() const;
   BOOL IsChild(const CWnd* other) const;
@@ -621,3 +624,5 @@ int AfxWinMain(int argc, char** argv);
 
 #include "plat/afxgdi.h"   // drawing classes
 #include "plat/afxctrl.h"  // control classes
+#include "plat/afxmenu.h"  // menus, image lists, tool tips
+#include "plat/afxdlgs.h"  // common dialog classes

@@ -48,15 +48,28 @@ void mapPermanent(HWND hwnd, CWnd* wnd) {
   }
 }
 
+HWND childOrNull(HWND parent, HWND window) {
+  return window && ::IsChild(parent, window) ? window : nullptr;
+}
+
 HWND controlOfReflectable(UINT message, WPARAM wParam, LPARAM lParam, HWND parent) {
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return reinterpret_cast<HWND>(lParam);
   switch (message) {
     case WM_HSCROLL:
     case WM_VSCROLL:
       return reinterpret_cast<HWND>(lParam);
-    case WM_DRAWITEM:
+    // The records that name their window find the control by it, so that a
+    // control with id 0 is reached too; a menu's record names a menu instead.
+    case WM_DRAWITEM: {
+      const auto* record = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (record && record->CtlType != ODT_MENU) return childOrNull(parent, record->hwndItem);
+      return nullptr;
+    }
+    case WM_DELETEITEM: {
+      const auto* record = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam);
+      return record ? childOrNull(parent, record->hwndItem) : nullptr;
+    }
     case WM_MEASUREITEM:
-    case WM_DELETEITEM:
     case WM_COMPAREITEM:
       return wParam ? GetDlgItem(parent, static_cast<int>(wParam)) : nullptr;
     default:

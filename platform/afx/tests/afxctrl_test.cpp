@@ -76,6 +76,18 @@ TEST(ControlClasses, OwnerDrawnButtonDrawsThroughItsObject) {
   parent.DestroyWindow();
 }
 
+// Controls made without an id (id 0) are found by the window the record names.
+TEST(ControlClasses, OwnerDrawnButtonWithoutAnIdDrawsThroughItsObject) {
+  CParentPane parent;
+  ASSERT_TRUE(parent.CreatePane());
+  CRecordingButton button;
+  ASSERT_TRUE(button.Create("", BS_OWNERDRAW | WS_VISIBLE, CRect(10, 20, 70, 50), &parent, 0));
+  button.UpdateWindow();
+  ASSERT_FALSE(button.states.empty());
+  EXPECT_EQ(PixelOf(parent, 40, 35), RGB(0, 0, 255));
+  parent.DestroyWindow();
+}
+
 TEST(ControlClasses, VariableComboRowsAreMeasuredByItsObject) {
   CParentPane parent;
   ASSERT_TRUE(parent.CreatePane());

@@ -22,6 +22,7 @@ struct DialogState {
   HFONT font = nullptr;
   UINT defId = 0;
   HWND lastFocus = nullptr;  // the control that had the focus when the dialog was deactivated
+  HMENU menu = nullptr;      // the template's menu, loaded by the manager
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
@@ -36,6 +37,27 @@ struct Dialogs {
 Dialogs& dialogs() {
   static Dialogs* d = new Dialogs;
   return *d;
+}
+
+plat::DialogMenuFunctions& menuFunctions() {
+  static plat::DialogMenuFunctions functions;
+  return functions;
+}
+
+void attachTemplateMenu(HWND hwnd, HINSTANCE instance, UINT menuId, DialogState& state) {
+  const plat::DialogMenuFunctions& f = menuFunctions();
+  if (!menuId || !f.load || !f.attach) return;
+  state.menu = f.load(instance, menuId);
+  if (state.menu) f.attach(hwnd, state.menu);
+}
+
+void destroyTemplateMenu(HWND hwnd, DialogState& state) {
+  const plat::DialogMenuFunctions& f = menuFunctions();
+  if (state.menu && f.attached && f.destroy && f.attached(hwnd) == state.menu) {
+    if (f.attach) f.attach(hwnd, nullptr);
+    f.destroy(state.menu);
+  }
+  state.menu = nullptr;
 }
 
 std::shared_ptr<DialogState> findState(HWND hwnd) {
@@ -185,6 +207,7 @@ HWND createDialog(HINSTANCE instance, const plat::DialogResource* tmpl, HWND par
     return nullptr;
   }
   adoptPending(hwnd);  // a class whose procedure never reached DefDlgProc
+  attachTemplateMenu(hwnd, instance, tmpl->menuId, *state);
 
   if (tmpl->style & DS_SETFONT) {
     const int pixelHeight = -((state->fontPointSize * 96 + 36) / 72);
@@ -294,6 +317,8 @@ LRESULT defaultDialogHandling(HWND hwnd, DialogState& state, UINT msg, WPARAM wP
 
 namespace plat {
 
+void SetDialogMenuFunctions(const DialogMenuFunctions& functions) { menuFunctions() = functions; }
+
 void SetNextDialogCreateHook(DialogCreateHook hook, void* context) {
   tlsNextHook = hook;
   tlsNextHookContext = context;
@@ -330,6 +355,7 @@ LRESULT CALLBACK DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCDESTROY) {
     if (state->font) DeleteObject(state->font);
     state->font = nullptr;
+    destroyTemplateMenu(hwnd, *state);
     Dialogs& d = dialogs();
     std::lock_guard lock(d.mutex);
     d.byWindow.erase(hwnd);

@@ -165,6 +165,19 @@ namespace plat {
 using DialogCreateHook = void (*)(HWND dialog, void* context);
 void SetNextDialogCreateHook(DialogCreateHook hook, void* context);
 
+// How the dialog manager gives a dialog the menu its template names: the
+// menu code (a layer above) registers these when it is loaded. The manager
+// loads and attaches the menu before WM_INITDIALOG and destroys it with the
+// dialog unless the dialog's menu was changed meanwhile. Without them the
+// template's menu is not loaded.
+struct DialogMenuFunctions {
+  HMENU (*load)(HINSTANCE instance, UINT menuId) = nullptr;
+  BOOL (*attach)(HWND dialog, HMENU menu) = nullptr;
+  HMENU (*attached)(HWND dialog) = nullptr;
+  BOOL (*destroy)(HMENU menu) = nullptr;
+};
+void SetDialogMenuFunctions(const DialogMenuFunctions& functions);
+
 // DialogBoxIndirectParam with the modal loop's hooks given by the caller
 // (nullptr: the dialog's own keyboard handling through IsDialogMessage).
 INT_PTR RunDialogBox(HINSTANCE instance, const DialogResource* dialog, HWND parent, DLGPROC proc, LPARAM initParam,

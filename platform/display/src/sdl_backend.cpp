@@ -121,6 +121,7 @@ class SdlBackend : public Backend {
         while (SDL_PollEvent(&e));
       }
       if (dirty_.exchange(false)) Sync();
+      SyncCursor();
       std::deque<std::function<void()>> todo;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -257,15 +258,31 @@ class SdlBackend : public Backend {
     return nullptr;
   }
 
-  void SetCursorFor(HWND hwnd) {
-    auto handle = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
-    SDL_Cursor* cursor = nullptr;
+  // Shows the window layer's current cursor (hidden while the show counter
+  // is below zero). Standard cursors use the system's pictures; others are
+  // made from their image and hot spot.
+  void SyncCursor() {
+    HCURSOR wanted = GetCursorShowCount() >= 0 ? GetCursor() : nullptr;
+    if (cursorSynced_ && wanted == shownCursor_) return;
+    cursorSynced_ = true;
+    shownCursor_ = wanted;
+    if (!wanted) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    if (SDL_Cursor* cursor = SdlCursor(wanted)) SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  SDL_Cursor* SdlCursor(HCURSOR handle) {
     auto it = cursors_.find(handle);
-    if (it != cursors_.end()) {
-      cursor = it->second;
+    if (it != cursors_.end()) return it->second;
+    SDL_Cursor* cursor = nullptr;
+    if (int id = StandardCursorId(handle)) {
+      cursor = SDL_CreateSystemCursor(SystemCursor(id));
     } else {
       Image img;
-      if (handle && GetIconImage(handle, &img)) {
+      if (GetIconImage(handle, &img)) {
         SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32,
                                                                img.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surf) {
@@ -273,10 +290,27 @@ class SdlBackend : public Backend {
           SDL_FreeSurface(surf);
         }
       }
-      if (!cursor) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-      cursors_[handle] = cursor;
     }
-    if (cursor) SDL_SetCursor(cursor);
+    if (!cursor) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    cursors_[handle] = cursor;
+    return cursor;
+  }
+
+  static SDL_SystemCursor SystemCursor(int standardId) {
+    switch (standardId) {
+      case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+      case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+      case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+      case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+      case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+      case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+      case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+      case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+      case 32648: return SDL_SYSTEM_CURSOR_NO;
+      case 32649: return SDL_SYSTEM_CURSOR_HAND;
+      case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+      default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
   }
 
   // The files of one drop go to the window under the pointer; a pointer that
@@ -301,7 +335,6 @@ class SdlBackend : public Backend {
     switch (e.type) {
       case SDL_MOUSEMOTION: {
         if (auto* w = ByWindowId(e.motion.windowID)) {
-          SetCursorFor(w->first);
           InjectMouseMove(w->second.rect.left + e.motion.x, w->second.rect.top + e.motion.y);
         }
         break;
@@ -372,6 +405,8 @@ class SdlBackend : public Backend {
   std::deque<std::function<void()>> requests_;
   std::map<HWND, Shown> shown_;
   std::map<HCURSOR, SDL_Cursor*> cursors_;
+  HCURSOR shownCursor_ = nullptr;
+  bool cursorSynced_ = false;
   std::vector<std::string> dropPaths_;  // the drop being gathered
 };
 

@@ -184,13 +184,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return MA_ACTIVATE;
     }
     case WM_SETCURSOR:
+      return DefaultSetCursor(hwnd, wParam, lParam);
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU: {
       // Handed up to the parent when the child does not handle it.
       HWND parent = GetAncestor(hwnd, GA_PARENT);
       if ((GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) && parent && parent != GetDesktopWindow())
-        return SendMessage(parent, msg, msg == WM_SETCURSOR ? reinterpret_cast<WPARAM>(hwnd) : wParam, lParam);
+        return SendMessage(parent, msg, wParam, lParam);
       return 0;
     }
     case WM_SYSCOMMAND:

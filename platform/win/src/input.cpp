@@ -170,6 +170,10 @@ bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out) {
     }
   }
   UINT msg = ev.msg;
+  // The window under the mouse chooses the cursor before it hears of the move;
+  // a window holding the capture keeps whatever cursor it set.
+  if (msg == WM_MOUSEMOVE && !captured)
+    SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
   const bool isDown = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (isDown) {
     // Double click: same window and button, within the time and distance limits.

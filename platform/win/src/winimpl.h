@@ -171,6 +171,8 @@ void ForgetThreadWindows(DWORD threadId);
 std::map<DWORD, std::shared_ptr<Window>>& AllWindowsLocked();  // by serial, creation order
 HWND FocusWindow();    // whatever thread owns it
 HWND CaptureWindow();
+// DefWindowProc's WM_SETCURSOR: ancestors may claim it, then the class or frame cursor.
+LRESULT DefaultSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam);
 HWND ActiveWindow();
 std::vector<WindowSummary> LocalTopLevelWindows();
 bool LocalSummary(HWND hwnd, WindowSummary* out);

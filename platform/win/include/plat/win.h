@@ -990,6 +990,43 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track);
 UINT GetDoubleClickTime();
 
 // ---------------------------------------------------------------------------
+// Cursors. The standard cursors are shared handles that are never destroyed;
+// a cursor resource loaded by id is shared too (one handle per module and id).
+#define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32512)))
+#define IDC_IBEAM (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32513)))
+#define IDC_WAIT (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32514)))
+#define IDC_CROSS (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32515)))
+#define IDC_UPARROW (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32516)))
+#define IDC_SIZENWSE (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32642)))
+#define IDC_SIZENESW (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32643)))
+#define IDC_SIZEWE (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32644)))
+#define IDC_SIZENS (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32645)))
+#define IDC_SIZEALL (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32646)))
+#define IDC_NO (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32648)))
+#define IDC_HAND (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32649)))
+#define IDC_APPSTARTING (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32650)))
+#ifndef LR_SHARED
+#define LR_SHARED 0x8000
+#endif
+// `name` is a standard IDC_ value (module null) or MAKEINTRESOURCE(id) of a
+// cursor resource of `module`; nullptr when absent.
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
+inline HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) { return LoadCursorA(module, name); }
+// Cursors only (IMAGE_CURSOR): a resource id, a standard cursor (module null)
+// or, with LR_LOADFROMFILE, a .cur file; width/height pick the nearest image
+// (0: the largest). A cursor from a file or without LR_SHARED is the caller's
+// to destroy.
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags);
+inline HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags) {
+  return LoadImageA(module, name, type, width, height, flags);
+}
+// The cursor shown from now on (nullptr hides it); returns the previous one.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// Raises (show) or lowers the display counter; the cursor shows while it is >= 0.
+int ShowCursor(BOOL show);
+
+// ---------------------------------------------------------------------------
 // Message boxes (modal; run a message loop that keeps serving sent messages)
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -1157,6 +1194,12 @@ bool GetWindowPixels(HWND topLevel, WindowPixels* out);
 using WindowChangeListener = std::function<void(HWND topLevel)>;
 int AddWindowChangeListener(WindowChangeListener listener);
 void RemoveWindowChangeListener(int id);
+
+// ----- Cursors
+// The IDC_ number of a standard cursor handle, 0 for any other handle.
+int StandardCursorId(HCURSOR cursor);
+// The display counter ShowCursor keeps (the cursor shows while it is >= 0).
+int GetCursorShowCount();
 
 // ----- Clipboard, tray
 void SetClipboardText(const std::string& utf8);

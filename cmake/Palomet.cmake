@@ -51,3 +51,23 @@ function(plmt_tests name)
   plmt_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>]) builds a test
+# program outside the per-folder rule (the demos' tests). PROGRAM builds <target> first and
+# hands its path to the test as the macro <MACRO>.
+function(plmt_test_program name)
+  if(NOT PLMT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROGRAM" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ARG_PROGRAM)
+    list(GET ARG_PROGRAM 0 program)
+    list(GET ARG_PROGRAM 1 macro)
+    target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${program}>")
+    add_dependencies(${name} ${program})
+  endif()
+  plmt_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

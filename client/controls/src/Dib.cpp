@@ -1,5 +1,8 @@
 #include "Dib.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,7 +14,25 @@ namespace {
 
 constexpr WORD kBmpType = 0x4D42;  // "BM"
 constexpr DWORD kInfoHeaderBytes = 40;
-constexpr DWORD kColourTableBytes = 256 * 4;
+constexpr int kColourTableEntries = 256;
+constexpr DWORD kColourTableBytes = kColourTableEntries * 4;
+
+// Bytes of one row of `width` pixels, in 64 bits so that no width overflows.
+std::int64_t RowBytes(std::int64_t width, int bitCount, int alignBits) {
+  return (width * bitCount + alignBits - 1) / alignBits * (alignBits / 8);
+}
+
+bool IsStoredBitCount(int bitCount) {
+  switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
+// Rows are plain pixels; 16- and 32-bit rows may name their channel masks.
+bool IsStoredCompression(DWORD compression, int bitCount) {
+  return compression == BI_RGB || (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32));
+}
 
 bool ReadExact(HANDLE file, void* out, DWORD size) {
   DWORD got = 0;
@@ -26,7 +47,8 @@ bool WriteExact(HANDLE file, const void* data, DWORD size) {
 }  // namespace
 
 CDibPalette::CDibPalette(const CDib& dib) {
-  const int count = dib.GetColourCount();
+  // Only the entries the table really holds.
+  const int count = std::min(dib.GetColourCount(), dib.GetPaletteEntryCount());
   const RGBQUAD* table = dib.GetColourTable();
   if (count <= 0 || !table) return;
   std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * count);
@@ -63,10 +85,14 @@ int CDib::GetWidth() const { return info_ ? info_->bmiHeader.biWidth : 0; }
 int CDib::GetHeight() const { return info_ ? info_->bmiHeader.biHeight : 0; }
 int CDib::GetBitCount() const { return info_ ? info_->bmiHeader.biBitCount : 0; }
 
+// A header may claim any count; a picture of 8 bits or fewer never has more
+// colours than its indexes reach (nor than its table holds).
 int CDib::GetColourCount() const {
   if (!info_) return 0;
-  if (info_->bmiHeader.biClrUsed) return static_cast<int>(info_->bmiHeader.biClrUsed);
   const int bits = GetBitCount();
+  const DWORD used = info_->bmiHeader.biClrUsed;
+  if (bits > 0 && bits <= 8) return static_cast<int>(used ? std::min<DWORD>(used, DWORD{1} << bits) : 1u << bits);
+  if (used) return static_cast<int>(std::min<DWORD>(used, INT_MAX));
   return bits > 0 && bits <= 24 ? 1 << bits : 0;
 }
 
@@ -79,8 +105,9 @@ int CDib::GetPaletteEntryCount() const {
   }
 }
 
-int CDib::GetPackedRowBytes() const { return (GetWidth() * GetBitCount() + 7) / 8; }
-int CDib::GetRowBytes() const { return ((GetWidth() * GetBitCount() + 31) / 32) * 4; }
+// A bitmap that was read or created has rows that fit in an int (checked there).
+int CDib::GetPackedRowBytes() const { return static_cast<int>(RowBytes(GetWidth(), GetBitCount(), 8)); }
+int CDib::GetRowBytes() const { return static_cast<int>(RowBytes(GetWidth(), GetBitCount(), 32)); }
 
 void CDib::PadRows() {
   if (IsEmpty() || rowsPadded_) return;
@@ -119,7 +146,8 @@ BOOL CDib::CreateFromBitmap(HDC dc, HBITMAP bitmap) {
     if (!bitmap || !GetObject(bitmap, sizeof(bm), &bm)) throw Failure{"could not allocate data storage\n"};
     const int bpp = bm.bmBitsPixel;
     const int storedBpp = bpp <= 8 ? bpp : 24;
-    const DWORD rowBytes = ((bm.bmWidth * (bpp <= 8 ? 8 : 24) + 31) / 32) * 4;
+    const std::int64_t rowBytes = RowBytes(bm.bmWidth, bpp <= 8 ? 8 : 24, 32);
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || rowBytes > INT_MAX) throw Failure{"could not allocate data storage\n"};
     std::free(bits_);
     bits_ = static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(rowBytes) * bm.bmHeight));
     if (!bits_) throw Failure{"could not allocate data storage\n"};
@@ -134,7 +162,7 @@ BOOL CDib::CreateFromBitmap(HDC dc, HBITMAP bitmap) {
     h.biPlanes = bm.bmPlanes ? bm.bmPlanes : 1;
     h.biBitCount = static_cast<WORD>(storedBpp);
     h.biCompression = BI_RGB;
-    h.biSizeImage = (((bpp * bm.bmWidth + 31) / 8) & ~3u) * bm.bmHeight;
+    h.biSizeImage = static_cast<DWORD>(RowBytes(bm.bmWidth, bpp, 32) * bm.bmHeight);
     const int lines = GetDIBits(dc, bitmap, 0, bm.bmHeight, bits_, info_, DIB_RGB_COLORS);
     if (lines < bm.bmHeight) throw Failure{"call to GetDIBits did not return full number of requested scan lines\n"};
   } catch (const Failure& failure) {
@@ -210,9 +238,17 @@ BOOL CDib::Read(HANDLE file) {
     // trusted: the rows must really be there.
     const unsigned long long dataEnd = static_cast<unsigned long long>(start) + fileHeader.bfSize;
     if (fileSize == INVALID_FILE_SIZE || dataEnd > fileSize) throw Failure{"Error:Unexpected file type, not a DIB\n"};
-    const int height = infoHeader.biHeight < 0 ? -infoHeader.biHeight : infoHeader.biHeight;
-    if (infoHeader.biWidth <= 0 || height == 0 ||
-        static_cast<unsigned long long>(GetRowBytes()) * height > dataBytes) {
+    if (!IsStoredBitCount(infoHeader.biBitCount) ||
+        !IsStoredCompression(infoHeader.biCompression, infoHeader.biBitCount)) {
+      throw Failure{"Error:Unexpected file type, not a DIB\n"};
+    }
+    // INT_MIN has no positive height; sizes are counted in 64 bits.
+    if (infoHeader.biWidth <= 0 || infoHeader.biHeight == 0 || infoHeader.biHeight == INT_MIN) {
+      throw Failure{"Error:Unexpected file type, not a DIB\n"};
+    }
+    const std::int64_t height = infoHeader.biHeight < 0 ? -std::int64_t{infoHeader.biHeight} : infoHeader.biHeight;
+    const std::int64_t rowBytes = RowBytes(infoHeader.biWidth, infoHeader.biBitCount, 32);
+    if (rowBytes > INT_MAX || rowBytes * height > static_cast<std::int64_t>(dataBytes)) {
       throw Failure{"Error:Unexpected file type, not a DIB\n"};
     }
     SetFilePointer(file, static_cast<LONG>(start + fileHeader.bfOffBits), nullptr, FILE_BEGIN);
@@ -233,7 +269,11 @@ BOOL CDib::Read(HANDLE file) {
 BOOL CDib::Write(HANDLE file) {
   if (IsEmpty()) return FALSE;
   const DWORD tableBytes = 4 * static_cast<DWORD>(GetPaletteEntryCount());
-  const DWORD rowsBytes = static_cast<DWORD>(GetRowBytes()) * static_cast<DWORD>(GetHeight());
+  // A top-down bitmap has a negative height; its rows count the same.
+  const std::int64_t height = GetHeight() < 0 ? -std::int64_t{GetHeight()} : GetHeight();
+  const std::int64_t rows = std::int64_t{GetRowBytes()} * height;
+  if (rows > static_cast<std::int64_t>(UINT32_MAX - 14 - kInfoHeaderBytes - kColourTableBytes)) return FALSE;
+  const DWORD rowsBytes = static_cast<DWORD>(rows);
   BITMAPFILEHEADER fileHeader{};
   fileHeader.bfType = kBmpType;
   fileHeader.bfSize = 14 + kInfoHeaderBytes + tableBytes + rowsBytes;

@@ -349,9 +349,10 @@ int LoadBitmapAsIcon(const std::string& path, int index, int width, int height, 
   const std::uint32_t transparent = source.pixels[0] & 0xFFFFFFu;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t px =
-          source.pixels[std::size_t(y * source.height / h) * source.width + std::size_t(x * source.width / w)] &
-          0xFFFFFFu;
+      // Source rows and columns in 64 bits: y * height overflows an int beyond 46,340 pixels.
+      const std::size_t sourceY = std::size_t(std::int64_t{y} * source.height / h);
+      const std::size_t sourceX = std::size_t(std::int64_t{x} * source.width / w);
+      const std::uint32_t px = source.pixels[sourceY * std::size_t(source.width) + sourceX] & 0xFFFFFFu;
       const std::size_t i = std::size_t(y) * w + x;
       const bool clear = px == transparent;
       mask.pixels[i] = clear ? 0xFFFFFFu : 0u;

@@ -27,6 +27,21 @@ void Put(std::vector<std::uint8_t>& out, T value) {
   out.insert(out.end(), p, p + sizeof(T));
 }
 
+// Overwrites a field of a file image (fields of BMP headers are not aligned).
+template <typename T>
+void Poke(std::vector<std::uint8_t>& bytes, std::size_t offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof(T));
+}
+
+template <typename T>
+T Peek(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+std::string Fixture(const char* name) { return std::string(PLMT_TEST_DATA_DIR) + "/dib/" + name; }
+
 // An 8-bit BMP of width x height whose pixel (x, y) has index x + y, with a
 // grey palette of 256 entries.
 std::vector<std::uint8_t> EightBitBmp(int width, int height, DWORD headerSize = 40) {
@@ -119,15 +134,31 @@ TEST(Dib, RefusesFilesThatAreNotPlainBmpsOrPromiseMoreThanTheyHold) {
   auto truncated = EightBitBmp(4, 4);
   truncated.resize(truncated.size() - 6);
   auto lyingSize = EightBitBmp(4, 4);
-  *reinterpret_cast<DWORD*>(lyingSize.data() + 2) += 100000;
+  Poke<DWORD>(lyingSize, 2, Peek<DWORD>(lyingSize, 2) + 100000);
   auto offsetPastEnd = EightBitBmp(4, 4);
-  *reinterpret_cast<DWORD*>(offsetPastEnd.data() + 10) = 0x7FFFFFF0;
+  Poke<DWORD>(offsetPastEnd, 10, 0x7FFFFFF0);
   auto tallerThanData = EightBitBmp(4, 4);
-  *reinterpret_cast<LONG*>(tallerThanData.data() + 22) = 4000;
+  Poke<LONG>(tallerThanData, 22, 4000);
+  auto withField = [](std::size_t offset, auto value) {
+    auto bytes = EightBitBmp(4, 4);
+    Poke(bytes, offset, value);
+    return bytes;
+  };
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
       {"os2 header", os2},          {"not BM", notBmp},           {"truncated rows", truncated},
       {"file size lies", lyingSize}, {"offset past end", offsetPastEnd}, {"height beyond data", tallerThanData},
-      {"empty file", {}}};
+      {"empty file", {}},
+      // Headers whose bit count, compression or size the rows cannot stand for.
+      //                                  offset  value
+      {"bit count 0", withField(28, WORD{0})},
+      {"bit count 2", withField(28, WORD{2})},
+      {"bit count 7", withField(28, WORD{7})},
+      {"bit count 64", withField(28, WORD{64})},
+      {"run-length compression", withField(30, DWORD{1})},
+      {"bit fields with 8 bits", withField(30, DWORD{BI_BITFIELDS})},
+      {"unknown compression", withField(30, DWORD{99})},
+      {"height INT_MIN", withField(22, LONG{INT32_MIN})},
+      {"width negative", withField(18, LONG{-4})}};
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     const std::string file = folder.File("bad.bmp");
@@ -142,6 +173,48 @@ TEST(Dib, RefusesFilesThatAreNotPlainBmpsOrPromiseMoreThanTheyHold) {
   dib.Load(folder.File("os2.bmp").c_str());
   EXPECT_STREQ(dib.GetLastError(), "Error:OS2 PM BMP Format not supported\n");
   EXPECT_FALSE(dib.Load(folder.File("missing.bmp").c_str()));
+}
+
+// Files that once made the reader or its drawing leave their buffers, kept byte for byte.
+TEST(Dib, ColourCountAboveTheTableStaysInsideIt) {
+  CDib dib;
+  ASSERT_TRUE(dib.Load(Fixture("colour-count-300.bmp").c_str()));  // 8 bits, 300 colours claimed
+  EXPECT_EQ(dib.GetColourCount(), 256);
+  ASSERT_TRUE(dib.CreatePalette());
+  skintest::MemoryCanvas canvas(2, 2, RGB(9, 9, 9));
+  EXPECT_GT(dib.Draw(canvas.dc, 0, 0), 0);
+}
+
+TEST(Dib, RowSizeOverflowAndIntMinHeightAreRefused) {
+  for (const char* name : {"row-size-overflow.bmp", "height-int-min.bmp"}) {
+    SCOPED_TRACE(name);
+    CDib dib;
+    EXPECT_FALSE(dib.Load(Fixture(name).c_str()));
+    EXPECT_TRUE(dib.IsEmpty());
+    skintest::MemoryCanvas canvas(2, 2, RGB(9, 9, 9));
+    EXPECT_EQ(dib.StretchDraw(canvas.dc, 0, 0, 2, 2), 0);
+    EXPECT_EQ(canvas.At(0, 0), RGB(9, 9, 9));
+  }
+}
+
+TEST(Dib, TopDownBitmapSavesItsRowsOnly) {
+  skintest::ScratchFolder folder;
+  CDib dib;
+  ASSERT_TRUE(dib.Load(Fixture("top-down-save.bmp").c_str()));  // 1 x -1, 24 bits
+  EXPECT_EQ(dib.GetHeight(), -1);
+  const std::string copy = folder.File("copy.bmp");
+  ASSERT_TRUE(dib.Save(copy.c_str()));
+  const auto written = ReadAll(copy);
+  ASSERT_EQ(written.size(), 54u + 4u);
+  EXPECT_EQ(Peek<DWORD>(written, 2), 58u);
+  EXPECT_EQ(Peek<LONG>(written, 22), -1);
+  EXPECT_EQ(written[54 + 2], 0x33);  // the pixel's red byte
+
+  CDib back;
+  ASSERT_TRUE(back.Load(copy.c_str()));
+  skintest::MemoryCanvas canvas(1, 1, RGB(0, 0, 0));
+  back.Draw(canvas.dc, 0, 0);
+  EXPECT_EQ(canvas.At(0, 0), RGB(0x33, 0x22, 0x11));
 }
 
 TEST(Dib, DrawPartTakesRowsFromTheTopAndEmptyDrawsNothing) {

@@ -258,6 +258,30 @@ TEST_F(FileIconsTest, BitmapBecomesIconTransparentWhereItHasTheCornerColour) {
   EXPECT_EQ(image.pixels[15 * 16 + 15] >> 24, 0u);
 }
 
+// At its natural size a picture taller than 46,340 rows once had its source
+// rows computed past the int range and read outside its pixels.
+TEST_F(FileIconsTest, TallBitmapAtNaturalSizeKeepsEveryRow) {
+  plat::Image picture;
+  picture.width = 1;
+  picture.height = 50000;
+  picture.pixels.assign(50000, 0xFF0000FF);  // blue
+  picture.pixels[0] = 0xFFFF00FF;            // the transparent corner
+  picture.pixels[49999] = 0xFFFF0000;        // red bottom row
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(plat::EncodeBmp(picture, &bmp));
+  const std::string path = Write("tall.bmp", bmp);
+
+  HICON icon = nullptr;
+  ASSERT_EQ(ExtractFileIcons(path, 0, 0, 0, &icon, nullptr, 1, 0), 1);
+  Keep(icon);
+  plat::Image image;
+  ASSERT_TRUE(plat::GetIconImage(icon, &image));
+  ASSERT_EQ(image.height, 50000);
+  EXPECT_EQ(image.pixels[0] >> 24, 0u);
+  EXPECT_EQ(image.pixels[46341], 0xFF0000FFu);
+  EXPECT_EQ(image.pixels[49999], 0xFFFF0000u);
+}
+
 TEST_F(FileIconsTest, ExecutableGroupsByIndexIdAndSize) {
   const std::string exe = Write("tool.exe", SampleExecutable());
   EXPECT_EQ(ExtractFileIcons(exe, 0, 32, 32, nullptr, nullptr, 0, 0), 2);

@@ -286,10 +286,10 @@ struct DibInfo {
 bool ParseDib(const BITMAPINFO* info, DibInfo* out) {
   if (!info) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0) return false;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || DibRowCount(h.biHeight) == 0) return false;
   out->width = h.biWidth;
   out->topDown = h.biHeight < 0;
-  out->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  out->height = DibRowCount(h.biHeight);
   out->bpp = h.biBitCount;
   out->compression = h.biCompression;
   if (std::int64_t(out->width) * out->height > (std::int64_t(1) << 28)) return false;
@@ -423,9 +423,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE 
   if (!info || section) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 ||
-      (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) || h.biWidth <= 0 || h.biHeight == 0)
+      (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) || h.biWidth <= 0 ||
+      DibRowCount(h.biHeight) == 0)
     return nullptr;
-  int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  int height = DibRowCount(h.biHeight);
   auto b = NewBitmap(h.biWidth, height, 32, true, h.biHeight > 0);
   if (!b) return nullptr;
   b->dibHeader = h;
@@ -438,7 +439,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage) {
   if (!header) return nullptr;
-  int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  int height = DibRowCount(header->biHeight);
   HBITMAP b = CreateCompatibleBitmap(hdc, header->biWidth, height);
   if (!b) return nullptr;
   if ((init & CBM_INIT) && bits && info) SetDIBits(hdc, b, 0, UINT(height), bits, info, usage);

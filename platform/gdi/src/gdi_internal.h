@@ -25,6 +25,13 @@ inline std::uint32_t MonoPixel(std::uint32_t p) {
   return (r * 30 + g * 59 + b * 11) >= 128 * 100 ? 0xFFFFFFu : 0u;
 }
 
+// The row count of a DIB header's height (negative for top-down rows); 0 for
+// the heights that have none: 0 and INT32_MIN, whose negation does not exist.
+inline int DibRowCount(LONG biHeight) {
+  if (biHeight == INT32_MIN) return 0;
+  return biHeight < 0 ? -biHeight : biHeight;
+}
+
 // A view of pixels; rows may run bottom-up (negative stride).
 struct Surface {
   std::uint32_t* bits = nullptr;

@@ -649,7 +649,8 @@ BOOL DrawFrame(HDC dc, int x, int y, int width, int height, const BITMAPINFOHEAD
                int srcY, int srcWidth, int srcHeight) {
   if (!header) return FALSE;
   const void* pixels = bits ? bits : reinterpret_cast<const std::uint8_t*>(header) + header->biSize;
-  int absH = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  const int absH = gdi::DibRowCount(header->biHeight);
+  if (absH == 0) return FALSE;
   if (srcWidth <= 0) srcWidth = header->biWidth;
   if (srcHeight <= 0) srcHeight = absH;
   if (width <= 0) width = srcWidth;

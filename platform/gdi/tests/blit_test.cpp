@@ -223,6 +223,29 @@ TEST(Blit, DibBitsRoundTrip) {
 
 namespace {
 
+// A DIB height of INT32_MIN has no row count (its negation does not exist):
+// every entry point that takes a DIB header refuses it and draws nothing.
+TEST(Blit, DibHeightIntMinIsRefusedEverywhere) {
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, INT32_MIN, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  unsigned char bits[16] = {0x11, 0x22, 0x33, 0};
+  Canvas c(2, 2, RGB(9, 9, 9));
+  EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &bi, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 2, 2, 0, 0, 1, 1, bits, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(SetDIBits(c.dc, c.bitmap, 0, 1, bits, &bi, DIB_RGB_COLORS), 0);
+  void* sectionBits = nullptr;
+  EXPECT_EQ(CreateDIBSection(c.dc, &bi, DIB_RGB_COLORS, &sectionBits, nullptr, 0), nullptr);
+  EXPECT_EQ(plat::DrawFrame(c.dc, 0, 0, 2, 2, &bi.bmiHeader, bits, 0, 0, 0, 0), FALSE);
+  if (HBITMAP made = CreateDIBitmap(c.dc, &bi.bmiHeader, CBM_INIT, bits, &bi, DIB_RGB_COLORS)) {
+    BITMAP bm{};
+    GetObject(made, sizeof bm, &bm);
+    EXPECT_GT(bm.bmHeight, 0);
+    DeleteObject(made);
+  }
+  EXPECT_EQ(c.At(0, 0), RGB(9, 9, 9));
+  EXPECT_EQ(c.At(1, 1), RGB(9, 9, 9));
+}
+
 // Two threads drawing through the same DCs (and blitting between two DCs in
 // opposite directions) take turns: no torn state, no deadlock.
 TEST(Blit, DCsSharedBetweenThreads) {

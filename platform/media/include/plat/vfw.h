@@ -1,0 +1,148 @@
+// Video services: the codec manager and DrawDib.
+//
+// Codec manager. One compressor is installed: type "vidc", handler "X264",
+// an H.264 coder (libx264 codes, libavcodec decodes). It takes and gives
+// 24-bit uncompressed frames (bottom-up when biHeight > 0, top-down when < 0;
+// rows padded to 4 bytes) and codes them into one H.264 access unit per frame:
+//  - one frame in, one frame out: no B-frames and no look-ahead, so
+//    ICCompress returns the coded form of the very frame it was given;
+//  - every key frame carries the sequence and picture parameter sets, so a
+//    decoder may start at any key frame; a key frame comes at least every
+//    kX264KeyInterval frames and whenever ICCOMPRESS_KEYFRAME is passed;
+//  - *lpdwFlags is exactly AVIIF_KEYFRAME on key frames and 0 on others;
+//  - quality 0..10,000 maps linearly onto x264's constant-quality scale
+//    (X264QualityToCrf); ICQUALITY_DEFAULT means kX264DefaultQuality;
+//  - ICCompress never writes more than ICCompressGetSize bytes: a frame that
+//    would not fit is refused with ICERR_BADSIZE.
+// The decompressor turns one access unit into a 24-bit frame of the size the
+// stream was begun with. It never writes past the output format it was given
+// (rows x padded row length); damaged data, a stream of another size, or
+// pictures before the first key frame are errors (ICERR_ERROR /
+// ICERR_BADFORMAT), never a crash.
+//
+// A handle is used by one thread at a time (as its callers do: one encoder per
+// sender, one decoder per remote slot); different handles run in parallel.
+//
+// DrawDib draws 24- or 32-bit frames scaled into a DC (over gdi's DrawFrame).
+#pragma once
+
+#include "plat/gdi.h"
+#include "plat/types.h"
+
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
+  return DWORD(BYTE(a)) | (DWORD(BYTE(b)) << 8) | (DWORD(BYTE(c)) << 16) | (DWORD(BYTE(d)) << 24);
+}
+#define mmioFOURCC(a, b, c, d) MakeFourCC(a, b, c, d)
+
+using FOURCC = DWORD;
+PLAT_DECLARE_HANDLE(HIC);
+
+#define ICTYPE_VIDEO mmioFOURCC('v', 'i', 'd', 'c')
+#define ICHANDLER_X264 mmioFOURCC('X', '2', '6', '4')
+
+// Open modes.
+#define ICMODE_COMPRESS 1
+#define ICMODE_DECOMPRESS 2
+#define ICMODE_FASTDECOMPRESS 3
+#define ICMODE_QUERY 4
+#define ICMODE_FASTCOMPRESS 5
+
+// Results of the compressor calls (ICERR_OK is success; the rest are < 0).
+#define ICERR_OK 0L
+#define ICERR_UNSUPPORTED -1L
+#define ICERR_BADFORMAT -2L
+#define ICERR_MEMORY -3L
+#define ICERR_INTERNAL -4L
+#define ICERR_BADFLAGS -5L
+#define ICERR_BADPARAM -6L
+#define ICERR_BADSIZE -7L
+#define ICERR_BADHANDLE -8L
+#define ICERR_ERROR -100L
+
+#define ICCOMPRESS_KEYFRAME 0x00000001L
+#define AVIIF_KEYFRAME 0x00000010L
+#define ICQUALITY_LOW 0
+#define ICQUALITY_HIGH 10000
+#define ICQUALITY_DEFAULT (DWORD(-1))
+
+// ICINFO flags of the X264 compressor.
+#define VIDCF_QUALITY 0x0001
+#define VIDCF_TEMPORAL 0x0004
+#define VIDCF_FASTTEMPORALC 0x0020
+
+struct ICINFO {
+  DWORD dwSize;
+  DWORD fccType;
+  DWORD fccHandler;
+  DWORD dwFlags;
+  DWORD dwVersion;
+  DWORD dwVersionICM;
+  WCHAR szName[16];
+  WCHAR szDescription[128];
+  WCHAR szDriver[128];
+};
+static_assert(sizeof(ICINFO) == 568);
+
+// Stand-in settings of the X264 compressor.
+constexpr int kX264KeyInterval = 30;
+constexpr DWORD kX264DefaultQuality = 5000;
+// x264's constant-quality value (lower is better) for a quality of 0..10,000.
+float X264QualityToCrf(DWORD quality);
+
+// Enumerates the installed compressors of a type: index 0.. ; FALSE past the last.
+BOOL ICInfo(DWORD fccType, DWORD fccHandlerOrIndex, ICINFO* info);
+HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode);
+// The first compressor of the type (preferring fccHandler) that takes the
+// formats in that mode (lpbiOut may be null).
+HIC ICLocate(DWORD fccType, DWORD fccHandler, const BITMAPINFOHEADER* lpbiIn, const BITMAPINFOHEADER* lpbiOut,
+             WORD mode);
+LRESULT ICGetInfo(HIC hic, ICINFO* info, DWORD size);
+LRESULT ICClose(HIC hic);
+
+// Compression. GetFormat with a null output returns the size of the output
+// format; with one it fills it and returns ICERR_OK.
+LRESULT ICCompressQuery(HIC hic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+LRESULT ICCompressGetFormat(HIC hic, const BITMAPINFOHEADER* in, BITMAPINFOHEADER* out);
+LRESULT ICCompressGetFormatSize(HIC hic, const BITMAPINFOHEADER* in);
+// The most bytes ICCompress writes for one frame.
+LRESULT ICCompressGetSize(HIC hic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+LRESULT ICCompressBegin(HIC hic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+// Codes one frame into lpData; lpbiOutput->biSizeImage receives its length.
+DWORD ICCompress(HIC hic, DWORD dwFlags, BITMAPINFOHEADER* lpbiOutput, void* lpData, const BITMAPINFOHEADER* lpbiInput,
+                 const void* lpBits, DWORD* lpckid, DWORD* lpdwFlags, LONG lFrameNum, DWORD dwFrameSize,
+                 DWORD dwQuality, const BITMAPINFOHEADER* lpbiPrev, const void* lpPrev);
+LRESULT ICCompressEnd(HIC hic);
+
+// Decompression.
+LRESULT ICDecompressQuery(HIC hic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+LRESULT ICDecompressGetFormat(HIC hic, const BITMAPINFOHEADER* in, BITMAPINFOHEADER* out);
+LRESULT ICDecompressGetFormatSize(HIC hic, const BITMAPINFOHEADER* in);
+LRESULT ICDecompressBegin(HIC hic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+// lpbiFormat->biSizeImage is the length of lpData.
+DWORD ICDecompress(HIC hic, DWORD dwFlags, const BITMAPINFOHEADER* lpbiFormat, const void* lpData,
+                   const BITMAPINFOHEADER* lpbi, void* lpBits);
+LRESULT ICDecompressEnd(HIC hic);
+
+// Bytes of a 24- or 32-bit uncompressed frame (rows padded to 4 bytes); 0 for
+// other formats.
+DWORD DibImageBytes(const BITMAPINFOHEADER& header);
+
+// ---------------------------------------------------------------- DrawDib
+
+PLAT_DECLARE_HANDLE(HDRAWDIB);
+
+#define DDF_SAME_HDC 0x0004
+#define DDF_SAME_DRAW 0x0008
+#define DDF_BACKGROUNDPAL 0x0200
+
+HDRAWDIB DrawDibOpen();
+BOOL DrawDibClose(HDRAWDIB hdd);
+// Prepares drawing frames of that format; dxDst/dyDst of -1 mean the source size.
+BOOL DrawDibBegin(HDRAWDIB hdd, HDC hdc, int dxDst, int dyDst, const BITMAPINFOHEADER* lpbi, int dxSrc, int dySrc,
+                  UINT flags);
+BOOL DrawDibEnd(HDRAWDIB hdd);
+// Draws (a part of) a frame scaled into the destination rectangle. With
+// DDF_SAME_DRAW the format and sizes of the last Begin are kept when lpbi matches
+// them; otherwise the draw begins again itself. lpBits null: bits follow lpbi.
+BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* lpbi,
+                 const void* lpBits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);

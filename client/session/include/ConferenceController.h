@@ -6,6 +6,8 @@
 // outside any conference. The session installs its instance with
 // SetConferenceController; tests install a fake the same way.
 
+#include <string>
+
 class ConferenceController {
  public:
   virtual ~ConferenceController() = default;
@@ -26,6 +28,24 @@ class ConferenceController {
   // Request 410: the user id and 13 numbers as fields, in order; the
   // request's result (0 when it could not be sent).
   virtual int SendCommand410Request(const char* /*userId*/, const int (& /*values*/)[13]) { return 0; }
+
+  // The current room number, 0 when none; the room state is written for it.
+  virtual int GetRoomKey() { return 0; }
+  // Role rules of the edition for a user id (false by default).
+  virtual bool IsLecturer(const char* /*userId*/) { return false; }
+  virtual bool IsLecturer2(const char* /*userId*/) { return false; }
+  virtual bool IsLecturer3(const char* /*userId*/) { return false; }
+  virtual bool IsGuest(const char* /*userId*/) { return false; }
+  // Some participant other than me is a lecturer.
+  virtual bool IsLecturerPresent() { return false; }
+  // Interpreters among the participants other than me.
+  virtual int CountOtherInterpreters() { return 0; }
+  // The head of the talk queue: false when nobody qualifies.
+  virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
+  virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
+  // Edition facts of the current room and session.
+  virtual bool IsSharedScreenRoom() { return false; }
+  virtual bool IsRoomPolicySite() { return false; }
 };
 
 // The global instance, or null while none exists.

@@ -9,10 +9,18 @@
 //  - the bottom quarter: 16 blocks, black or white, the bits of the low 16
 //    bits of the index, most significant first, so a test reads back which
 //    frame it got (ReadPictureIndex) even after lossy coding.
+//
+// Synthetic sound devices join the wave device lists after SDL's: an input
+// plays a signal (a function of the time since recording started), an output
+// keeps every block played into it with the clock time it was played at.
+// Both are paced by the platform clock, so a test with a manual clock moves
+// sound by advancing it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "plat/gdi.h"
@@ -32,5 +40,29 @@ std::uint32_t ReadPictureIndex(int width, int height, const std::uint8_t* bits, 
 // Peak signal-to-noise ratio in dB of two 24-bit frames of one layout (over the
 // pixel bytes only, not the row padding); 99 for identical frames.
 double PicturePsnrDb(int width, int height, const std::uint8_t* a, const std::uint8_t* b, std::size_t stride);
+
+// Sound. A signal gives the sample value (-1..1) at a time in seconds.
+using AudioSignal = std::function<double(double seconds)>;
+AudioSignal SineSignal(double frequencyHz, double amplitude);
+
+// One block played into a synthetic output: samples as 16-bit values
+// (8-bit devices scaled up), interleaved when there are two channels.
+struct PlayedAudio {
+  std::uint64_t timeMs = 0;
+  int rate = 0;
+  int channels = 0;
+  std::vector<std::int16_t> samples;
+};
+
+// Chooses SDL's audio driver ("dummy", "disk") before the first device list is
+// made, so that tests never reach a real sound device.
+void UseAudioDriverForTests(const char* sdlDriver);
+// Adds a device and returns its wave-in / wave-out device number.
+int AddSyntheticAudioInput(const std::string& name, AudioSignal signal);
+int AddSyntheticAudioOutput(const std::string& name);
+// Takes what was played into that wave-out device so far.
+std::vector<PlayedAudio> TakeSyntheticAudioOutput(int waveOutDevice);
+// Removes every synthetic sound device (their numbers become free again).
+void RemoveSyntheticAudioDevices();
 
 }  // namespace plat::media

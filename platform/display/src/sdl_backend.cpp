@@ -359,10 +359,15 @@ class SdlBackend : public Backend {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         UINT vk = VirtualKey(e.key.keysym.sym);
-        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        // The typed text comes as SDL text (once, after dead keys and input
+        // methods); the key makes only its key messages and control characters.
+        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN, KeyText::Separate);
         break;
       }
       case SDL_TEXTINPUT: {
+        // Ctrl and Alt combinations are commands, not text (AltGr, the right
+        // Alt, still types).
+        if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
         std::u16string u = Utf8ToUtf16(e.text.text);
         for (size_t i = 0; i < u.size(); ++i) {
           char32_t cp = u[i];

@@ -72,6 +72,10 @@ HWND KeyTarget() {
   return active && IsWindow(active) ? active : nullptr;
 }
 
+// A key message whose printable text arrives on its own (KeyText::Separate):
+// one of the bits the key data leaves unused.
+constexpr LPARAM kTextArrivesSeparately = LPARAM(1) << 25;
+
 UINT HoverTime(DWORD requested) { return requested == HOVER_DEFAULT ? 400 : requested; }
 
 char32_t CharForKey(UINT vk, const BYTE* keys) {
@@ -262,6 +266,8 @@ BOOL TranslateMessage(const MSG* msg) {
   auto q = CurrentQueue();
   const char32_t ch = CharForKey(static_cast<UINT>(msg->wParam), q->keyState);
   if (!ch) return FALSE;
+  const bool printable = ch >= 0x20 && ch != 0x7F;
+  if (printable && msg->message == WM_KEYDOWN && (msg->lParam & kTextArrivesSeparately)) return FALSE;
   // The character comes next, before anything posted later.
   PostLocal(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, msg->lParam, true);
   return TRUE;
@@ -408,7 +414,7 @@ void InjectMouseWheel(int delta, int x, int y) {
   win::Enqueue(target, ev);
 }
 
-void InjectKey(UINT virtualKey, bool down) {
+void InjectKey(UINT virtualKey, bool down, KeyText text) {
   bool wasDown, alt;
   {
     std::lock_guard<std::mutex> lock(win::S().mutex);
@@ -427,6 +433,7 @@ void InjectKey(UINT virtualKey, bool down) {
   ev.keyDown = down;
   ev.lParam = static_cast<LPARAM>(1u | ((virtualKey & 0xFFu) << 16) | (alt ? (1u << 29) : 0u) | (wasDown ? (1u << 30) : 0u) |
                                   (down ? 0u : (1u << 31)));
+  if (text == KeyText::Separate) ev.lParam |= win::kTextArrivesSeparately;
   ev.time = GetTickCount();
   GetCursorPos(&ev.pt);
   win::Enqueue(target, ev);

@@ -123,6 +123,48 @@ TEST(Input, TypingGivesKeysWithShiftStateAndCharacters) {
   EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
 }
 
+// A real display sends each key and, separately, the text it typed: the
+// characters arrive once, control characters come from the keys, and a
+// Ctrl combination types nothing printable.
+TEST(Input, KeysWhoseTextArrivesSeparatelyGiveEachCharacterOnce) {
+  std::vector<WPARAM> chars;
+  TestWindow w([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CHAR) chars.push_back(wp);
+    return wintest::Default(h, m, wp, lp);
+  }, WS_POPUP | WS_VISIBLE);
+  SetFocus(w.hwnd());
+  struct Row {
+    const char* name;
+    std::vector<UINT> held;  // modifiers held around the key
+    UINT key;
+    std::u32string text;  // what the display sends as text for it
+    std::vector<WPARAM> expected;
+  };
+  const std::vector<Row> rows = {
+      {"letter", {}, 'X', U"x", {'x'}},
+      {"digit", {}, '1', U"1", {'1'}},
+      {"shifted letter", {VK_SHIFT}, 'Z', U"Z", {'Z'}},
+      {"space", {}, VK_SPACE, U" ", {' '}},
+      {"dead key result without a key of its own", {}, 0, U"é", {U'é'}},
+      {"input method text", {}, 0, U"한글", {U'한', U'글'}},
+      {"enter", {}, VK_RETURN, U"", {'\r'}},
+      {"backspace", {}, VK_BACK, U"", {8}},
+      {"escape", {}, VK_ESCAPE, U"", {27}},
+      {"ctrl combination", {VK_CONTROL}, 'A', U"", {1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    chars.clear();
+    for (UINT m : row.held) plat::InjectKey(m, true, plat::KeyText::Separate);
+    if (row.key) plat::InjectKey(row.key, true, plat::KeyText::Separate);
+    for (char32_t c : row.text) plat::InjectChar(c);
+    if (row.key) plat::InjectKey(row.key, false, plat::KeyText::Separate);
+    for (UINT m : row.held) plat::InjectKey(m, false, plat::KeyText::Separate);
+    drv::Pump();
+    EXPECT_EQ(chars, row.expected);
+  }
+}
+
 TEST(Input, LeaveAndHoverTracking) {
   plat::ManualClock clock(5000);
   plat::SetClock(&clock);

@@ -1149,7 +1149,13 @@ enum class MouseButton { Left, Right, Middle };
 void InjectMouseMove(int x, int y);
 void InjectMouseButton(MouseButton button, bool down, int x, int y);
 void InjectMouseWheel(int delta, int x, int y);
-void InjectKey(UINT virtualKey, bool down);
+// Where the text of a key comes from. A real display delivers typed text as
+// text of its own (after dead keys and input methods), so its keys must not
+// make printable characters a second time; they still make control
+// characters (Enter, Backspace, Tab, Escape, Ctrl+letter), which no display
+// sends as text.
+enum class KeyText { FromKey, Separate };
+void InjectKey(UINT virtualKey, bool down, KeyText text = KeyText::FromKey);
 // A typed character that has no key (any Unicode code point); arrives as WM_CHAR at the focus.
 void InjectChar(char32_t codePoint);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ServerOptionLayout.h"
+
 class GlobalSettings;
 
 // What the server options ask of the conference session and of the media
@@ -40,11 +42,11 @@ class ServerOptionsContext {
 
 class ServerOptions {
  public:
-  static constexpr int kCountA = 34;
-  static constexpr int kCountC = 38;
-  static constexpr int kCountD = 34;
-  static constexpr int kCountE = 32;
-  static constexpr int kCountF = 29;
+  static constexpr int kCountA = server_options::kCountA;
+  static constexpr int kCountC = server_options::kCountC;
+  static constexpr int kCountD = server_options::kCountD;
+  static constexpr int kCountE = server_options::kCountE;
+  static constexpr int kCountF = server_options::kCountF;
   // Top fields 0 to 6 are numbers; 7 is the remote-support gateway text.
   static constexpr int kNumericTopCount = 7;
 
@@ -110,6 +112,52 @@ class ServerOptions {
   int CanPushToTalk() const;
   int CanPushToTalkAlt() const;
 
+  // --- options known by name or role, at their places of
+  // server_options::kPlacements (0 / empty unless the server sends them) ----
+  int GetNamedOption(server_options::Named option) const;
+  std::string GetNamedText(server_options::Named option) const;
+  // For tests and the test server's scripts: sets the item as number and text.
+  void SetNamedOption(server_options::Named option, int value);
+  using Named = server_options::Named;
+  int Md5RoomPassword() const { return GetNamedOption(Named::Md5RoomPassword); }
+  int OnlineUsersMenu() const { return GetNamedOption(Named::OnlineUsersMenu); }
+  int InviteMailPage() const { return GetNamedOption(Named::InviteMailPage); }
+  int GroupFilterOn() const { return GetNamedOption(Named::GroupFilterOn); }
+  // The group numbers of the filter ('^'-separated text).
+  std::vector<int> GetGroupFilter() const;
+  int SpecialRoomSize() const { return GetNamedOption(Named::SpecialRoomSize); }
+  int ReservationRooms() const { return GetNamedOption(Named::ReservationRooms); }
+  int FortyUserRooms() const { return GetNamedOption(Named::FortyUserRooms); }
+  int TwentyUserRooms() const { return GetNamedOption(Named::TwentyUserRooms); }
+  int GetVideoClass() const { return GetNamedOption(Named::VideoClass); }
+  int GetExchangeUserValue() const { return GetNamedOption(Named::ExchangeUserValue); }
+  int GetMonitorLimit() const { return GetNamedOption(Named::MonitorLimit); }
+  int GetSharedScreenCount() const { return GetNamedOption(Named::SharedScreenCount); }
+  int GetScreenSizeSwitch() const { return GetNamedOption(Named::ScreenSizeSwitch); }
+  int GetLeaveWithLecturer() const { return GetNamedOption(Named::LeaveWithLecturer); }
+  int GetRoomMediaCount() const { return GetNamedOption(Named::RoomMediaCount); }
+  int GetRateOverride() const { return GetNamedOption(Named::RateOverride); }
+  int GetCommand571Switch() const { return GetNamedOption(Named::Command571Switch); }
+  int GetFrameRateSwitch() const { return GetNamedOption(Named::FrameRateSwitch); }
+  int GetDocumentPagesSwitch() const { return GetNamedOption(Named::DocumentPagesSwitch); }
+  int GetLargeRoomSwitch() const { return GetNamedOption(Named::LargeRoomSwitch); }
+  int GetPresenterRule() const { return GetNamedOption(Named::PresenterRule); }
+  int GetFreePresenting() const { return GetNamedOption(Named::FreePresenting); }
+  int GetMaxFrameRate() const { return GetNamedOption(Named::MaxFrameRate); }
+  int GetRoomContents() const { return GetNamedOption(Named::RoomContents); }
+  int GetRoomCreationLog() const { return GetNamedOption(Named::RoomCreationLog); }
+  int GetTeacherOnlineShortcut() const { return GetNamedOption(Named::TeacherOnlineShortcut); }
+  int GetCompanyContents() const { return GetNamedOption(Named::CompanyContents); }
+  int GetClassRoomOption() const { return GetNamedOption(Named::ClassRoomOption); }
+  int GetRoomPermissions() const { return GetNamedOption(Named::RoomPermissions); }
+  int GetDeviceCheckAtRoomEntry() const { return GetNamedOption(Named::DeviceCheckAtRoomEntry); }
+  // The administrator ids consulted by one edition ('^'-separated text).
+  std::vector<std::string> GetAdministratorIds() const;
+  int GetDocumentOption() const { return GetNamedOption(Named::DocumentOption); }
+  int GetRoomUseRecords() const { return GetNamedOption(Named::RoomUseRecords); }
+  // The video-off flag: item A 21 (no local capture).
+  int IsVideoOff() const { return A[21]; }
+
   // --- the options, read directly by the parts that use them ---------------
   // Top fields 0 to 6 (top 1 is the login kind, top 3 the interval in ms).
   int Top[kNumericTopCount];
@@ -146,6 +194,8 @@ class ServerOptions {
   ServerOptionsContext* context_;
   ServerOptionsContext noContext_;
 
+  int* NumberItem(char list, int item);
+  std::string* TextItem(char list, int item);  // A, D and F keep their texts
   const ServerOptionsContext& Ctx() const { return context_ ? *context_ : noContext_; }
 };
 

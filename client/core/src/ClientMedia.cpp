@@ -9,6 +9,7 @@
 #include "GlobalSettings.h"
 #include "Log.h"
 #include "MediaEngines.h"
+#include "MediaStatusRequest.h"
 #include "PathUtils.h"
 #include "ProcessControl.h"
 #include "ServerOptions.h"
@@ -59,8 +60,7 @@ int ReportMediaStatus() {
                           settings.VideoLibraryState,
                           GetResolutionCodeSd(settings.camwidth, settings.camheight),
                           settings.fps};
-  ConferenceController* controller = GetConferenceController();
-  return controller ? controller->SendCommand410Request(settings.id.c_str(), values) : 0;
+  return SendCommand410Request(settings.id.c_str(), values);
 }
 
 int NeedsRelayByRole(LPCTSTR peerId) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "DecimalField.h"
 #include "FieldSplitter.h"
 #include "GlobalSettings.h"
 #include "plat/text.h"
@@ -11,11 +12,11 @@ namespace {
 
 constexpr int kSiteRoomNameList = 133;
 constexpr int kDefaultFileServerPort = 7085;
-constexpr const char* kDefaultVirtualCamera = "e2eSoft VCam (WDM)";
 
 enum List { kListA, kListB, kListC, kListD, kListE, kListF };
 
-int Number(const std::string& text) { return std::atoi(text.c_str()); }
+// Decimal items saturate beyond 32 bits instead of wrapping.
+int Number(const std::string& text) { return ParseDecimalField(text); }
 
 // The fields of `length` bytes of `data` cut at the separators.
 std::vector<std::string> SplitFields(const char* data, std::size_t length, char separator1, char separator2) {
@@ -54,52 +55,88 @@ void ServerOptions::SetContext(ServerOptionsContext* context) { context_ = conte
 
 void ServerOptions::Reset() {
   std::fill(std::begin(Top), std::end(Top), 0);
-  Top[0] = 1;
-  Top[1] = 768;
-  Top[3] = 3000;
   std::fill(std::begin(Top6Switch), std::end(Top6Switch), false);
   RemoteSupportGatewayText.clear();
   for (auto& text : ListText) text.clear();
-
   std::fill(std::begin(A), std::end(A), 0);
   for (auto& text : AText) text.clear();
-  A[6] = 4;
-  A[14] = 1;
-  A[28] = 50;
-  A[29] = 6;
-  AText[26] = kDefaultVirtualCamera;
-
   std::fill(std::begin(C), std::end(C), 0);
-  C[6] = C[9] = C[22] = C[26] = 1;
-  C[12] = 60;
-  C[36] = 30;
-
   std::fill(std::begin(D), std::end(D), 0);
   for (auto& text : DText) text.clear();
-  // Items with a clamp start at the value the clamp falls back to.
-  D[1] = 30;
-  D[2] = D[11] = D[15] = 1;
-  D[4] = 5;
-  D[6] = 3;
-  D[8] = 15;
-  D[17] = kDefaultFileServerPort;
-
   std::fill(std::begin(E), std::end(E), 0);
-  E[4] = 50;
-  E[11] = 10;
-  E[22] = 5;
-  E[24] = 1;
-  E[26] = E[27] = 2000;
-
   std::fill(std::begin(F), std::end(F), 0);
   for (auto& text : FText) text.clear();
-  F[1] = F[2] = 1;
-  F[3] = 300;
+  // The defaults of the reply layout, which the test server sends too.
+  for (const server_options::ItemDefault& item : server_options::kItemDefaults) {
+    if (item.list == server_options::kTop) {
+      if (item.item < kNumericTopCount) Top[item.item] = item.value;
+      continue;
+    }
+    if (int* number = NumberItem(item.list, item.item)) *number = item.value;
+    if (std::string* text = TextItem(item.list, item.item); text && item.text) *text = item.text;
+  }
 
   RoomNames.clear();
   ListedNumbers.clear();
   ListedNames.clear();
   Parsed = false;
+}
+
+int* ServerOptions::NumberItem(char list, int item) {
+  if (item < 0 || item >= server_options::ItemCount(list)) return nullptr;
+  switch (list) {
+    case 'A': return &A[item];
+    case 'C': return &C[item];
+    case 'D': return &D[item];
+    case 'E': return &E[item];
+    case 'F': return &F[item];
+    default: return nullptr;
+  }
+}
+
+std::string* ServerOptions::TextItem(char list, int item) {
+  if (item < 0 || item >= server_options::ItemCount(list)) return nullptr;
+  switch (list) {
+    case 'A': return &AText[item];
+    case 'D': return &DText[item];
+    case 'F': return &FText[item];
+    default: return nullptr;
+  }
+}
+
+int ServerOptions::GetNamedOption(server_options::Named option) const {
+  const server_options::Placement& place = server_options::PlacementOf(option);
+  const int* number = const_cast<ServerOptions*>(this)->NumberItem(place.list, place.item);
+  return number ? *number : 0;
+}
+
+std::string ServerOptions::GetNamedText(server_options::Named option) const {
+  const server_options::Placement& place = server_options::PlacementOf(option);
+  const std::string* text = const_cast<ServerOptions*>(this)->TextItem(place.list, place.item);
+  return text ? *text : std::string();
+}
+
+void ServerOptions::SetNamedOption(server_options::Named option, int value) {
+  const server_options::Placement& place = server_options::PlacementOf(option);
+  if (int* number = NumberItem(place.list, place.item)) *number = value;
+  if (std::string* text = TextItem(place.list, place.item)) *text = std::to_string(value);
+}
+
+// A '^'-separated list whose last entry may lack its separator.
+std::vector<std::string> SplitCaretList(std::string text) {
+  if (!text.empty() && text.back() != '^') text += '^';
+  return SplitList(text, '^');
+}
+
+std::vector<int> ServerOptions::GetGroupFilter() const {
+  std::vector<int> groups;
+  for (const auto& item : SplitCaretList(GetNamedText(server_options::Named::GroupFilter)))
+    groups.push_back(Number(item));
+  return groups;
+}
+
+std::vector<std::string> ServerOptions::GetAdministratorIds() const {
+  return SplitCaretList(GetNamedText(server_options::Named::AdministratorIds));
 }
 
 int ServerOptions::Parse(const char* body, std::size_t length) {

@@ -10,6 +10,7 @@
 
 #include "ClientDrawing.h"
 #include "ConferenceController.h"
+#include "MediaStatusRequest.h"
 #include "GlobalSettings.h"
 #include "MediaEngines.h"
 #include "ServerOptions.h"
@@ -124,14 +125,20 @@ class FakeController : public ConferenceController {
   bool IsSupporter(const char* id) override { return supporter == id; }
   bool IsMonitor(const char* id) override { return monitor == id; }
   bool IsInRelayList(const char* id) override { return strcasecmp(relayListed.c_str(), id) == 0; }
-  int SendCommand410Request(const char* userId, const int (&values)[13]) override {
-    sentId = userId;
-    std::memcpy(sent, values, sizeof(sent));
-    return 1;
-  }
-  std::string supporter, monitor, relayListed, sentId;
-  int sent[13] = {};
+  std::string supporter, monitor, relayListed;
 };
+
+// Stands for the server link's request 410.
+struct SentMediaStatus {
+  std::string id;
+  int values[13] = {};
+} g_sentMediaStatus;
+
+int RecordCommand410(const char* userId, const int (&values)[13]) {
+  g_sentMediaStatus.id = userId;
+  std::memcpy(g_sentMediaStatus.values, values, sizeof(g_sentMediaStatus.values));
+  return 1;
+}
 
 class PeerRoutes : public ::testing::Test {
  protected:
@@ -217,12 +224,13 @@ TEST_F(PeerRoutes, MediaStatusReportCarriesTheFieldsInOrder) {
   settings.camwidth = 320;
   settings.camheight = 240;
   settings.fps = 15;
+  SetCommand410Sender(RecordCommand410);
   EXPECT_EQ(ReportMediaStatus(), 1);
-  EXPECT_EQ(controller.sentId, "me");
+  EXPECT_EQ(g_sentMediaStatus.id, "me");
   const int expected[13] = {1, 70, 55, 1, 0, 0, 0, 1, 0, 0, 1, 2, 15};
-  for (int i = 0; i < 13; ++i) EXPECT_EQ(controller.sent[i], expected[i]) << i;
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(g_sentMediaStatus.values[i], expected[i]) << i;
   SetVoiceEngine(nullptr);
-  SetConferenceController(nullptr);
+  SetCommand410Sender(nullptr);
   EXPECT_EQ(ReportMediaStatus(), 0);
 }
 

@@ -25,10 +25,6 @@ class ConferenceController {
   // The camera-check exception: set at room entry when the server excepts my
   // user id from the camera check.
   virtual bool HasCameraCheckException() { return false; }
-  // Request 410: the user id and 13 numbers as fields, in order; the
-  // request's result (0 when it could not be sent).
-  virtual int SendCommand410Request(const char* /*userId*/, const int (& /*values*/)[13]) { return 0; }
-
   // The current room number, 0 when none; the room state is written for it.
   virtual int GetRoomKey() { return 0; }
   // Role rules of the edition for a user id (false by default).

@@ -1,6 +1,6 @@
 // Values of the component core: GUID texts, BSTRs, VARIANTs and their
 // conversions, dates, and the texts of the result codes this layer knows.
-#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -353,10 +353,14 @@ bool ToDouble(const VARIANT& v, double* out) {
   }
 }
 
+// Fifteen significant digits, never in the program's locale ("2.5", "1E+20").
 std::string NumberText(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.15G", value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+  std::string out(text, end);
+  for (char& c : out)
+    if (c == 'e') c = 'E';
+  return out;
 }
 
 std::string DateText(DATE date) {
@@ -412,16 +416,19 @@ bool ParseDate(const std::string& text, DATE* out) {
   return SystemTimeToVariantTime(&t, out) != FALSE;
 }
 
+// A number in the C locale, blanks around it allowed.
 HRESULT ParseNumber(const std::string& text, double* out) {
   const char* begin = text.c_str();
-  while (*begin == ' ') ++begin;
-  if (!*begin) return DISP_E_TYPEMISMATCH;
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  while (*end == ' ') ++end;
-  if (*end || end == begin) return DISP_E_TYPEMISMATCH;
-  if (errno == ERANGE || !std::isfinite(value)) return DISP_E_OVERFLOW;
+  const char* end = begin + text.size();
+  while (begin < end && *begin == ' ') ++begin;
+  while (end > begin && end[-1] == ' ') --end;
+  if (begin < end && *begin == '+') ++begin;
+  if (begin == end) return DISP_E_TYPEMISMATCH;
+  double value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
+  if (error != std::errc() || stop != end) return DISP_E_TYPEMISMATCH;
+  if (!std::isfinite(value)) return DISP_E_OVERFLOW;
   *out = value;
   return S_OK;
 }

@@ -55,7 +55,7 @@ HRESULT Put(IDispatch* object, DISPID id, VARIANT value) {
 }
 
 // A sink of the counter's events that records what it hears.
-class CounterSink final : public plat::ComObject<IDispatch> {
+class CounterSink final : public plat::DispatchObject<IDispatch> {
  public:
   struct Event {
     DISPID id;
@@ -65,12 +65,6 @@ class CounterSink final : public plat::ComObject<IDispatch> {
   };
   std::vector<Event> events;
 
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     const VARIANT* total = plat::DispatchArgument(params, 0);
     const VARIANT* name = plat::DispatchArgument(params, 1);
@@ -372,14 +366,8 @@ TEST_F(ComCore, EventsReachEveryAdvisedSinkUntilItUnadvises) {
   first->Release();
 }
 
-class Widget final : public plat::ComObject<IDispatch> {
+class Widget final : public plat::DispatchObject<IDispatch> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
 };
 

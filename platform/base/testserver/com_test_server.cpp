@@ -14,7 +14,7 @@ constexpr IID kCounterEvents = {0x4F0C1A11, 0x6B2E, 0x4C55, {0x9A, 0x10, 0x31, 0
 
 std::atomic<int> g_objects{0};
 
-class Counter final : public plat::ComObject<IDispatch, IConnectionPointContainer> {
+class Counter final : public plat::DispatchObject<IDispatch, IConnectionPointContainer> {
  public:
   Counter() { ++g_objects; }
   ~Counter() override {
@@ -23,12 +23,6 @@ class Counter final : public plat::ComObject<IDispatch, IConnectionPointContaine
     --g_objects;
   }
 
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                  UINT*) override {
     VARIANT number;

@@ -27,9 +27,11 @@
 //    helper for that lives with the window layer (plat/comevents.h).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "plat/types.h"
 
@@ -166,6 +168,26 @@ namespace plat {
 // The system's text for a code this layer knows ("Type mismatch.", ...), or an
 // empty text.
 std::string ComErrorText(HRESULT code);
+
+// The error object that platform components throw inside the platform (the
+// data-access objects, the dispatch driver): a code, the component that
+// raised it and its description. Callers at a module boundary catch it.
+class ComError : public std::exception {
+ public:
+  explicit ComError(HRESULT code, std::string source = "", std::string description = "")
+      : code_(code), source_(std::move(source)), description_(std::move(description)) {}
+  HRESULT Error() const { return code_; }
+  // The system's text for the code (ComErrorText); empty when there is none.
+  std::string ErrorMessage() const { return ComErrorText(code_); }
+  const std::string& Source() const { return source_; }
+  const std::string& Description() const { return description_; }
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  HRESULT code_;
+  std::string source_;
+  std::string description_;
+};
 }  // namespace plat
 
 // ---------------------------------------------------------------------------

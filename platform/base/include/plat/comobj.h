@@ -94,6 +94,23 @@ class ComObject : public Interfaces... {
   std::atomic<ULONG> references_{0};
 };
 
+// An object whose dispatch interface is called by id only: it carries no
+// type information and no names.
+template <typename... Interfaces>
+class DispatchObject : public ComObject<Interfaces...> {
+ public:
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) override {
+    if (typeInfo) *typeInfo = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+};
+
 // Makes a T and queries it for `iid` (the creation function of a class).
 template <typename T>
 HRESULT CreateComObject(REFIID iid, void** object) {

@@ -127,7 +127,7 @@ void SetInvalidLocked(Window& w, bool invalid) {
   }
 }
 
-void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children) {
+void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, ChildInvalidation children) {
   const RECT bounds = ClientBoundsLocked(w);
   const RECT r = clientRect ? Intersect(*clientRect, bounds) : bounds;
   if (!Empty(r) || (!clientRect && !Empty(bounds))) {
@@ -136,9 +136,20 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool childr
     w.eraseNeeded = w.eraseNeeded || erase;
     WakeQueue(w.queue);
   }
-  if (children) {
+  if (children == ChildInvalidation::All) {
     for (HWND c : w.children)
-      if (auto cw = FindLocked(c)) InvalidateLocked(*cw, nullptr, erase, true);
+      if (auto cw = FindLocked(c)) InvalidateLocked(*cw, nullptr, erase, ChildInvalidation::All);
+  } else if (children == ChildInvalidation::Overlapped && !(w.style & WS_CLIPCHILDREN) && !Empty(r)) {
+    // The whole child paints again: what covers it need not keep to the
+    // parent's invalid part (a skin drawn under shaped children does not).
+    const POINT origin = ClientOriginLocked(w);
+    for (HWND c : w.children) {
+      auto cw = FindLocked(c);
+      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      const RECT cs = ScreenRectLocked(*cw);
+      const RECT inParent{cs.left - origin.x, cs.top - origin.y, cs.right - origin.x, cs.bottom - origin.y};
+      if (!Empty(Intersect(inParent, r))) InvalidateLocked(*cw, nullptr, erase, ChildInvalidation::Overlapped);
+    }
   }
 }
 
@@ -148,7 +159,12 @@ bool TakePaintMessage(ThreadQueue& q, MSG* out) {
   for (auto& [serial, w] : AllWindowsLocked()) {
     if (w->threadId != q.threadId || !w->invalid || w->destroying) continue;
     if (!IsVisibleLocked(*w)) continue;
-    *out = MSG{w->hwnd, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
+    // Parents paint before their children: a parent's drawing may cover
+    // them (it need not clip them), and they draw over it.
+    Window* first = w.get();
+    for (auto a = FindLocked(w->parent); a && a->threadId == q.threadId; a = FindLocked(a->parent))
+      if (a->invalid && !a->destroying) first = a.get();
+    *out = MSG{first->hwnd, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
     return true;
   }
   return false;
@@ -183,12 +199,12 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   std::lock_guard<std::mutex> lock(Lock());
   if (!hwnd) {
     for (HWND h : TopLevelOrder())
-      if (auto w = FindLocked(h)) InvalidateLocked(*w, nullptr, erase != FALSE, true);
+      if (auto w = FindLocked(h)) InvalidateLocked(*w, nullptr, erase != FALSE, ChildInvalidation::All);
     return TRUE;
   }
   auto w = FindLocked(hwnd);
   if (!w) return FALSE;
-  InvalidateLocked(*w, rect, erase != FALSE, false);
+  InvalidateLocked(*w, rect, erase != FALSE, ChildInvalidation::Overlapped);
   return TRUE;
 }
 
@@ -240,11 +256,22 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
 
 BOOL UpdateWindow(HWND hwnd) {
   bool needed;
+  HWND parentFirst = nullptr;
   {
     std::lock_guard<std::mutex> lock(Lock());
     auto w = FindLocked(hwnd);
     if (!w) return FALSE;
     needed = w->invalid && IsVisibleLocked(*w);
+    // An ancestor still waiting to paint goes first, as in the queue: its
+    // drawing may cover this window.
+    for (auto a = FindLocked(w->parent); needed && a && a->threadId == w->threadId; a = FindLocked(a->parent))
+      if (a->invalid && !a->destroying) parentFirst = a->hwnd;
+  }
+  if (parentFirst) SendMessage(parentFirst, WM_PAINT, 0, 0);
+  if (needed && IsWindow(hwnd)) {
+    std::lock_guard<std::mutex> lock(Lock());
+    auto w = FindLocked(hwnd);
+    needed = w && w->invalid && IsVisibleLocked(*w);
   }
   if (needed) SendMessage(hwnd, WM_PAINT, 0, 0);
   return TRUE;
@@ -260,7 +287,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   }
   for (HWND h : tree) {
     const bool self = h == hwnd;
-    if (flags & RDW_INVALIDATE) {
+    if ((flags & RDW_INVALIDATE) && self && (flags & RDW_NOCHILDREN) && !region) {
+      std::lock_guard<std::mutex> lock(Lock());
+      if (auto w = FindLocked(h)) InvalidateLocked(*w, rect, (flags & RDW_ERASE) != 0, ChildInvalidation::None);
+    } else if (flags & RDW_INVALIDATE) {
       if (self && region) InvalidateRgn(h, region, (flags & RDW_ERASE) ? TRUE : FALSE);
       else InvalidateRect(h, self ? rect : nullptr, (flags & RDW_ERASE) ? TRUE : FALSE);
     }

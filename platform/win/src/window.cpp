@@ -185,7 +185,7 @@ int DefaultPosition() {
 }
 
 void InvalidateTreeLocked(Window& w) {
-  InvalidateLocked(w, nullptr, true, false);
+  InvalidateLocked(w, nullptr, true, ChildInvalidation::None);
   for (HWND c : w.children)
     if (auto cw = FindLocked(c)) InvalidateTreeLocked(*cw);
 }
@@ -720,7 +720,7 @@ static void FinishTree(HWND hwnd) {
     if (w->parent) {
       if (auto p = FindLocked(w->parent)) {
         const RECT r = w->rect;
-        InvalidateLocked(*p, &r, true, false);
+        InvalidateLocked(*p, &r, true, ChildInvalidation::Overlapped);
       }
     }
     ReleaseSurface(*w);
@@ -1033,12 +1033,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       if (g.focus && (g.focus == hwnd || IsDescendantLocked(hwnd, g.focus))) g.focus = nullptr;
     }
     if (sized && topLevel) ReleaseSurface(*w);
-    if (sized || shown || (topLevel && moved)) InvalidateTreeLocked(*w);
+    // Pixels live in the top-level window's surface and are never copied
+    // along: a window that moved paints again where it now is.
+    if (sized || shown || moved) InvalidateTreeLocked(*w);
     if (w->parent && (moved || sized || shown || hidden)) {
       if (auto p = FindLocked(w->parent)) {
         RECT both{std::min(old.left, w->rect.left), std::min(old.top, w->rect.top),
                   std::max(old.right, w->rect.right), std::max(old.bottom, w->rect.bottom)};
-        InvalidateLocked(*p, &both, true, false);
+        InvalidateLocked(*p, &both, true, ChildInvalidation::Overlapped);
       }
     }
   }
@@ -1281,7 +1283,7 @@ HWND SetParent(HWND child, HWND newParent) {
     if (w->parent) {
       if (auto op = FindLocked(w->parent)) {
         const RECT r = w->rect;
-        InvalidateLocked(*op, &r, true, false);
+        InvalidateLocked(*op, &r, true, ChildInvalidation::Overlapped);
       }
     }
     UnlinkLocked(*w);

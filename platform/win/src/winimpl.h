@@ -209,7 +209,11 @@ void ClientAreaChanged(HWND hwnd);
 // Painting (paint.cpp)
 // Sets or clears a window's update region flag, keeping its queue's count right (Lock held).
 void SetInvalidLocked(Window& w, bool invalid);
-void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
+// Which children an invalidation reaches (each wholly): none, those the invalid part
+// overlaps when the window does not clip its children (WS_CLIPCHILDREN: its
+// drawing may cover them, so they paint again after it), or all of them.
+enum class ChildInvalidation { None, Overlapped, All };
+void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, ChildInvalidation children);
 bool TakePaintMessage(ThreadQueue& q, MSG* out);  // q.mutex NOT held
 
 // Input (input.cpp)

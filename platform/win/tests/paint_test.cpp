@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "plat/gdi.h"
 #include "plat/win.h"
 #include "win_test_util.h"
@@ -45,6 +48,64 @@ TEST(Paint, ChildrenDrawIntoTheTopLevelSurfaceClippedToThemselves) {
   EXPECT_EQ(PixelAt(px, 39, 34), 0x0000FFu);
   EXPECT_EQ(PixelAt(px, 40, 34), 0xFF0000u);
   EXPECT_EQ(PixelAt(px, 39, 35), 0xFF0000u);
+}
+
+
+// A parent without WS_CLIPCHILDREN may draw over its children (here through
+// its whole-window DC, as skinned dialogs put their picture under shaped
+// children). Its children paint after it, whatever asked for the paint: the
+// parent's own invalidation, or a child's UpdateWindow while the parent
+// still waits to paint.
+TEST(Paint, ChildrenPaintAfterAParentThatDrawsOverThem) {
+  auto coveringParent = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m != WM_PAINT) return wintest::Default(h, m, wp, lp);
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    HDC whole = GetWindowDC(h);
+    RECT all{0, 0, 1000, 1000};
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(whole, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(h, whole);
+    return 0;
+  };
+  struct Row {
+    const char* name;
+    std::function<void(HWND parent, HWND child)> repaint;
+  };
+  const std::vector<Row> rows = {
+      {"parent invalidated", [](HWND parent, HWND) { InvalidateRect(parent, nullptr, TRUE); }},
+      {"part of the parent over the child invalidated",
+       [](HWND parent, HWND) {
+         const RECT part{15, 25, 20, 30};
+         InvalidateRect(parent, &part, TRUE);
+       }},
+      {"child updated first while both wait",
+       [](HWND parent, HWND child) {
+         InvalidateRect(parent, nullptr, TRUE);
+         InvalidateRect(child, nullptr, TRUE);
+         UpdateWindow(child);
+       }},
+      {"child moved", [](HWND, HWND child) { SetWindowPos(child, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestWindow top(coveringParent, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(top.hwnd(), nullptr, 0, 0, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    TestWindow child(Filling(RGB(0, 0, 255)), WS_CHILD | WS_VISIBLE, top.hwnd());
+    SetWindowPos(child.hwnd(), nullptr, 12, 20, 30, 15, SWP_NOZORDER);
+    plat::PumpPending();
+    row.repaint(top.hwnd(), child.hwnd());
+    plat::PumpPending();
+    plat::WindowPixels px;
+    ASSERT_TRUE(plat::GetWindowPixels(top.hwnd(), &px));
+    RECT at;
+    GetWindowRect(child.hwnd(), &at);
+    EXPECT_EQ(PixelAt(px, 5, 5), 0xFF0000u);
+    EXPECT_EQ(PixelAt(px, at.left, at.top), 0x0000FFu);
+    EXPECT_EQ(PixelAt(px, at.right - 1, at.bottom - 1), 0x0000FFu);
+  }
 }
 
 }  // namespace

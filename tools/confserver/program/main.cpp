@@ -1,10 +1,16 @@
-// confserver --port N [--address A]: runs the conference server until interrupted.
+// confserver [--port N] [--address A] [--max-links N]: runs the conference server until interrupted.
 #include "confserver/ConfServer.h"
 #include "confserver/ServerProgram.h"
 
 int main(int argc, char** argv) {
   confserver::ConfServer server;
   return toolserver::RunServerProgram(
-      argc, argv, "confserver", 7084, [&](int port, const std::string& address) { return server.Start(port, address); },
+      argc, argv, "confserver", 7084,
+      [&](const toolserver::ProgramOptions& options) {
+        server.SetClientLimit(options.maxLinks, [max = options.maxLinks](const std::string& peer) {
+          toolserver::ReportRefusedLink("confserver", max, peer);
+        });
+        return toolserver::Listening{server.Start(options.port, options.address), server.StartError()};
+      },
       [&] { server.Stop(); });
 }

@@ -60,15 +60,23 @@ ConfServer::ConfServer() = default;
 ConfServer::~ConfServer() { Stop(); }
 
 int ConfServer::Start(int port, const std::string& address) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) return 0;
-  const int on = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  startError_.clear();
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 ||
-      bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listenFd_, 64) != 0) {
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+    startError_ = "not an IPv4 address";
+    return 0;
+  }
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) {
+    startError_ = std::strerror(errno);
+    return 0;
+  }
+  const int on = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listenFd_, SOMAXCONN) != 0) {
+    startError_ = std::strerror(errno);
     ::close(listenFd_);
     listenFd_ = -1;
     return 0;
@@ -84,7 +92,6 @@ int ConfServer::Start(int port, const std::string& address) {
 
 void ConfServer::Stop() {
   if (listenFd_ < 0) return;
-  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -93,14 +100,16 @@ void ConfServer::Stop() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
   if (acceptThread_.joinable()) acceptThread_.join();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    threads.swap(clientThreads_);
-  }
-  for (std::thread& t : threads) t.join();
+  clientThreads_.JoinAll();
   ::close(listenFd_);
   ::close(wakeFd_);
   listenFd_ = wakeFd_ = -1;
+}
+
+void ConfServer::SetClientLimit(std::size_t maxClients, RefusalHandler onRefused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  maxClients_ = maxClients;
+  onRefused_ = std::move(onRefused);
 }
 
 void ConfServer::AcceptLoop() {
@@ -111,21 +120,36 @@ void ConfServer::AcceptLoop() {
       return;
     }
     if (fds[1].revents) return;
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peerLen = sizeof peer;
+    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto client = std::make_shared<Client>();
-    client->fd = fd;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
+    RefusalHandler refused;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) {
+        ::close(fd);
+        return;
+      }
+      if (maxClients_ == 0 || clients_.size() < maxClients_) {
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto client = std::make_shared<Client>();
+        client->fd = fd;
+        client->id = nextClientId_++;
+        clients_[client->id] = client;
+        clientThreads_.Start(client->id, [this, client] { ClientLoop(client); });
+        changed_.notify_all();
+        continue;
+      }
+      refused = onRefused_;
     }
-    client->id = nextClientId_++;
-    clients_[client->id] = client;
-    clientThreads_.emplace_back([this, client] { ClientLoop(client); });
-    changed_.notify_all();
+    ::close(fd);
+    if (refused) {
+      char text[INET_ADDRSTRLEN] = "?";
+      inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+      refused(std::string(text) + ":" + std::to_string(ntohs(peer.sin_port)));
+    }
   }
 }
 
@@ -137,11 +161,7 @@ void ConfServer::ClientLoop(std::shared_ptr<Client> client) {
     if (request.header.length > kServerPacketMaxBody) break;  // broken framing: drop the client
     request.body.resize(request.header.length);
     if (!RecvAll(client->fd, request.body.data(), request.body.size())) break;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      requests_.push_back(request);
-      changed_.notify_all();
-    }
+    Record(request);
     if (request.header.command == kServerCommandAlive) continue;
     if (std::optional<Reply> reply = Answer(request)) {
       if (reply->body.size() > static_cast<size_t>(kServerPacketMaxBody)) reply->body.resize(kServerPacketMaxBody);
@@ -152,6 +172,17 @@ void ConfServer::ClientLoop(std::shared_ptr<Client> client) {
   std::lock_guard<std::mutex> lock(mutex_);
   clients_.erase(client->id);
   ::close(client->fd);
+  changed_.notify_all();
+}
+
+void ConfServer::Record(const Request& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.push_back(request);
+  requestBytes_ += request.body.size();
+  while (requests_.size() > kRequestLogMaxCount || requestBytes_ > kRequestLogMaxBytes) {
+    requestBytes_ -= requests_.front().body.size();
+    requests_.pop_front();
+  }
   changed_.notify_all();
 }
 
@@ -218,7 +249,7 @@ bool ConfServer::WaitForClients(std::size_t count, int timeoutMs) const {
 
 std::vector<Request> ConfServer::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 std::vector<Request> ConfServer::RequestsFor(std::uint16_t command) const {
@@ -241,6 +272,7 @@ bool ConfServer::WaitForRequests(std::uint16_t command, std::size_t count, int t
 void ConfServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.clear();
+  requestBytes_ = 0;
 }
 
 }  // namespace confserver

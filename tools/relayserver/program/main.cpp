@@ -1,4 +1,4 @@
-// relayserver --port N [--address A]: runs the relay server until interrupted.
+// relayserver [--port N] [--address A] [--max-links N]: runs the relay server until interrupted.
 #include <optional>
 
 #include "confserver/ServerProgram.h"
@@ -9,9 +9,12 @@ int main(int argc, char** argv) {
   std::optional<relayserver::RelayServer> server;
   return toolserver::RunServerProgram(
       argc, argv, "relayserver", 7085,
-      [&](int port, const std::string& address) {
+      [&](const toolserver::ProgramOptions& options) {
         server.emplace();
-        return server->Start(port, address);
+        server->SetLinkLimit(options.maxLinks, [max = options.maxLinks](const std::string& peer) {
+          toolserver::ReportRefusedLink("relayserver", max, peer);
+        });
+        return toolserver::Listening{server->Start(options.port, options.address), server->StartError()};
       },
       [&] { server->Stop(); });
 }

@@ -1,9 +1,13 @@
 #include "relayserver/RelayServer.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -32,7 +36,29 @@ struct RelayServer::Connection {
   }
 };
 
-RelayServer::RelayServer() { UDT::startup(); }
+namespace {
+
+// The library's bind error loses the system's reason; a plain UDP socket bound
+// to the same address finds it again (the library binds one the same way).
+std::string BindFailureReason(const sockaddr_in& address) {
+  std::string reason = UDT::getlasterror().getErrorMessage();
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe >= 0) {
+    if (bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) reason = std::strerror(errno);
+    ::close(probe);
+  }
+  return reason;
+}
+
+}  // namespace
+
+RelayServer::RelayServer() {
+  // The library gives each link buffers of 50 to 400 KB. Past a fixed threshold
+  // the allocator maps such blocks on their own and unmaps them when freed
+  // (its moving threshold would keep them); ReturnMemoryLoop hands back the rest.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024);
+  UDT::startup();
+}
 
 RelayServer::~RelayServer() {
   Stop();
@@ -40,16 +66,24 @@ RelayServer::~RelayServer() {
 }
 
 int RelayServer::Start(int port, const std::string& address) {
-  listen_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
-  if (listen_ == UDT::INVALID_SOCK) return 0;
-  const int mss = 1472;
-  UDT::setsockopt(listen_, 0, UDT_MSS, &mss, sizeof mss);
+  startError_.clear();
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 ||
-      UDT::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == UDT::ERROR ||
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+    startError_ = "not an IPv4 address";
+    return 0;
+  }
+  listen_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
+  if (listen_ == UDT::INVALID_SOCK) {
+    startError_ = UDT::getlasterror().getErrorMessage();
+    return 0;
+  }
+  const int mss = 1472;
+  UDT::setsockopt(listen_, 0, UDT_MSS, &mss, sizeof mss);
+  if (UDT::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == UDT::ERROR ||
       UDT::listen(listen_, 64) == UDT::ERROR) {
+    startError_ = BindFailureReason(sa);
     UDT::close(listen_);
     listen_ = UDT::INVALID_SOCK;
     return 0;
@@ -59,22 +93,26 @@ int RelayServer::Start(int port, const std::string& address) {
   port_ = ntohs(sa.sin_port);
   stopping_ = false;
   acceptThread_ = std::thread([this] { AcceptLoop(); });
+  memoryThread_ = std::thread([this] { ReturnMemoryLoop(); });
   return port_;
 }
 
 void RelayServer::Stop() {
   if (listen_ == UDT::INVALID_SOCK) return;
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  memoryWake_.notify_all();
+  if (memoryThread_.joinable()) memoryThread_.join();
   UDT::close(listen_);
   if (acceptThread_.joinable()) acceptThread_.join();
   listen_ = UDT::INVALID_SOCK;
-  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& c : connections_) UDT::close(c->socket);
-    threads.swap(threads_);
   }
-  for (std::thread& t : threads) t.join();
+  threads_.JoinAll();
   std::lock_guard<std::mutex> lock(mutex_);
   connections_.clear();
 }
@@ -98,15 +136,30 @@ void RelayServer::AcceptLoop() {
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     connection->info.address = text;
     connection->info.port = ntohs(peer.sin_port);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
-      UDT::close(socket);
-      return;
+    std::function<void(const std::string&)> refused;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) {
+        UDT::close(socket);
+        return;
+      }
+      if (maxLinks_ == 0 || connections_.size() < maxLinks_) {
+        connections_.push_back(connection);
+        threads_.Start(nextLinkId_++, [this, connection] { ConnectionLoop(connection); });
+        changed_.notify_all();
+        continue;
+      }
+      refused = onRefused_;
     }
-    connections_.push_back(connection);
-    threads_.emplace_back([this, connection] { ConnectionLoop(connection); });
-    changed_.notify_all();
+    UDT::close(socket);
+    if (refused) refused(connection->info.address + ":" + std::to_string(connection->info.port));
   }
+}
+
+void RelayServer::SetLinkLimit(std::size_t maxLinks, std::function<void(const std::string& peer)> onRefused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  maxLinks_ = maxLinks;
+  onRefused_ = std::move(onRefused);
 }
 
 void RelayServer::ConnectionLoop(std::shared_ptr<Connection> connection) {
@@ -124,9 +177,26 @@ void RelayServer::ConnectionLoop(std::shared_ptr<Connection> connection) {
   Drop(*connection);
 }
 
+// The library frees a closed link's buffers from its own collector thread
+// about a second after the close, and the allocator keeps freed small blocks.
+// For a few seconds after a link ends, free memory is handed back each second.
+void RelayServer::ReturnMemoryLoop() {
+  using namespace std::chrono_literals;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    memoryWake_.wait_for(lock, 1s);
+    if (std::chrono::steady_clock::now() - lastLinkEnd_ < 4s) {
+      lock.unlock();
+      malloc_trim(0);
+      lock.lock();
+    }
+  }
+}
+
 void RelayServer::Drop(Connection& connection) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    lastLinkEnd_ = std::chrono::steady_clock::now();
     connection.dropped = true;
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
       if (it->get() == &connection) {

@@ -3,6 +3,9 @@
 // port; join and exit are answered; conference packets go to the other members
 // of the same conference, member packets to the named member, address packets
 // to the member at that address; logout drops the member.
+//
+// A link's thread is joined as soon as the link ends, and a link limit
+// refuses links beyond it, so many links over time cost nothing once closed.
 #pragma once
 
 #include <udt/udt.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "RelayPacket.h"
+#include "confserver/LinkThreads.h"
 
 namespace relayserver {
 
@@ -44,6 +48,12 @@ class RelayServer {
   int Start(int port = 0, const std::string& address = "127.0.0.1");
   void Stop();
   int Port() const { return port_; }
+  // Why the last Start failed (with the system's reason), empty after a success.
+  const std::string& StartError() const { return startError_; }
+
+  // At most `maxLinks` links at once (0: no limit). A link beyond it is closed
+  // at once and `onRefused` is told the peer ("a.b.c.d:port").
+  void SetLinkLimit(std::size_t maxLinks, std::function<void(const std::string& peer)> onRefused = {});
 
   // Leaves requests of `type` (login, join, exit) unanswered while set.
   void SetSilent(std::uint8_t type, bool silent);
@@ -66,17 +76,25 @@ class RelayServer {
   static void Queue(Outbox& out, const std::shared_ptr<Connection>& to, std::string_view bytes);
   static std::string Reply(std::uint8_t type, std::uint32_t conferenceId, std::string_view payload);
   void Drop(Connection& connection);
+  void ReturnMemoryLoop();
 
   UDTSOCKET listen_ = UDT::INVALID_SOCK;
   int port_ = 0;
+  std::string startError_;
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
+  std::thread memoryThread_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::shared_ptr<Connection>> connections_;
-  std::vector<std::thread> threads_;
+  toolserver::LinkThreads threads_;
+  int nextLinkId_ = 1;
+  std::size_t maxLinks_ = 0;
+  std::function<void(const std::string& peer)> onRefused_;
   std::set<std::uint8_t> silent_;
+  std::condition_variable memoryWake_;
+  std::chrono::steady_clock::time_point lastLinkEnd_{};
 };
 
 }  // namespace relayserver

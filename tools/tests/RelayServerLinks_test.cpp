@@ -1,0 +1,124 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <udt/udt.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Footprint.h"
+#include "relayserver/RelayServer.h"
+
+namespace {
+
+// One UDT link to the server. Every link of a test leaves from one local UDP
+// port, so the client side of the library keeps one socket and its two
+// threads however many links come and go.
+class Link {
+ public:
+  Link(int serverPort, int localPort) {
+    socket_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
+    const bool reuse = true;
+    UDT::setsockopt(socket_, 0, UDT_REUSEADDR, &reuse, sizeof reuse);
+    const linger noLinger{0, 0};
+    UDT::setsockopt(socket_, 0, UDT_LINGER, &noLinger, sizeof noLinger);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(localPort));
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    UDT::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in sa = local;
+    sa.sin_port = htons(static_cast<std::uint16_t>(serverPort));
+    connected_ = UDT::connect(socket_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != UDT::ERROR;
+  }
+  ~Link() { UDT::close(socket_); }
+  bool connected() const { return connected_; }
+
+ private:
+  UDTSOCKET socket_;
+  bool connected_ = false;
+};
+
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  close(fd);
+  return ntohs(sa.sin_port);
+}
+
+class RelayServerLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UDT::startup();
+    ASSERT_NE(server_.Start(), 0);
+    // The first link binds the shared local port; later links reuse it.
+    first_ = std::make_unique<Link>(server_.Port(), 0);
+  }
+  void TearDown() override {
+    first_.reset();
+    server_.Stop();
+    UDT::cleanup();
+  }
+  bool WaitForLinks(std::size_t count) {
+    return server_.WaitFor([&](const std::vector<relayserver::MemberInfo>& m) { return m.size() == count; }, 10000);
+  }
+
+  relayserver::RelayServer server_;
+  std::unique_ptr<Link> first_;
+};
+
+TEST_F(RelayServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
+  ASSERT_TRUE(first_->connected());
+  const int localPort = FreeUdpPort();
+  auto cycle = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      Link link(server_.Port(), localPort);
+      ASSERT_TRUE(link.connected()) << "link " << i;
+    }
+    ASSERT_TRUE(WaitForLinks(1));
+  };
+  cycle(50);
+  const Footprint start = Footprint::Now();
+  cycle(5000);
+  // Ended link threads are joined, and the memory of closed links goes back to
+  // the system within a few seconds (the library frees it late).
+  ASSERT_TRUE(WaitUntil([&] {
+    const Footprint now = Footprint::Now();
+    return now.threads <= start.threads + 1 && now.residentKb <= start.residentKb + 32 * 1024;
+  }));
+  const Footprint end = Footprint::Now();
+  // Not one mapping per link: an ended thread that is never joined keeps its stack mapped.
+  EXPECT_LE(end.mappings, start.mappings + 200);
+  EXPECT_LE(end.residentKb, start.residentKb + 32 * 1024);
+}
+
+TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {
+  std::mutex mutex;
+  std::vector<std::string> refused;
+  server_.SetLinkLimit(2, [&](const std::string& peer) {
+    std::lock_guard<std::mutex> lock(mutex);
+    refused.push_back(peer);
+  });
+  auto second = std::make_unique<Link>(server_.Port(), 0);
+  ASSERT_TRUE(WaitForLinks(2));
+  Link third(server_.Port(), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return refused.size() == 1;
+  }));
+  EXPECT_EQ(refused[0].rfind("127.0.0.1:", 0), 0u) << refused[0];
+  EXPECT_EQ(server_.Members().size(), 2u);
+
+  second.reset();
+  ASSERT_TRUE(WaitForLinks(1));
+  Link fourth(server_.Port(), 0);
+  ASSERT_TRUE(fourth.connected());
+  EXPECT_TRUE(WaitForLinks(2));
+}
+
+}  // namespace

@@ -34,6 +34,16 @@ function(plmt_library target kind)
   plmt_warnings(${target})
 endfunction()
 
+# Each test program gets a runtime folder of its own (XDG_RUNTIME_DIR), so the
+# endpoints of programs elsewhere on the machine never change what, or how fast,
+# a test finds.
+function(plmt_test_runtime_folder name out)
+  set(folder ${CMAKE_BINARY_DIR}/test-runtime/${name})
+  file(MAKE_DIRECTORY ${folder})
+  file(CHMOD ${folder} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
 # plmt_tests(<name> [DEPS ...]) builds <folder>/tests/*.cpp into <name> and registers each test with ctest.
 function(plmt_tests name)
   if(NOT PLMT_BUILD_TESTS)
@@ -49,7 +59,8 @@ function(plmt_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PLMT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   plmt_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  plmt_test_runtime_folder(${name} runtime)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_RUNTIME_DIR=${runtime})
 endfunction()
 
 # plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>]) builds a test
@@ -69,5 +80,6 @@ function(plmt_test_program name)
     add_dependencies(${name} ${program})
   endif()
   plmt_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  plmt_test_runtime_folder(${name} runtime)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT XDG_RUNTIME_DIR=${runtime})
 endfunction()

@@ -232,6 +232,8 @@ void RegisterViewClass() {
     wc.lpfnWndProc = ViewProc;
     wc.lpszClassName = kClassName;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    // Its fetch message carries an address: never from another program.
+    plat::KeepClassPrivate(kClassName);
     return RegisterClass(&wc) != 0;
   }();
   (void)registered;

@@ -12,13 +12,15 @@ void DestroyState(HWND hwnd) {
   SetWindowLongPtr(hwnd, 0, 0);
 }
 
-void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle) {
+void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle, DWORD secretTextStyle) {
   WNDCLASS wc{};
   wc.style = classStyle | CS_GLOBALCLASS;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = kStateExtra;
   wc.lpszClassName = name;
   RegisterClass(&wc);  // an existing registration stays
+  // Control messages take addresses in their parameters: never from another program.
+  plat::KeepClassPrivate(name, secretTextStyle);
 }
 
 bool HandleCommon(HWND hwnd, ControlBase* state, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -29,7 +29,9 @@ T* CreateState(HWND hwnd) {
 void DestroyState(HWND hwnd);
 
 // Registers a control class with the state slot.
-void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle = CS_DBLCLKS);
+// Registers a control class, private to this program (see plat::KeepClassPrivate);
+// windows with a bit of `secretTextStyle` hide their text from other programs.
+void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle = CS_DBLCLKS, DWORD secretTextStyle = 0);
 
 // Messages every control answers the same way (fonts, enable, destroy).
 // True when handled; `*result` holds the answer.

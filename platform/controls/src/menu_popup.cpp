@@ -388,6 +388,7 @@ void RegisterPopupClass() {
     wc.cbWndExtra = sizeof(void*);
     wc.lpszClassName = kPopupClass;
     RegisterClass(&wc);
+    plat::KeepClassPrivate(wc.lpszClassName);
   });
 }
 

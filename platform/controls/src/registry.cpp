@@ -11,7 +11,7 @@ void RegisterStandardControls() {
     using namespace ctl;
     RegisterControlClass(WC_STATIC, StaticProc);
     RegisterControlClass(WC_BUTTON, ButtonProc);
-    RegisterControlClass(WC_EDIT, EditProc);
+    RegisterControlClass(WC_EDIT, EditProc, CS_DBLCLKS, ES_PASSWORD);
     RegisterControlClass(WC_LISTBOX, ListBoxProc);
     RegisterControlClass(WC_COMBOBOX, ComboBoxProc);
     RegisterControlClass(kComboListClass, ComboListProc);

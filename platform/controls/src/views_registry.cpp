@@ -20,9 +20,9 @@ void RegisterViewControls() {
     RegisterControlClass(WC_LISTVIEW, ListViewProc);
     RegisterControlClass(WC_HEADER, HeaderProc);
     RegisterControlClass(WC_TREEVIEW, TreeViewProc);
-    RegisterControlClass(RICHEDIT_CLASSA, RichEditProc);
-    RegisterControlClass(RICHEDIT_CLASSW, RichEditProc);
-    RegisterControlClass(MSFTEDIT_CLASS, RichEditProc);
+    RegisterControlClass(RICHEDIT_CLASSA, RichEditProc, CS_DBLCLKS, ES_PASSWORD);
+    RegisterControlClass(RICHEDIT_CLASSW, RichEditProc, CS_DBLCLKS, ES_PASSWORD);
+    RegisterControlClass(MSFTEDIT_CLASS, RichEditProc, CS_DBLCLKS, ES_PASSWORD);
   });
 }
 const int registeredAtLoad = (RegisterViewControls(), 0);

@@ -15,7 +15,21 @@
 // Changes to a window are filtered as the notice they cause (WM_STYLECHANGING,
 // WM_WINDOWPOSCHANGING, WM_SHOWWINDOW, WM_PARENTNOTIFY).
 // The receiver takes the sender's process id from the socket's peer credentials.
+//
+// What another program cannot do here, whatever it sends:
+// - deliver a message whose parameters may carry an address (system messages
+//   outside SafeFromAnotherProgram, and the own messages of private classes:
+//   the platform's controls and the browser view), nor read the text of a
+//   secret-text window (a password edit);
+// - make this program hold memory it has not sent: a frame grows with the
+//   bytes that arrived, at most kMaxFrame;
+// - hold more than kMaxConnectionsPerPeer connections at once, or keep one
+//   open without sending its request for longer than kRequestTimeoutMs.
+// Searches across programs ask every program at once and wait at most
+// kSearchBudgetMs: a stopped or hung program only drops out of the answer.
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,10 +37,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
 #include <thread>
+
+#include "plat/clock.h"
 
 #include "winimpl.h"
 
@@ -35,6 +57,10 @@ namespace {
 
 enum Op : BYTE { kSend = 1, kPost = 2, kSummary = 3, kList = 4, kSetLong = 5, kSetPos = 6, kShow = 7, kSetParent = 8 };
 constexpr std::uint32_t kMaxFrame = 64u << 20;
+constexpr std::size_t kFrameStep = 64u << 10;  // bytes read (and allocated) at a time
+constexpr int kMaxConnectionsPerPeer = 16;
+constexpr std::uint64_t kRequestTimeoutMs = 5000;  // platform clock, to receive a whole request
+constexpr int kSearchBudgetMs = 80;  // real time, for all programs of one search (answers within 100 ms)
 
 // ----- encoding
 struct Writer {
@@ -138,11 +164,44 @@ bool WriteFrame(int fd, const std::string& body) {
   return WriteAll(fd, &len, sizeof len) && WriteAll(fd, body.data(), body.size());
 }
 
-bool ReadFrame(int fd, std::string* body) {
+// Reads a frame; the body grows by at most kFrameStep per read, so a declared
+// size costs memory only as its bytes arrive. `readAll` does the waiting.
+template <class ReadAllFn>
+bool ReadFrameWith(ReadAllFn readAll, std::string* body) {
   std::uint32_t len;
-  if (!ReadAll(fd, &len, sizeof len) || len > kMaxFrame) return false;
-  body->resize(len);
-  return ReadAll(fd, body->data(), len);
+  if (!readAll(&len, sizeof len) || len > kMaxFrame) return false;
+  body->clear();
+  while (body->size() < len) {
+    const std::size_t have = body->size();
+    const std::size_t step = std::min<std::size_t>(kFrameStep, len - have);
+    body->resize(have + step);
+    if (!readAll(body->data() + have, step)) return false;
+  }
+  return true;
+}
+
+bool ReadFrame(int fd, std::string* body) {
+  return ReadFrameWith([fd](void* data, std::size_t n) { return ReadAll(fd, data, n); }, body);
+}
+
+// ReadAll for a request: ends when kRequestTimeoutMs of platform-clock time
+// pass before the bytes have arrived (the socket is polled in short slices so
+// that a manual clock's advance is seen).
+bool ReadAllBefore(int fd, void* data, std::size_t n, std::uint64_t deadlineMs) {
+  auto* p = static_cast<char*>(data);
+  while (n) {
+    if (plat::GetClock().NowMs() >= deadlineMs) return false;
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 50);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    const ssize_t k = ::recv(fd, p, n, MSG_DONTWAIT);
+    if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
 }
 
 std::string& FolderCache() {
@@ -172,32 +231,52 @@ std::string SocketPath(DWORD pid) {
   return folder.empty() ? std::string() : folder + "/" + std::to_string(pid) + ".sock";
 }
 
-int Connect(DWORD pid) {
-  const std::string path = SocketPath(pid);
+// How long an exchange may take once its request is sent.
+enum class Wait {
+  kQuery,   // answered by the endpoint's thread at once: the search budget
+  kAct,     // changes a window, which may wait for the window's thread
+  kHandler  // a send: as long as the other program's handler runs
+};
+
+sockaddr_un EndpointAddress(const std::string& path) {
   sockaddr_un addr{};
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return addr;
+}
+
+// Connects to a program's endpoint. A connect and each read or write of a
+// query gives up after the search budget; a program that stopped accepting
+// (its queue of connections is full) does not hold the caller.
+int Connect(DWORD pid, Wait wait) {
+  const std::string path = SocketPath(pid);
+  if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) return -1;
+  const sockaddr_un addr = EndpointAddress(path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  const timeval query{0, kSearchBudgetMs * 1000}, act{5, 0};
+  if (wait != Wait::kHandler) {
+    const timeval& limit = wait == Wait::kQuery ? query : act;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  } else {
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &query, sizeof query);  // the connect only
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
     return -1;
+  }
+  if (wait == Wait::kHandler) {
+    const timeval none{0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
   }
   return fd;
 }
 
 // One request and its answer; false when the other program cannot be reached.
-// Only a send may wait as long as its handler runs; the rest are answered by
-// the other program's endpoint at once, so a program that stopped answering
-// does not hold up a search for long.
-bool Exchange(DWORD pid, const std::string& request, std::string* answer, bool mayWaitLong = false) {
-  const int fd = Connect(pid);
+bool Exchange(DWORD pid, const std::string& request, std::string* answer, Wait wait) {
+  const int fd = Connect(pid, wait);
   if (fd < 0) return false;
-  if (!mayWaitLong) {
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  }
   const bool ok = WriteFrame(fd, request) && ReadFrame(fd, answer);
   ::close(fd);
   return ok;
@@ -221,6 +300,66 @@ bool SafeFromAnotherProgram(UINT msg) {
   }
 }
 
+// Classes whose own messages may carry addresses, and the style bits that make
+// a window's text secret, by lower-case class name.
+std::mutex& PrivateClassMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<std::string, DWORD>& PrivateClasses() {
+  static auto* classes = new std::map<std::string, DWORD>;
+  return *classes;
+}
+
+std::string LowerClassName(HWND hwnd) {
+  char name[256] = {};
+  GetClassName(hwnd, name, sizeof name);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The private-class rule of a window of this program: whether it is private,
+// and its secret-text style bits.
+bool PrivateClassOf(HWND hwnd, DWORD* secretTextStyle) {
+  const std::string name = LowerClassName(hwnd);
+  std::lock_guard<std::mutex> lock(PrivateClassMutex());
+  auto it = PrivateClasses().find(name);
+  if (it == PrivateClasses().end()) return false;
+  if (secretTextStyle) *secretTextStyle = it->second;
+  return true;
+}
+
+bool HasSecretText(HWND hwnd) {
+  DWORD secret = 0;
+  return PrivateClassOf(hwnd, &secret) && (static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)) & secret) != 0;
+}
+
+void LogRefusal(DWORD sender, HWND hwnd, UINT msg, const char* why) {
+  std::fprintf(stderr, "palomet: refused message 0x%04X from process %u to a window of class \"%s\": %s\n", msg,
+               static_cast<unsigned>(sender), LowerClassName(hwnd).c_str(), why);
+}
+
+// Whether `msg` from another program may reach `hwnd` (a window of ours); a
+// refusal is logged.
+bool DeliverableFromAnotherProgram(DWORD sender, HWND hwnd, UINT msg) {
+  if (!SafeFromAnotherProgram(msg)) return false;
+  if (msg >= WM_USER && PrivateClassOf(hwnd, nullptr)) {
+    LogRefusal(sender, hwnd, msg, "messages of this class stay in their program");
+    return false;
+  }
+  if (msg == WM_GETTEXTLENGTH && HasSecretText(hwnd)) {
+    LogRefusal(sender, hwnd, msg, "its text is secret");
+    return false;
+  }
+  return true;
+}
+
+// What another program sees of a window of ours.
+void HideSecrets(WindowSummary* s) {
+  if (HasSecretText(s->hwnd)) s->text.clear();
+}
+
 std::mutex& FilterMutex() {
   static auto* m = new std::mutex;
   return *m;
@@ -231,16 +370,11 @@ plat::ForeignMessageFilter& Filter() {
 }
 
 // ----- the endpoint
-void Serve(int fd) {
-  ucred cred{};
-  socklen_t credLen = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) {
-    ::close(fd);
-    return;
-  }
-  const DWORD sender = static_cast<DWORD>(cred.pid);
+void Serve(int fd, DWORD sender) {
   std::string body;
-  if (!ReadFrame(fd, &body) || body.empty()) {
+  const std::uint64_t deadline = plat::GetClock().NowMs() + kRequestTimeoutMs;
+  const auto readRequest = [fd, deadline](void* data, std::size_t n) { return ReadAllBefore(fd, data, n, deadline); };
+  if (!ReadFrameWith(readRequest, &body) || body.empty()) {
     ::close(fd);
     return;
   }
@@ -268,7 +402,8 @@ void Serve(int fd) {
       // The size must match what arrived exactly; the target must be ours; copy
       // data comes with its bytes and only with WM_COPYDATA.
       if (r.ok && r.left == 0 && plat::WindowHandleProcess(hwnd) == ProcessId() && copy == (msg == WM_COPYDATA) &&
-          SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg))
+          LocalSummary(hwnd, nullptr) && DeliverableFromAnotherProgram(sender, hwnd, msg) &&
+          ForeignAllowed(sender, hwnd, msg))
         result = SendFromForeign(sender, hwnd, msg, wp, lp, &ok);
       w.Put<BYTE>(ok ? 1 : 0);
       w.Put<std::int64_t>(ok ? result : 0);
@@ -280,7 +415,8 @@ void Serve(int fd) {
       const WPARAM wp = r.Get<std::uint64_t>();
       const LPARAM lp = r.Get<std::int64_t>();
       const bool ok = r.ok && plat::WindowHandleProcess(hwnd) == ProcessId() && msg != WM_COPYDATA &&
-                      SafeFromAnotherProgram(msg) && ForeignAllowed(sender, hwnd, msg) && LocalSummary(hwnd, nullptr);
+                      LocalSummary(hwnd, nullptr) && DeliverableFromAnotherProgram(sender, hwnd, msg) &&
+                      ForeignAllowed(sender, hwnd, msg);
       w.Put<BYTE>(ok ? 1 : 0);
       // The answer goes out before the message is queued: a message that ends
       // this program (a quit) must not cost the poster its answer.
@@ -294,6 +430,7 @@ void Serve(int fd) {
       WindowSummary s;
       const bool ok = r.ok && LocalSummary(hwnd, &s);
       w.Put<BYTE>(ok ? 1 : 0);
+      if (ok) HideSecrets(&s);
       if (ok) PutSummary(w, s);
       break;
     }
@@ -346,9 +483,12 @@ void Serve(int fd) {
       break;
     }
     case kList: {
-      const auto all = LocalTopLevelWindows();
+      auto all = LocalTopLevelWindows();
       w.Put<std::uint32_t>(static_cast<std::uint32_t>(all.size()));
-      for (const auto& s : all) PutSummary(w, s);
+      for (auto& s : all) {
+        HideSecrets(&s);
+        PutSummary(w, s);
+      }
       break;
     }
     default:
@@ -356,6 +496,31 @@ void Serve(int fd) {
   }
   WriteFrame(fd, w.out);
   ::close(fd);
+}
+
+// Connections being served, by the process at the other end.
+class ConnectionCounts {
+ public:
+  bool Enter(DWORD peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int& count = counts_[peer];
+    if (count >= kMaxConnectionsPerPeer) return false;
+    ++count;
+    return true;
+  }
+  void Leave(DWORD peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--counts_[peer] <= 0) counts_.erase(peer);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<DWORD, int> counts_;
+};
+
+ConnectionCounts& PeerConnections() {
+  static auto* counts = new ConnectionCounts;
+  return *counts;
 }
 
 void RemoveSocketAtExit() {
@@ -388,7 +553,23 @@ void StartEndpoint() {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
       }
-      std::thread(Serve, c).detach();
+      ucred cred{};
+      socklen_t credLen = sizeof cred;
+      if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0) {
+        ::close(c);
+        continue;
+      }
+      const DWORD sender = static_cast<DWORD>(cred.pid);
+      if (!PeerConnections().Enter(sender)) {
+        ::close(c);  // that program holds enough connections already
+        continue;
+      }
+      const timeval answerLimit{5, 0};  // a reader that never reads does not hold the thread
+      ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &answerLimit, sizeof answerLimit);
+      std::thread([c, sender] {
+        Serve(c, sender);
+        PeerConnections().Leave(sender);
+      }).detach();
     }
   }).detach();
 }
@@ -457,7 +638,7 @@ bool ForeignSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeoutMs, LRES
   const DWORD pid = plat::WindowHandleProcess(hwnd);
   std::thread([pending, pid, request = std::move(w.out)] {
     std::string answer;
-    bool ok = Exchange(pid, request, &answer, true);
+    bool ok = Exchange(pid, request, &answer, Wait::kHandler);
     LRESULT value = 0;
     if (ok) {
       Reader r{answer.data(), answer.size()};
@@ -486,7 +667,7 @@ bool ForeignPost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   w.Put<std::uint64_t>(wp);
   w.Put<std::int64_t>(lp);
   std::string answer;
-  return Exchange(plat::WindowHandleProcess(hwnd), w.out, &answer) && !answer.empty() && answer[0] == 1;
+  return Exchange(plat::WindowHandleProcess(hwnd), w.out, &answer, Wait::kAct) && !answer.empty() && answer[0] == 1;
 }
 
 bool ForeignSummary(HWND hwnd, WindowSummary* out) {
@@ -496,7 +677,7 @@ bool ForeignSummary(HWND hwnd, WindowSummary* out) {
   w.Put<BYTE>(kSummary);
   w.Put<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hwnd));
   std::string answer;
-  if (!Exchange(pid, w.out, &answer)) return false;
+  if (!Exchange(pid, w.out, &answer, Wait::kQuery)) return false;
   Reader r{answer.data(), answer.size()};
   if (r.Get<BYTE>() != 1) return false;
   WindowSummary s = GetSummary(r);
@@ -508,7 +689,7 @@ bool ForeignSummary(HWND hwnd, WindowSummary* out) {
 namespace {
 // Sends a request to a window's owner; the answer's first byte says whether it was done.
 bool Request(HWND hwnd, const Writer& w, Reader* answerOut, std::string* storage) {
-  if (!Exchange(plat::WindowHandleProcess(hwnd), w.out, storage) || storage->empty()) return false;
+  if (!Exchange(plat::WindowHandleProcess(hwnd), w.out, storage, Wait::kAct) || storage->empty()) return false;
   *answerOut = Reader{storage->data(), storage->size()};
   return answerOut->Get<BYTE>() == 1 && answerOut->ok;
 }
@@ -570,18 +751,76 @@ bool ForeignSetParent(HWND child, HWND parent, POINT parentClientOrigin, HWND* o
 }
 
 std::vector<WindowSummary> ForeignTopLevelWindows() {
-  std::vector<WindowSummary> all;
   Writer w;
   w.Put<BYTE>(kList);
+  std::string request;
+  const auto len = static_cast<std::uint32_t>(w.out.size());
+  request.append(reinterpret_cast<const char*>(&len), sizeof len);
+  request += w.out;
+
+  // Every program is asked at once; answers are gathered until the budget ends.
+  struct Asked {
+    DWORD pid;
+    int fd;
+    std::string bytes;
+    bool done = false;
+  };
+  std::vector<Asked> asked;
   for (DWORD pid : PeerProcesses()) {
-    std::string answer;
-    if (!Exchange(pid, w.out, &answer)) continue;
-    Reader r{answer.data(), answer.size()};
+    const std::string path = SocketPath(pid);
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) continue;
+    const sockaddr_un addr = EndpointAddress(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) continue;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      // Nobody listens there: an endpoint left behind by a program that ended.
+      if (errno == ECONNREFUSED) ::unlink(path.c_str());
+      ::close(fd);
+      continue;
+    }
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+      ::close(fd);
+      continue;
+    }
+    asked.push_back({pid, fd, {}});
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSearchBudgetMs);
+  for (;;) {
+    std::vector<pollfd> waiting;
+    for (const Asked& a : asked)
+      if (!a.done) waiting.push_back({a.fd, POLLIN, 0});
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (waiting.empty() || left.count() <= 0) break;
+    if (::poll(waiting.data(), waiting.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (Asked& a : asked) {
+      if (a.done) continue;
+      char buffer[kFrameStep];
+      const ssize_t n = ::recv(a.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n <= 0) {
+        a.done = true;
+        continue;
+      }
+      a.bytes.append(buffer, static_cast<std::size_t>(n));
+      std::uint32_t size = 0;
+      if (a.bytes.size() >= sizeof size) std::memcpy(&size, a.bytes.data(), sizeof size);
+      if (a.bytes.size() >= sizeof size && (size > kMaxFrame || a.bytes.size() >= sizeof size + size)) a.done = true;
+    }
+  }
+
+  std::vector<WindowSummary> all;
+  for (Asked& a : asked) {
+    ::close(a.fd);
+    std::uint32_t size = 0;
+    if (a.bytes.size() < sizeof size) continue;  // no answer in time: stopped or hung
+    std::memcpy(&size, a.bytes.data(), sizeof size);
+    if (a.bytes.size() != sizeof size + size) continue;
+    Reader r{a.bytes.data() + sizeof size, size};
     const std::uint32_t count = r.Get<std::uint32_t>();
     for (std::uint32_t i = 0; i < count && r.ok; ++i) {
       WindowSummary s = GetSummary(r);
       // A program speaks only for its own windows.
-      if (r.ok && plat::WindowHandleProcess(s.hwnd) == pid) all.push_back(std::move(s));
+      if (r.ok && plat::WindowHandleProcess(s.hwnd) == a.pid) all.push_back(std::move(s));
     }
   }
   return all;
@@ -590,6 +829,13 @@ std::vector<WindowSummary> ForeignTopLevelWindows() {
 }  // namespace plat::win
 
 namespace plat {
+
+void KeepClassPrivate(const char* className, DWORD secretTextStyle) {
+  std::string lower = className ? className : "";
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> lock(win::PrivateClassMutex());
+  win::PrivateClasses()[lower] = secretTextStyle;
+}
 
 void SetForeignMessageFilter(ForeignMessageFilter filter) {
   std::lock_guard<std::mutex> lock(win::FilterMutex());

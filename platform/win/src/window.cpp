@@ -554,6 +554,17 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 namespace {
 thread_local plat::WindowCreationHook tlsCreationHook;
+
+// A window's rectangle within what the drawing layer can hold: each side at
+// most kMaxWindowSide, and corners that stay in range (a size asked by another
+// program or a broken caller must not make a surface the layer cannot hold).
+RECT BoundedRect(int x, int y, int width, int height) {
+  constexpr int kMaxWindowSide = 32767;
+  constexpr int kMaxCoordinate = 1 << 24;
+  x = std::clamp(x, -kMaxCoordinate, kMaxCoordinate);
+  y = std::clamp(y, -kMaxCoordinate, kMaxCoordinate);
+  return RECT{x, y, x + std::clamp(width, 0, kMaxWindowSide), y + std::clamp(height, 0, kMaxWindowSide)};
+}
 }  // namespace
 
 plat::WindowCreationHook plat::SetWindowCreationHook(WindowCreationHook hook) {
@@ -623,7 +634,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       width = w->parent ? 0 : screen.cx * 3 / 4;
       height = w->parent ? 0 : screen.cy * 3 / 4;
     }
-    w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    w->rect = BoundedRect(x, y, width, height);
     w->normalRect = w->rect;
     g.windows[static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(hwnd) & 0xFFFFFFFFu)] = w;
     // New children go below their siblings (so creation order is tab order);
@@ -1015,11 +1026,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     const RECT old = w->rect;
     if (!(pos.flags & SWP_NOMOVE) && (pos.x != old.left || pos.y != old.top)) moved = true;
     if (!(pos.flags & SWP_NOSIZE) && (pos.cx != old.right - old.left || pos.cy != old.bottom - old.top)) sized = true;
-    const LONG left = moved ? pos.x : old.left;
-    const LONG top = moved ? pos.y : old.top;
-    const LONG width = sized ? std::max(0, pos.cx) : old.right - old.left;
-    const LONG height = sized ? std::max(0, pos.cy) : old.bottom - old.top;
-    w->rect = RECT{left, top, left + width, top + height};
+    w->rect = BoundedRect(moved ? pos.x : old.left, moved ? pos.y : old.top, sized ? pos.cx : old.right - old.left,
+                          sized ? pos.cy : old.bottom - old.top);
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
     if (!(pos.flags & SWP_NOZORDER)) PlaceLocked(*w, pos.hwndInsertAfter);
     if ((pos.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {

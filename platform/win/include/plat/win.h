@@ -1168,6 +1168,11 @@ DWORD GetSendingProcessId();
 // return 0 to their sender and refused posts are dropped. Default: deliver all.
 using ForeignMessageFilter = std::function<bool(DWORD senderPid, HWND target, UINT msg)>;
 void SetForeignMessageFilter(ForeignMessageFilter filter);
+// Keeps the windows of `className` private to this program: their own messages
+// (WM_USER and above, which may carry addresses) are refused from another
+// program, and when a window's style has a bit of `secretTextStyle` (a password
+// edit) another program gets neither its text nor its length.
+void KeepClassPrivate(const char* className, DWORD secretTextStyle = 0);
 
 struct WindowSummary {
   HWND hwnd = nullptr;

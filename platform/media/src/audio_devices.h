@@ -62,6 +62,10 @@ std::unique_ptr<AudioPort> OpenAudioPort(const std::shared_ptr<AudioDevice>& dev
 // Scales PCM samples (8-bit unsigned or 16-bit signed) by `gain`, clamping.
 void ScaleSamples(std::uint8_t* data, std::size_t bytes, int bitsPerSample, double gain);
 
+// Sets the volume control of a device's mixer (0..65535) and tells every
+// mixer handle of that device when it changed.
+void SetMixerVolume(AudioDevice& device, DWORD volume);
+
 // The device behind an open wave handle, or null.
 std::shared_ptr<AudioDevice> WaveHandleDevice(HANDLE h, bool input);
 

@@ -185,6 +185,11 @@ void NotifyChange(const AudioDevice* device, DWORD controlId) {
 }
 
 }  // namespace
+
+void SetMixerVolume(AudioDevice& device, DWORD volume) {
+  if (device.levels.volume.exchange(volume) != volume) NotifyChange(&device, kVolumeControl);
+}
+
 }  // namespace plat::media
 
 using namespace plat::media;

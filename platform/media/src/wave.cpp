@@ -34,7 +34,8 @@ struct WaveStream {
 
   // Blocks are processed one at a time in time order, by the pump or by a
   // call that changes the state and first catches up with the clock.
-  std::mutex processing;
+  // Recursive: a notice delivered while catching up may change the state.
+  std::recursive_mutex processing;
   std::vector<std::uint8_t> block;
   std::mutex mutex;
   std::condition_variable wake;
@@ -143,7 +144,8 @@ void PlayBlock(WaveStream* s, std::uint64_t timeMs) {
   s->port->Play(block.data(), filled, timeMs);
 }
 
-// Processes every block that is due by now. `processing` held.
+// Processes every block that is due by now, handing back finished buffers
+// after each so that a callback can queue the next one in time. `processing` held.
 void ProcessDue(WaveStream* s) {
   for (;;) {
     std::uint64_t at;
@@ -161,6 +163,7 @@ void ProcessDue(WaveStream* s) {
     } else {
       PlayBlock(s, at);
     }
+    DeliverPending(s);
   }
 }
 
@@ -172,11 +175,8 @@ void Pump(WaveStream* s) {
       if (now < s->next) WaitWithTimeout(s->wake, lock, DWORD(s->next - now), [s] { return s->quit; });
       if (s->quit) return;
     }
-    {
-      std::lock_guard order(s->processing);
-      ProcessDue(s);
-    }
-    DeliverPending(s);
+    std::lock_guard order(s->processing);
+    ProcessDue(s);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "plat/clock.h"
 #include "plat/media_test.h"
 #include "plat/mmsystem.h"
@@ -25,16 +26,6 @@ double Ramp(double t) { return double(std::lround(t * kRate) % 30000) / 32767.0;
 
 WAVEFORMATEX Pcm16Mono(int rate = kRate) {
   return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, DWORD(rate), DWORD(rate * 2), 2, 16, 0};
-}
-
-// Waits (in real time) for another thread to reach a state; the clock does not move.
-template <class Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 2000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
 }
 
 // Notices received by a function callback, in order.

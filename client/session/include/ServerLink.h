@@ -383,3 +383,9 @@ class CServerLink {
 
 // The program's one link, created on first use.
 CServerLink& TheServerLink();
+
+// Right after the TCP link opens, before the connected flag is set: request
+// 315 with the application folder name, parsed into the server options; then
+// the settings learn whether remote support is available and the document
+// option. 0 when the request or the parse fails (the defaults stay).
+int RequestServerOptions(CServerLink& link = TheServerLink());

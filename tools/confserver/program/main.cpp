@@ -1,11 +1,34 @@
-// confserver [--port N] [--address A] [--max-links N]: runs the conference server until interrupted.
+// confserver [--port N] [--address A] [--max-links N] [--options FILE]: runs
+// the conference server with its model until interrupted; FILE holds the
+// server options (lines "KEY=VALUE", see OptionTable.h).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "confserver/ConfServer.h"
+#include "confserver/Model.h"
 #include "confserver/ServerProgram.h"
 
 int main(int argc, char** argv) {
   confserver::ConfServer server;
+  confserver::Model model;
+  // --options is the model's; the rest of the command line is the server program's.
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--options") == 0 && i + 1 < argc) {
+      std::string error;
+      if (!model.options.LoadFile(argv[++i], error)) {
+        std::fprintf(stderr, "confserver: %s\n", error.c_str());
+        return 2;
+      }
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  model.Attach(server);
   return toolserver::RunServerProgram(
-      argc, argv, "confserver", 7084,
+      static_cast<int>(rest.size()), rest.data(), "confserver", 7084,
       [&](const toolserver::ProgramOptions& options) {
         server.SetClientLimit(options.maxLinks, [max = options.maxLinks](const std::string& peer) {
           toolserver::ReportRefusedLink("confserver", max, peer);

@@ -1,5 +1,7 @@
 #include "confserver/ConfServer.h"
 
+#include "SocketIo.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,18 +36,6 @@ struct ConfServer::Client {
 };
 
 namespace {
-
-bool RecvAll(int fd, void* data, size_t size) {
-  char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = recv(fd, bytes, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string Frame(std::uint16_t command, std::uint16_t status, std::string_view body) {
   ServerPacketHeader header{command, status, 0, static_cast<std::uint16_t>(body.size())};
@@ -191,8 +181,9 @@ std::optional<Reply> ConfServer::Answer(const Request& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = handlers_.find(request.header.command);
-    if (it == handlers_.end()) return Reply{};
-    handler = it->second;
+    if (it != handlers_.end()) handler = it->second;
+    else if (defaultHandler_) handler = defaultHandler_;
+    else return Reply{};
   }
   return handler(request);
 }
@@ -204,6 +195,11 @@ void ConfServer::SetReply(std::uint16_t command, std::uint16_t status, std::stri
 void ConfServer::SetHandler(std::uint16_t command, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   handlers_[command] = std::move(handler);
+}
+
+void ConfServer::SetDefaultHandler(Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  defaultHandler_ = std::move(handler);
 }
 
 void ConfServer::SetSilent(std::uint16_t command) {

@@ -72,6 +72,8 @@ class ConfServer {
   void SetHandler(std::uint16_t command, Handler handler);
   void SetSilent(std::uint16_t command);  // never answered
   void ClearScripts();
+  // Answers the commands without a script (the model core installs itself here).
+  void SetDefaultHandler(Handler handler);
 
   // Sends a packet to a connected client. False when the client is gone.
   bool Push(int client, std::uint16_t command, std::uint16_t status, std::string_view body);
@@ -114,6 +116,7 @@ class ConfServer {
   std::size_t maxClients_ = 0;
   RefusalHandler onRefused_;
   std::map<std::uint16_t, Handler> handlers_;
+  Handler defaultHandler_;
   std::deque<Request> requests_;
   std::size_t requestBytes_ = 0;
 };

@@ -6,8 +6,7 @@
 // the transports; the wave-out thread mixes. `mutex_` guards the engine's
 // state; `sendMutex_` is held while transports are called, so that StopSend
 // and DeleteChannel return only after every call into a transport has ended.
-// Neither lock is held while the wave layer hands buffers back (Terminate
-// resets the devices without them).
+// Neither is held while the devices close (their threads may be in a hook).
 #include <opus.h>
 
 #include <algorithm>
@@ -27,14 +26,14 @@
 #include "audio_devices.h"
 #include "plat/mmsystem.h"
 #include "voice_audio.h"
+#include "voice_duplex.h"
 #include "voice_packet.h"
 
 namespace plat::media {
 namespace {
 
 constexpr int kRate = 16000;
-constexpr int kBlockSamples = 160;  // 10 ms
-constexpr int kBuffers = 4;
+constexpr int kBlockSamples = WaveDuplex::kBlockSamples;  // 10 ms
 constexpr int kMaxChannels = 32;
 constexpr int kOpusBitrate = 24000;
 constexpr int kOpusPayloadType = 111;
@@ -72,7 +71,7 @@ struct Outgoing {
   std::vector<std::uint8_t> bytes;
 };
 
-class Engine : public VoiceEngineLib {
+class Engine : public VoiceEngineLib, private WaveDuplex::Hooks {
  public:
   int Init() override {
     std::lock_guard lock(mutex_);
@@ -85,39 +84,10 @@ class Engine : public VoiceEngineLib {
 
   int SetSoundDevices(int recordingDevice, int playoutDevice) override {
     if (!IsInitialised()) return Fail(kVoiceNotInitialised);
-    CloseDevices();
-    const UINT inNumber = recordingDevice < 0 ? WAVE_MAPPER : UINT(recordingDevice);
-    const UINT outNumber = playoutDevice < 0 ? WAVE_MAPPER : UINT(playoutDevice);
-    auto inDevice = FindAudioDevice(true, inNumber);
-    auto outDevice = FindAudioDevice(false, outNumber);
-    if (!inDevice || !outDevice) return Fail(kVoiceNoDevice);
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
-    HWAVEIN in = nullptr;
-    HWAVEOUT out = nullptr;
-    if (waveInOpen(&in, inNumber, &format, DWORD_PTR(&Engine::OnWave), DWORD_PTR(this), CALLBACK_FUNCTION) !=
-        MMSYSERR_NOERROR)
-      return Fail(kVoiceNoDevice);
-    if (waveOutOpen(&out, outNumber, &format, DWORD_PTR(&Engine::OnWave), DWORD_PTR(this), CALLBACK_FUNCTION) !=
-        MMSYSERR_NOERROR) {
-      waveInClose(in);
-      return Fail(kVoiceNoDevice);
-    }
-    {
-      std::lock_guard lock(mutex_);
-      in_ = in, out_ = out;
-      inDevice_ = inDevice, outDevice_ = outDevice;
-      closing_ = false;
-    }
-    for (int i = 0; i < kBuffers; ++i) {
-      inHeaders_[i] = WAVEHDR{reinterpret_cast<LPSTR>(inSamples_[i]), sizeof(inSamples_[i]), 0, 0, 0, 0, nullptr, 0};
-      waveInPrepareHeader(in, &inHeaders_[i], sizeof(WAVEHDR));
-      waveInAddBuffer(in, &inHeaders_[i], sizeof(WAVEHDR));
-      std::memset(outSamples_[i], 0, sizeof(outSamples_[i]));
-      outHeaders_[i] = WAVEHDR{reinterpret_cast<LPSTR>(outSamples_[i]), sizeof(outSamples_[i]), 0, 0, 0, 0, nullptr, 0};
-      waveOutPrepareHeader(out, &outHeaders_[i], sizeof(WAVEHDR));
-      waveOutWrite(out, &outHeaders_[i], sizeof(WAVEHDR));
-    }
-    waveInStart(in);
+    std::lock_guard devices(devicesMutex_);
+    if (!duplex_.Open(recordingDevice, playoutDevice)) return Fail(kVoiceNoDevice);
+    std::lock_guard lock(mutex_);
+    inDevice_ = duplex_.Input(), outDevice_ = duplex_.Output();
     return Ok();
   }
 
@@ -284,7 +254,10 @@ class Engine : public VoiceEngineLib {
   }
 
   int Terminate() override {
-    CloseDevices();
+    {
+      std::lock_guard devices(devicesMutex_);
+      duplex_.Close();
+    }
     std::lock_guard sending(sendMutex_);
     std::lock_guard lock(mutex_);
     channels_.clear();
@@ -360,56 +333,23 @@ class Engine : public VoiceEngineLib {
     return int(device->levels.volume / 257);
   }
 
-  // Resets and closes both devices; buffers come back through OnWave, which
-  // sees closing_ and keeps them.
-  void CloseDevices() {
-    HWAVEIN in;
-    HWAVEOUT out;
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      in = std::exchange(in_, nullptr);
-      out = std::exchange(out_, nullptr);
-    }
-    if (in) {
-      waveInReset(in);
-      for (auto& h : inHeaders_) waveInUnprepareHeader(in, &h, sizeof(WAVEHDR));
-      waveInClose(in);
-    }
-    if (out) {
-      waveOutReset(out);
-      for (auto& h : outHeaders_) waveOutUnprepareHeader(out, &h, sizeof(WAVEHDR));
-      waveOutClose(out);
-    }
-  }
-
-  static void OnWave(HANDLE handle, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
-    auto* self = reinterpret_cast<Engine*>(instance);
-    auto* header = reinterpret_cast<WAVEHDR*>(param1);
-    if (message == WIM_DATA) self->OnCaptured(static_cast<HWAVEIN>(handle), header);
-    if (message == WOM_DONE) self->OnPlayed(static_cast<HWAVEOUT>(handle), header);
-  }
-
   // The wave-in thread: one 10 ms block of the microphone.
-  void OnCaptured(HWAVEIN in, WAVEHDR* header) {
+  void OnCapture(const std::int16_t* block) override {
     std::vector<Outgoing> outgoing;
     {
       std::lock_guard lock(mutex_);
-      if (closing_ || in != in_) return;
-      if (header->dwBytesRecorded == sizeof(inSamples_[0])) {
-        webrtc::AudioFrame frame;
-        frame.UpdateFrame(0, 0, reinterpret_cast<const std::int16_t*>(header->lpData), kBlockSamples, kRate,
-                          webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
-        if (apm_) {
-          apm_->set_stream_delay_ms(kBuffers * 10);
-          apm_->ProcessStream(&frame);
-        }
-        level_ = SpeechLevel(frame.data_, kBlockSamples);
-        for (auto& [id, channel] : channels_)
-          if (channel->sending) Encode(id, *channel, frame.data_, &outgoing);
+      if (!initialised_) return;
+      webrtc::AudioFrame frame;
+      frame.UpdateFrame(0, 0, block, kBlockSamples, kRate, webrtc::AudioFrame::kNormalSpeech,
+                        webrtc::AudioFrame::kVadUnknown, 1);
+      if (apm_) {
+        apm_->set_stream_delay_ms(WaveDuplex::kBuffers * 10);
+        apm_->ProcessStream(&frame);
       }
+      level_ = SpeechLevel(frame.data_, kBlockSamples);
+      for (auto& [id, channel] : channels_)
+        if (channel->sending) Encode(id, *channel, frame.data_, &outgoing);
     }
-    waveInAddBuffer(in, header, sizeof(WAVEHDR));
     if (!outgoing.empty()) Send(outgoing);
   }
 
@@ -451,26 +391,23 @@ class Engine : public VoiceEngineLib {
     }
   }
 
-  // The wave-out thread: mixes the next 10 ms block into a played buffer.
-  void OnPlayed(HWAVEOUT out, WAVEHDR* header) {
-    {
-      std::lock_guard lock(mutex_);
-      if (closing_ || out != out_) return;
-      std::int32_t mix[kBlockSamples] = {};
+  // The wave-out thread: mixes the next 10 ms block.
+  void OnPlayout(std::int16_t* samples) override {
+    std::lock_guard lock(mutex_);
+    std::int32_t mix[kBlockSamples] = {};
+    if (initialised_) {
       for (auto& [id, channel] : channels_)
         if (channel->playing) MixChannel(*channel, mix);
       MixFile(mix);
-      auto* samples = reinterpret_cast<std::int16_t*>(header->lpData);
-      for (int i = 0; i < kBlockSamples; ++i) samples[i] = std::int16_t(std::clamp(mix[i], -32768, 32767));
-      if (apm_) {
-        webrtc::AudioFrame far;
-        far.UpdateFrame(0, 0, samples, kBlockSamples, kRate, webrtc::AudioFrame::kNormalSpeech,
-                        webrtc::AudioFrame::kVadUnknown, 1);
-        apm_->AnalyzeReverseStream(&far);
-      }
-      if (recording_) std::fwrite(samples, sizeof(std::int16_t), kBlockSamples, recording_);
     }
-    waveOutWrite(out, header, sizeof(WAVEHDR));
+    for (int i = 0; i < kBlockSamples; ++i) samples[i] = std::int16_t(std::clamp(mix[i], -32768, 32767));
+    if (apm_) {
+      webrtc::AudioFrame far;
+      far.UpdateFrame(0, 0, samples, kBlockSamples, kRate, webrtc::AudioFrame::kNormalSpeech,
+                      webrtc::AudioFrame::kVadUnknown, 1);
+      apm_->AnalyzeReverseStream(&far);
+    }
+    if (recording_) std::fwrite(samples, sizeof(std::int16_t), kBlockSamples, recording_);
   }
 
   void MixChannel(Channel& channel, std::int32_t* mix) {
@@ -515,21 +452,16 @@ class Engine : public VoiceEngineLib {
     }
   }
 
+  std::mutex devicesMutex_;  // opening and closing the devices; never held by the hooks
   std::mutex mutex_;
   std::recursive_mutex sendMutex_;
   std::atomic<int> lastError_{kVoiceOk};
   bool initialised_ = false;
-  bool closing_ = false;
   std::unique_ptr<webrtc::AudioProcessing> apm_;
   bool ec_ = false, agc_ = false, ns_ = false;
   int nsMode_ = 0;
-  HWAVEIN in_ = nullptr;
-  HWAVEOUT out_ = nullptr;
   std::shared_ptr<AudioDevice> inDevice_, outDevice_;
-  std::int16_t inSamples_[kBuffers][kBlockSamples] = {};
-  std::int16_t outSamples_[kBuffers][kBlockSamples] = {};
-  WAVEHDR inHeaders_[kBuffers] = {};
-  WAVEHDR outHeaders_[kBuffers] = {};
+  WaveDuplex duplex_{this};
   std::map<int, std::unique_ptr<Channel>> channels_;
   int nextChannel_ = 0;
   FilePlayer file_;

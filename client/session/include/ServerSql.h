@@ -89,6 +89,9 @@ int UpdatePasswordInfo(const char* userId, CServerLink& link = TheServerLink());
 // user refuses or cancels.
 bool RunPasswordAgeCheck(const char* userId, CServerLink& link = TheServerLink());
 extern const char* const kPasswordAgeQuestion;
+// The change-password dialog, then the row's update (when it exists) or
+// insert; the lobby's change-password command runs it without the question.
+bool ChangePasswordAndRecordAge(const char* userId, bool rowExists, CServerLink& link = TheServerLink());
 
 // Statements on the server's user, room, lecture and studio tables.
 class CServerSql {

@@ -54,8 +54,11 @@ TEST(UserMessageBody, DataAndDocumentRelayForms) {
   const std::string payload("\x00\x01\x02z", 4);
   ASSERT_EQ(BuildUserDataMessageBody(12, V{"b"}, payload.data(), 4, body), 2008 + 8 + 4);
   EXPECT_EQ(std::string(body, 2020), UserMessageBytes(12, "", "b\x01", payload, false));
-  EXPECT_EQ(BuildUserDataMessageBody(12, V{"b"}, payload.data(), kServerPacketMaxBody - 2008 - 8, body), kServerPacketMaxBody);
-  EXPECT_EQ(BuildUserDataMessageBody(12, V{"b"}, payload.data(), kServerPacketMaxBody - 2008 - 7, body), 0);
+  const std::string largest(kServerPacketMaxBody - 2008 - 8, 'x');  // the whole body is 38,400 bytes
+  EXPECT_EQ(BuildUserDataMessageBody(12, V{"b"}, largest.data(), static_cast<int>(largest.size()), body),
+            kServerPacketMaxBody);
+  const std::string tooLarge = largest + 'x';
+  EXPECT_EQ(BuildUserDataMessageBody(12, V{"b"}, tooLarge.data(), static_cast<int>(tooLarge.size()), body), 0);
 
   const int length = BuildDocumentRelayMessageBody(V{"b"}, "me", 10, "data", 4, body);
   ASSERT_EQ(length, 2008 + 60 + 4);

@@ -200,8 +200,12 @@ bool RunPasswordAgeCheck(const char* userId, CServerLink& link) {
   const std::string title = TheSettings().GetProgramTitle();
   if (MessageBox(nullptr, kPasswordAgeQuestion, title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
     return false;
+  return ChangePasswordAndRecordAge(userId, rows.HasColumns(), link);
+}
+
+bool ChangePasswordAndRecordAge(const char* userId, bool rowExists, CServerLink& link) {
   if (RunChangePasswordDialog(nullptr) != IDOK) return false;
-  if (rows.HasColumns())
+  if (rowExists)
     UpdatePasswordInfo(userId, link);
   else
     InsertPasswordInfo(userId, link);

@@ -45,6 +45,15 @@ HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
+HRESULT ConnectionPoint::Find(REFIID iid, IConnectionPoint** point) {
+  if (!point) return E_POINTER;
+  *point = nullptr;
+  if (!(iid == iid_)) return CONNECT_E_NOCONNECTION;
+  AddRef();
+  *point = this;
+  return S_OK;
+}
+
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;
   *iid = iid_;

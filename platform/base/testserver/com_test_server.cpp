@@ -74,14 +74,7 @@ class Counter final : public plat::DispatchObject<IDispatch, IConnectionPointCon
     if (points) *points = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    if (!point) return E_POINTER;
-    *point = nullptr;
-    if (!(iid == kCounterEvents)) return CONNECT_E_NOCONNECTION;
-    events_.AddRef();
-    *point = &events_;
-    return S_OK;
-  }
+  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override { return events_.Find(iid, point); }
 
  private:
   void Raise() {

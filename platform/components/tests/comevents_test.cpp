@@ -29,12 +29,7 @@ class Ticker final : public plat::DispatchObject<IDispatch, IConnectionPointCont
     return S_OK;
   }
   HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
-  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    if (!(iid == kTickEvents)) return CONNECT_E_NOCONNECTION;
-    events_.AddRef();
-    *point = &events_;
-    return S_OK;
-  }
+  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override { return events_.Find(iid, point); }
 
  private:
   plat::CreatorThread creator_;

@@ -154,6 +154,9 @@ class ConnectionPoint final : public IConnectionPoint {
   HRESULT EnumConnections(IEnumConnections** connections) override;
 
   REFIID Iid() const { return iid_; }
+  // FindConnectionPoint for a container with this one point: the point (with
+  // a reference) for its interface id, else CONNECT_E_NOCONNECTION.
+  HRESULT Find(REFIID iid, IConnectionPoint** point);
   size_t SinkCount() const;
   // The advised sinks (queried for the outgoing interface), each with a reference.
   std::vector<ComPtr<IUnknown>> Sinks() const;

@@ -49,12 +49,20 @@ bool ResolveIPv4(const char* host, in_addr* out) {
   return true;
 }
 
-// Waits until a non-blocking connect has completed, for `seconds` of clock time.
-// A connect that fails (refused, unreachable) never makes the socket writable,
-// so the caller learns of it only when the whole wait has passed.
-bool WaitConnected(int fd, int seconds) {
-  plat::Clock& clock = plat::GetClock();
-  const std::uint64_t deadline = clock.NowMs() + static_cast<std::uint64_t>(seconds) * 1000;
+// Lets the rest of the connect wait pass: a server that cannot be reached
+// fails only when the whole wait is over, whatever the reason.
+void WaitUntilDeadline(std::uint64_t deadline) {
+  std::mutex mutex;
+  std::condition_variable never;
+  std::unique_lock<std::mutex> lock(mutex);
+  const std::uint64_t now = plat::GetClock().NowMs();
+  if (now < deadline) plat::WaitWithTimeout(never, lock, static_cast<DWORD>(deadline - now), [] { return false; });
+}
+
+// Waits until a non-blocking connect that is in progress has completed, until
+// `deadline` of clock time. A connect that fails (refused, unreachable) never
+// makes the socket writable, so the caller learns of it only at the deadline.
+bool WaitConnected(int fd, std::uint64_t deadline) {
   for (;;) {
     const std::uint64_t now = plat::GetClock().NowMs();
     if (now >= deadline) return false;
@@ -71,14 +79,9 @@ bool WaitConnected(int fd, int seconds) {
       break;
     }
   }
-  std::mutex mutex;
-  std::condition_variable never;
-  std::unique_lock<std::mutex> lock(mutex);
-  const std::uint64_t now = plat::GetClock().NowMs();
-  if (now < deadline) plat::WaitWithTimeout(never, lock, static_cast<DWORD>(deadline - now), [] { return false; });
+  WaitUntilDeadline(deadline);
   return false;
 }
-
 
 }  // namespace
 
@@ -133,8 +136,11 @@ bool CServerConnection::Connect(const char* host, int port) {
   }
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::uint64_t deadline = plat::GetClock().NowMs() + static_cast<std::uint64_t>(waitSeconds) * 1000;
   const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  if ((rc != 0 && errno != EINPROGRESS) || !WaitConnected(fd, waitSeconds)) {
+  const bool inProgress = rc == 0 || errno == EINPROGRESS;
+  if (!inProgress) WaitUntilDeadline(deadline);  // unreachable at once: still the whole wait
+  if (!inProgress || !WaitConnected(fd, deadline)) {
     shutdown(fd, SHUT_WR);
     ::close(fd);
     return false;

@@ -1,11 +1,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -297,29 +299,73 @@ TEST(ServerLinkSettings, ConnectWaitStoringRules) {
   }
 }
 
-TEST(ServerLinkSettings, RefusedServerFailsOnlyAfterTheConnectWait) {
-  plat::ManualClock clock;
-  plat::SetClock(&clock);
-  BRXServer_SetConnectWaitTime(3);  // stored, but a connect waits 10 s and stores 10
-  const int port = RefusedPort();
-  auto result = std::async(std::launch::async, [port] { return BRXServer_ConnectToServer("127.0.0.1", port); });
-  // Clock time moved before the connect began only adds to the total.
-  int advanced = 0;
-  while (result.wait_for(10ms) != std::future_status::ready && advanced < 40000) {
-    clock.Advance(500);
-    advanced += 500;
+// Connects from a thread of its own in a fresh network namespace: there even
+// the loopback interface is down, so no network has a route, whatever the
+// machine's own routes are, and the connect fails at once as unreachable.
+std::future<int> ConnectWithoutRoutes(int port) {
+  std::promise<int> result;
+  std::future<int> future = result.get_future();
+  std::thread([port, result = std::move(result)]() mutable {
+    if (unshare(CLONE_NEWNET) != 0) {
+      result.set_value(-errno);
+      return;
+    }
+    result.set_value(BRXServer_ConnectToServer("127.0.0.1", port));
+  }).detach();
+  return future;
+}
+
+TEST(ServerLinkSettings, UnreachableServerFailsOnlyAfterTheConnectWait) {
+  struct Case {
+    const char* name;
+    std::function<std::future<int>(int port)> connect;
+  };
+  const Case cases[] = {
+      {"refused", [](int port) { return std::async(std::launch::async, BRXServer_ConnectToServer, "127.0.0.1", port); }},
+      {"no route", ConnectWithoutRoutes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    BRXServer_SetConnectWaitTime(3);  // stored, but a connect waits 10 s and stores 10
+    std::future<int> result = c.connect(RefusedPort());
+    // Clock time moved before the connect began only adds to the total.
+    int advanced = 0;
+    while (result.wait_for(10ms) != std::future_status::ready && advanced < 40000) {
+      clock.Advance(500);
+      advanced += 500;
+    }
+    const int connected = result.get();
+    plat::SetClock(nullptr);
+    ASSERT_NE(connected, -EPERM) << "creating a network namespace needs root";
+    EXPECT_EQ(connected, 0);
+    EXPECT_GE(advanced, 10000);
+    EXPECT_LT(advanced, 20000);
+    {
+      std::lock_guard<std::mutex> lock(brx::Settings().mutex);
+      EXPECT_EQ(brx::Settings().connectWaitSeconds, 10);
+    }
+    auto request = MakeRequest(1);
+    ServerPacket reply{};
+    EXPECT_EQ(BRXServer_SendPacket(request.get(), &reply, 1, 20000), 0) << "no link";
   }
-  EXPECT_GE(advanced, 10000);
-  EXPECT_LT(advanced, 20000);
-  EXPECT_EQ(result.get(), 0);
-  {
+}
+
+TEST(ServerLinkSettings, UserIdInTheLogFileNameIsAPlainFileName) {
+  struct Case {
+    const char* given;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"tester", "tester"},           {"../../etc/passwd", "passwd"}, {"a\\b\\c", "c"}, {"C:evil", "evil"},
+      {"..", ""},                     {".", ""},                      {"dir/", ""},     {"a..b", "a..b"},
+  };
+  for (const Case& c : cases) {
+    BRXServer_SetInfo(c.given);
     std::lock_guard<std::mutex> lock(brx::Settings().mutex);
-    EXPECT_EQ(brx::Settings().connectWaitSeconds, 10);
+    EXPECT_EQ(brx::Settings().info, c.stored) << c.given;
   }
-  auto request = MakeRequest(1);
-  ServerPacket reply{};
-  EXPECT_EQ(BRXServer_SendPacket(request.get(), &reply, 1, 20000), 0) << "no link";
-  plat::SetClock(nullptr);
 }
 
 TEST_F(ServerLinkTest, BrokenLinksAreReportedOnceAndLogged) {

@@ -256,6 +256,7 @@ void RelayServer::Handle(const std::shared_ptr<Connection>& fromPtr, const char*
         from.info.joined = false;
         break;
       case kRelayLogout:
+        ++logouts_;
         from.dropped = true;
         break;
       default:
@@ -323,6 +324,11 @@ std::vector<MemberInfo> RelayServer::Members() const {
   for (const auto& c : connections_)
     if (!c->dropped) out.push_back(c->info);
   return out;
+}
+
+int RelayServer::Logouts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return logouts_;
 }
 
 bool RelayServer::WaitFor(const std::function<bool(const std::vector<MemberInfo>&)>& predicate,

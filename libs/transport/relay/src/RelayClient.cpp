@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "FieldList.h"
 #include "RelayStatusWindow.h"
+#include "plat/clock.h"
 #include "plat/kernel.h"
 #include "plat/win.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 constexpr int kMss = 1472;
 constexpr std::size_t kPublicAddressMax = 23;
+// How long a close waits for the server to take what was sent before it.
+constexpr std::uint64_t kCloseDrainMs = 1000;
 
 // The dotted address of `server`: itself when dotted, else its first IPv4 address.
 bool ResolveDotted(const char* server, std::string* dotted) {
@@ -35,10 +39,36 @@ bool ResolveDotted(const char* server, std::string* dotted) {
   return true;
 }
 
+// Whether `length` bytes of `data` fit one packet behind a `Prefix`.
+template <class Prefix>
+bool IsPayloadFor(const void* data, int length) {
+  return length >= 0 && length <= kRelayMaxPayload - static_cast<int>(sizeof(Prefix)) && (length == 0 || data);
+}
+
 // Copies at most 23 bytes of `text` into a zero-padded 24-byte id field.
 void PutId(char (&field)[kRelayIdSize], const char* text) {
   std::memset(field, 0, sizeof field);
   if (text) std::strncpy(field, text, kRelayIdSize - 1);
+}
+
+// A send refused before anything was built: reported with no payload, result 0.
+int RefuseSend(std::uint8_t type) {
+  ReportTraffic(0, type, 0);
+  return 0;
+}
+
+// Waits until the server has acknowledged every byte sent on `socket`, for at
+// most kCloseDrainMs of clock time. A broken link has nothing left to deliver.
+void WaitUntilDelivered(UDTSOCKET socket) {
+  const std::uint64_t deadline = plat::GetClock().NowMs() + kCloseDrainMs;
+  for (;;) {
+    if (UDT::getsockstate(socket) != CONNECTED) return;
+    int unacknowledged = 0;
+    int size = sizeof unacknowledged;
+    if (UDT::getsockopt(socket, 0, UDT_SNDDATA, &unacknowledged, &size) == UDT::ERROR || unacknowledged == 0) return;
+    if (plat::GetClock().NowMs() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace
@@ -90,7 +120,9 @@ CRelayLink::~CRelayLink() {
 bool CRelayLink::Connect(const std::string& address, int port) {
   const UDTSOCKET socket = UDT::socket(AF_INET, SOCK_STREAM, 0);
   if (socket == UDT::INVALID_SOCK) return false;
-  const linger noLinger{0, 0};  // a close never waits for unsent data
+  // UDT's own close does not wait: Close waits for delivery itself, on the
+  // platform clock and within its bound.
+  const linger noLinger{0, 0};
   UDT::setsockopt(socket, 0, UDT_MSS, &kMss, sizeof kMss);
   UDT::setsockopt(socket, 0, UDT_LINGER, &noLinger, sizeof noLinger);
   sockaddr_in server{};
@@ -113,6 +145,9 @@ bool CRelayLink::Connect(const std::string& address, int port) {
 void CRelayLink::Close() {
   closing_ = true;
   stop_ = true;
+  // What was sent before the close (a logout above all) reaches the server first.
+  const UDTSOCKET open = socket_.load();
+  if (open != UDT::INVALID_SOCK && IsAlive()) WaitUntilDelivered(open);
   UDTSOCKET socket;
   {
     std::lock_guard<std::mutex> lock(sendLock_);
@@ -129,7 +164,7 @@ void CRelayLink::Close() {
 }
 
 int CRelayLink::SendPacket(std::uint8_t type, const void* payload, int length) {
-  if (length < 0 || length > kRelayMaxPayload || (length > 0 && !payload)) return 0;
+  if (length < 0 || length > kRelayMaxPayload || (length > 0 && !payload)) return RefuseSend(type);
   char packet[kRelayMaxPacket];
   RelayPacketHeader header{};
   header.type = type;
@@ -374,7 +409,9 @@ int CRelayClient::SendToConference(int channel, const void* data, int length) {
 }
 
 int CRelayClient::SendToAddress(int channel, const char* address, int port, const void* data, int length) {
-  if (!IsRelayChannel(channel) || !address || length < 0 || length > kRelayMaxPayload - 9) return 0;
+  if (!IsRelayChannel(channel)) return 0;
+  const std::uint8_t type = kRelayChannelTypes[channel].toAddress;
+  if (!address || !IsPayloadFor<RelayAddressPrefix>(data, length)) return RefuseSend(type);
   char payload[kRelayMaxPayload];
   RelayAddressPrefix prefix{};
   prefix.one = 1;
@@ -384,18 +421,20 @@ int CRelayClient::SendToAddress(int channel, const char* address, int port, cons
   prefix.address = parsed.s_addr;
   std::memcpy(payload, &prefix, sizeof prefix);
   if (length > 0) std::memcpy(payload + sizeof prefix, data, static_cast<size_t>(length));
-  return link_.SendPacket(kRelayChannelTypes[channel].toAddress, payload, length + static_cast<int>(sizeof prefix));
+  return link_.SendPacket(type, payload, length + static_cast<int>(sizeof prefix));
 }
 
 int CRelayClient::SendToUser(int channel, const char* userId, const void* data, int length) {
-  if (!IsRelayChannel(channel) || !userId || length < 0 || length > kRelayMaxPayload - 26) return 0;
+  if (!IsRelayChannel(channel)) return 0;
+  const std::uint8_t type = kRelayChannelTypes[channel].toMember;
+  if (!userId || !IsPayloadFor<RelayTargetPrefix>(data, length)) return RefuseSend(type);
   char payload[kRelayMaxPayload];
   RelayTargetPrefix prefix{};
   PutId(prefix.targetId, userId);
   prefix.length = static_cast<std::uint16_t>(length);
   std::memcpy(payload, &prefix, sizeof prefix);
   if (length > 0) std::memcpy(payload + sizeof prefix, data, static_cast<size_t>(length));
-  return link_.SendPacket(kRelayChannelTypes[channel].toMember, payload, length + static_cast<int>(sizeof prefix));
+  return link_.SendPacket(type, payload, length + static_cast<int>(sizeof prefix));
 }
 
 void CRelayClient::DispatchReceived(const char* packet, int size) {

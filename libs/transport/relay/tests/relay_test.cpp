@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -318,6 +320,110 @@ TEST_F(RelayTest, DeadLinkIsReportedAndReopenedAtTheNextLogin) {
   EXPECT_EQ(owner_.Disconnects(), 1) << "release posts nothing";
 }
 
+TEST_F(RelayTest, LogoutReachesTheServerOnEveryFreshLink) {
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(round);
+    Login();
+    PLMTRUDProxy_Logout();
+    // The member goes with its logout or, had the logout been lost, with the link.
+    ASSERT_TRUE(server_.WaitFor([](const auto& m) { return m.empty(); }, 5000));
+    ASSERT_EQ(server_.Logouts(), round);
+  }
+  EXPECT_EQ(owner_.Disconnects(), 0);
+}
+
+// A UDP hop between the client and the relay server that forwards datagrams
+// both ways until it is told to go silent: then the server seems to vanish,
+// with no word to the client, and the link stays up without answers.
+class UdpHop {
+ public:
+  explicit UdpHop(int serverPort) {
+    front_ = Bound();
+    back_ = Bound();
+    server_.sin_family = AF_INET;
+    server_.sin_port = htons(static_cast<std::uint16_t>(serverPort));
+    server_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    thread_ = std::thread([this] { Forward(); });
+  }
+  ~UdpHop() {
+    stop_ = true;
+    thread_.join();
+    close(front_);
+    close(back_);
+  }
+  int Port() const {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    getsockname(front_, reinterpret_cast<sockaddr*>(&sa), &len);
+    return ntohs(sa.sin_port);
+  }
+  void GoSilent() { silent_ = true; }
+
+ private:
+  static int Bound() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    return fd;
+  }
+  void Forward() {
+    std::vector<char> datagram(65536);
+    sockaddr_in client{};
+    while (!stop_) {
+      pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+      if (poll(fds, 2, 10) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        socklen_t len = sizeof client;
+        const ssize_t n = recvfrom(front_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&client), &len);
+        if (n > 0 && !silent_) sendto(back_, datagram.data(), n, 0, reinterpret_cast<sockaddr*>(&server_), sizeof server_);
+      }
+      if (fds[1].revents & POLLIN) {
+        const ssize_t n = recv(back_, datagram.data(), datagram.size(), 0);
+        if (n > 0 && !silent_) sendto(front_, datagram.data(), n, 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+      }
+    }
+  }
+
+  int front_ = -1;  // faces the client
+  int back_ = -1;   // faces the server
+  sockaddr_in server_{};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> silent_{false};
+  std::thread thread_;
+};
+
+TEST_F(RelayTest, CloseWaitsAtMostOneSecondForAServerThatVanished) {
+  struct Case {
+    const char* name;
+    void (*close)();
+  };
+  const Case cases[] = {{"logout", PLMTRUDProxy_Logout}, {"release", PLMTRUDProxy_Release}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UdpHop hop(server_.Port());
+    PLMTRUDProxy_Release();  // the relay port is fixed at the start: start again towards the hop
+    ASSERT_EQ(PLMTRUDProxy_Init(owner_.hwnd(), logFolder_.c_str(), hop.Port()), 1);
+    char address[32];
+    int port = 0;
+    ASSERT_EQ(PLMTRUDProxy_GetNATInfo("127.0.0.1", address, &port), 1);
+    plat::ManualClock& clock = UseManualClock();
+    hop.GoSilent();
+    ASSERT_EQ(PLMTRUDProxy_SendUDPPacket(4, "unanswered", 10), 1);
+    auto closed = std::async(std::launch::async, c.close);
+    EXPECT_EQ(closed.wait_for(100ms), std::future_status::timeout) << "waits for the unacknowledged data";
+    clock.Advance(999);
+    EXPECT_EQ(closed.wait_for(100ms), std::future_status::timeout);
+    clock.Advance(1);
+    EXPECT_EQ(closed.wait_for(5s), std::future_status::ready) << "the bound is one second";
+    EXPECT_EQ(owner_.Disconnects(), 0);
+    PLMTRUDProxy_Release();
+    plat::SetClock(nullptr);
+    clock_.reset();
+  }
+}
+
 TEST_F(RelayTest, StatusWindowShowsHidesAndRefreshes) {
   plat::ManualClock& clock = UseManualClock();
   Login();
@@ -460,6 +566,47 @@ TEST_F(RelayStreamTest, ReceivedCountsAndTrafficReports) {
   EXPECT_EQ(g_traffic, expected);
   EXPECT_EQ(relay::Globals().sendCounters[6].load(), 1u);
   EXPECT_EQ(relay::Globals().sendCounters[7].load(), 1u);
+}
+
+TEST_F(RelayStreamTest, RefusedSendsAreReportedToo) {
+  Login();
+  PLMTRUDProxy_SCBNetworkStatus(OnTraffic);
+  const std::string big(kRelayMaxPayload + 1, 'b');
+  struct Case {
+    const char* name;
+    std::function<int()> send;
+    int reportedChannel;  // -1: not reported
+  };
+  const Case cases[] = {
+      {"no data", [] { return PLMTRUDProxy_SendUDPPacket(1, nullptr, 5); }, 1},
+      {"negative length", [] { return PLMTRUDProxy_SendUDPPacket(2, "x", -1); }, 2},
+      {"too long", [&] { return PLMTRUDProxy_SendUDPPacket(3, big.data(), kRelayMaxPayload + 1); }, 3},
+      {"address: no data", [] { return PLMTRUDProxy_SendUDPPacketDx(4, "127.0.0.1", 9, nullptr, 5); }, 4},
+      {"address: no address", [] { return PLMTRUDProxy_SendUDPPacketDx(1, nullptr, 9, "x", 1); }, 1},
+      {"address: too long with its prefix",
+       [&] { return PLMTRUDProxy_SendUDPPacketDx(2, "127.0.0.1", 9, big.data(), kRelayMaxPayload - 8); }, 2},
+      {"member: negative length", [] { return PLMTRUDProxy_SendUDPPacketByID(3, "bob", "x", -7); }, 3},
+      {"member: no target", [] { return PLMTRUDProxy_SendUDPPacketByID(4, nullptr, "x", 1); }, 4},
+      {"member: too long with its prefix",
+       [&] { return PLMTRUDProxy_SendUDPPacketByID(7, "bob", big.data(), kRelayMaxPayload - 25); }, 7},
+      {"channel 6 is never reported", [] { return PLMTRUDProxy_SendUDPPacket(6, nullptr, 5); }, -1},
+      {"no channel", [] { return PLMTRUDProxy_SendUDPPacket(9, "x", 1); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_traffic.clear();
+    }
+    EXPECT_EQ(c.send(), 0);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<std::tuple<int, int, int>> expected;
+    if (c.reportedChannel >= 0) expected.emplace_back(0, c.reportedChannel, 0);
+    EXPECT_EQ(g_traffic, expected);
+  }
+  // The longest payloads that fit are sent.
+  EXPECT_EQ(PLMTRUDProxy_SendUDPPacketDx(2, "127.0.0.1", 9, big.data(), kRelayMaxPayload - 9), 1);
+  EXPECT_EQ(PLMTRUDProxy_SendUDPPacketByID(7, "bob", big.data(), kRelayMaxPayload - 26), 1);
 }
 
 TEST(RelayTrafficTable, ChannelOfEachType) {

@@ -63,6 +63,8 @@ class RelayServer {
   bool SendRaw(const std::string& userId, std::string_view bytes);
 
   std::vector<MemberInfo> Members() const;
+  // How many logout packets have arrived since the start.
+  int Logouts() const;
   // Waits (real time) until `predicate(members)` holds.
   bool WaitFor(const std::function<bool(const std::vector<MemberInfo>&)>& predicate, int timeoutMs) const;
 
@@ -95,6 +97,7 @@ class RelayServer {
   std::set<std::uint8_t> silent_;
   std::condition_variable memoryWake_;
   std::chrono::steady_clock::time_point lastLinkEnd_{};
+  int logouts_ = 0;
 };
 
 }  // namespace relayserver

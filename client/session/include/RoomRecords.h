@@ -99,6 +99,19 @@ class CGroupList {
 // change nothing.
 class CRoomList {
  public:
+  // Request 91 for the groups (false when it fails), then request 92 for the
+  // rooms of each group in order; a failed room request leaves that group
+  // without rooms. True once the groups were read.
+  bool Load();
+  // Request 91; one empty room list per group (the sign-in adds the rooms).
+  bool LoadGroupsOnly();
+  // Request 92 for the group: a reply with a body replaces its rooms, a failed
+  // request or an empty body empties them. True whenever the group is listed.
+  bool ReloadGroup(int groupNumber);
+  // Request 113 for the room's user count (group 0: found by the room); the
+  // count is stored only when the request succeeded.
+  bool RefreshUserCount(int groupNumber, int roomNumber);
+
   // The groups from a reply of request 91, each with an empty room list.
   void SetGroups(const char* body, int length);
   // The rooms of one group from a room-list reply; false for an unknown group.
@@ -166,6 +179,9 @@ class CRoomExtraInfo {
  public:
   static constexpr int kTextCount = 5;
 
+  // Clears the record, asks request 500 for the room and reads the reply;
+  // false when the request fails or the reply is too short.
+  bool Load(int roomNumber);
   // Reads a reply for the room: field 0 the number, fields 1 to 5 the texts;
   // false with fewer than 6 fields.
   bool Parse(int roomNumber, const char* body, int length);

@@ -149,6 +149,9 @@ struct FakeRoomRecord {
 // One edition's fake rooms (request 680).
 class CFakeRoomList {
  public:
+  // For SiteCode 66 only: request 680 with 0; on success the list is refilled
+  // from the reply. Any other edition leaves the list as it is.
+  bool Load();
   // Empties the list and reads the reply.
   void Parse(const char* body, int length);
   bool Contains(int roomNumber) const;

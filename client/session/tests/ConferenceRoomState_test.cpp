@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ServerOptions.h"
 #include "SessionLists.h"
 #include "SessionTestSupport.h"
 
@@ -447,6 +448,30 @@ TEST(RoomStateLayout, SlotMemoryPerUserAndLayout) {
   state.SetSlotAssignment(3, "lee");
   EXPECT_EQ(state.GetAssignedSlot(), 3);
   EXPECT_EQ(state.GetAssignedSlotUser(), "lee");
+}
+
+TEST(RoomStateRights, RulesReadTheServerOptions) {
+  SettingsScope scope("me", 59);
+  ServerOptions& options = TheServerOptions();
+  RoomState state;
+  state.InitNewRoom(40, "pres", 100, 1);
+  EXPECT_FALSE(state.HasPresenterRight("pat"));
+  EXPECT_FALSE(state.SetUserSlot("pat", 1));
+
+  options.SetNamedOption(server_options::Named::FreePresenting, 1);
+  EXPECT_TRUE(state.HasPresenterRight("pat"));
+  options.SetNamedOption(server_options::Named::FreePresenting, 0);
+  options.SetNamedOption(server_options::Named::PresenterRule, 2);
+  EXPECT_TRUE(state.HasPresenterRight("pat"));
+  options.SetNamedOption(server_options::Named::PresenterRule, 0);
+  const server_options::Placement& administrators = server_options::PlacementOf(server_options::Named::AdministratorIds);
+  ASSERT_EQ(administrators.list, 'A');
+  options.AText[administrators.item] = "root^admin^boss";
+  EXPECT_TRUE(state.IsAppSharingHolder("BOSS"));
+  options.E[28] = 1;  // slot memory
+  EXPECT_TRUE(state.SetUserSlot("pat", 1));
+  options.Reset();
+  EXPECT_FALSE(state.IsAppSharingHolder("boss"));
 }
 
 TEST(RoomStateLayout, TheCurrentRoomStateIsTheInstalledService) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ConferenceController.h"
 #include "DecimalField.h"
@@ -74,7 +75,13 @@ RoomState::RoomState() { Reset(); }
 RoomState::RuleOptions RoomState::ReadRuleOptions() const {
   RuleOptions options;
   ServerOptions& server = TheServerOptions();
+  options.presenterRule = server.GetPresenterRule();
+  options.freePresenting = server.GetFreePresenting() != 0;
   options.slotMemory = server.GetOptionOutsideConference() != 0;
+  const std::vector<std::string> administrators = server.GetAdministratorIds();
+  for (size_t i = 0; i < administrators.size() && i < std::size(options.administratorIds); ++i) {
+    options.administratorIds[i] = administrators[i];
+  }
   return options;
 }
 

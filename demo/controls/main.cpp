@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat/display.h"
+#include "plat/signals.h"
 #include "sample_dialog.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "controls_demo: no screenshot\n");
     return ok ? 0 : 1;
   }
+  // Ctrl+C or SIGTERM closes the window as its close button would.
+  plat::CloseMainWindowOnSignals([dialog] { return dialog; });
+  plat::SayWhenHeadless("controls_demo");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
     if (IsWindow(dialog) && IsDialogMessage(dialog, &msg)) continue;

@@ -11,6 +11,7 @@
 
 #include "lists_window.h"
 #include "plat/display.h"
+#include "plat/signals.h"
 
 int main(int argc, char** argv) {
   std::string screenshot;
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     plat::StopDisplay();
     return ok ? 0 : 1;
   }
+  // Ctrl+C or SIGTERM closes the window as its close button would.
+  plat::CloseMainWindowOnSignals([window] { return window; });
+  plat::SayWhenHeadless("lists");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -14,6 +14,7 @@
 #include "DlgSkin.h"
 #include "SkinButton.h"
 #include "plat/display.h"
+#include "plat/signals.h"
 #include "plat/files.h"
 
 namespace {
@@ -136,6 +137,9 @@ int main(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "skindialog_demo: no screenshot\n");
     return ok ? 0 : 1;
   }
+  // Ctrl+C or SIGTERM closes the window as its close button would.
+  plat::CloseMainWindowOnSignals([main = dialog.m_hWnd] { return main; });
+  plat::SayWhenHeadless("skindialog_demo");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
     if (AfxPreTranslateMessage(&msg)) continue;

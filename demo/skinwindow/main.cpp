@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat/display.h"
+#include "plat/signals.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
     DeleteObject(g_background);
     return ok ? 0 : 1;
   }
+  // Ctrl+C or SIGTERM closes the window as its close button would.
+  plat::CloseMainWindowOnSignals([hwnd] { return hwnd; });
+  plat::SayWhenHeadless("skinwindow");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plat/afx.h"
+#include "plat/signals.h"
 
 namespace {
 
@@ -257,6 +258,11 @@ int AfxWinMain(int argc, char** argv) {
   if (!app->m_pszAppName) app->m_pszAppName = app->m_pszExeName;
   app->m_nThreadID = GetCurrentThreadId();
   tlsThread = app;
+  // Ctrl+C and SIGTERM close the main window the way the user would.
+  plat::CloseMainWindowOnSignals([app] {
+    CWnd* main = app->m_pMainWnd;
+    return main ? main->m_hWnd : HWND{};
+  });
   int exitCode = 0;
   if (!app->InitInstance()) {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();

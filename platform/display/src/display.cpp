@@ -1,4 +1,7 @@
 // The compositor, screenshots and backend selection.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,6 +190,17 @@ DisplayBackend StartDisplay() {
   s.sdl = std::move(sdl);
   if (s.sdl) s.sdl->Changed();
   return s.backend;
+}
+
+void SayWhenHeadless(const char* program) {
+  static std::once_flag once;
+  if (CurrentDisplayBackend() != DisplayBackend::Headless || !IsDisplayRunning()) return;
+  std::call_once(once, [program] {
+    std::fprintf(stderr,
+                 "%s: running on the headless display (no DISPLAY or WAYLAND_DISPLAY, or PLMT_DISPLAY=headless): "
+                 "its windows are drawn in memory and nothing is shown. Stop it with Ctrl+C or kill %d.\n",
+                 program, int(getpid()));
+  });
 }
 
 void StopDisplay() {

@@ -105,6 +105,8 @@ class SdlBackend : public Backend {
 
   void Run(std::promise<bool>* started) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SIGINT and SIGTERM belong to the program (plat/signals.h), not to SDL.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started->set_value(false);
       return;

@@ -26,6 +26,10 @@ enum class DisplayBackend { Headless, Sdl };
 // The backend comes from the environment as above; SDL falls back to headless
 // when it cannot start. Safe to call from any thread.
 DisplayBackend StartDisplay();
+// For a program that shows its windows and waits for the user: on the
+// headless display, says once on standard error that nothing can be seen and
+// how to stop the program. Nothing on a real display.
+void SayWhenHeadless(const char* program);
 // Closes SDL windows and stops following the window layer.
 void StopDisplay();
 bool IsDisplayRunning();

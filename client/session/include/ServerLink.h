@@ -55,6 +55,9 @@ struct RoomFields {
   int number = 0;  // creation only
 };
 
+// Whether the caller of request 14 asks for the password's digest.
+enum class DigestAsked : bool { No, Yes };
+
 using SendPacketFunction = int (*)(const ServerPacket* request, ServerPacket* reply, int wait, int timeoutMs);
 
 class CServerLink {
@@ -85,8 +88,8 @@ class CServerLink {
   // hashed-password option.
   int SendLoginRequest(const SignInUser& user);
   int SendAlternateLoginRequest(const SignInUser& user);
-  // Request 14: the password is digested only when the option is on and `digestAsked`.
-  int SendPasswordLoginRequest(const char* userId, const char* password, bool digestAsked);
+  // Request 14: the password is digested only when the option is on and the caller asks.
+  int SendPasswordLoginRequest(const char* userId, const char* password, DigestAsked digest);
   int SendCompanyLoginRequest(const char* userId, const char* password, int companyNumber, int& companyId);
   int SendExtendedLoginRequest(const SignInUser& user, const char* companyCode, int& companyId);
   int SendLoginStateRequest(const char* userId);
@@ -371,7 +374,8 @@ class CServerLink {
   // A value request whose field 0 is the result (0 also on failure).
   int NumberOf(const char* rowName, std::initializer_list<request::FieldArg> args);
   void SetLastError(const char* text);
-  std::string PasswordField(const request::RequestRow& row, const char* password, bool digestAsked) const;
+  std::string PasswordField(const request::RequestRow& row, const char* password,
+                            DigestAsked asked = DigestAsked::No) const;
   int SignIn(const char* rowName, const SignInUser& user, const char* companyCode, int* companyId);
 
   std::atomic<int> m_connected{0};

@@ -70,6 +70,7 @@ class CSqlRows {
   // Expired when the row is short, its update time unreadable, or more whole
   // days than expiredays have passed since that local time.
   bool IsPasswordExpired(std::time_t now = std::time(nullptr)) const;
+  CServerLink& Link() const { return link_; }
 
  private:
   CServerLink& link_;
@@ -87,7 +88,8 @@ int UpdatePasswordInfo(const char* userId, CServerLink& link = TheServerLink());
 // change is done; otherwise asks the user (top-most Yes/No box) and runs the
 // change-password dialog, then updates or inserts the row. False when the
 // user refuses or cancels.
-bool RunPasswordAgeCheck(const char* userId, CServerLink& link = TheServerLink());
+// The fields of the check stay in `rows` (the one global by default).
+bool RunPasswordAgeCheck(const char* userId, CSqlRows& rows = TheSqlRows());
 extern const char* const kPasswordAgeQuestion;
 // The change-password dialog, then the row's update (when it exists) or
 // insert; the lobby's change-password command runs it without the question.

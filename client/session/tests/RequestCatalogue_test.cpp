@@ -70,7 +70,7 @@ const std::vector<Row>& Rows() {
       {"SendAlternateLoginRequest", 9, F({"u1", "pw", "Al", "Al", "M", "", "", "", "", "", "", ""}), kStatus,
        [](L& l) { return l.SendAlternateLoginRequest(kUser); }},
       {"SendPasswordLoginRequest", 14, F({"u1", "pw"}), kStatus,
-       [](L& l) { return l.SendPasswordLoginRequest("u1", "pw", true); }},
+       [](L& l) { return l.SendPasswordLoginRequest("u1", "pw", DigestAsked::Yes); }},
       {"SendCompanyLoginRequest", 140, F({"u1", "pw", "12"}), kValue,
        [](L& l) { return l.SendCompanyLoginRequest("u1", "pw", 12, g_number); }},
       {"SendExtendedLoginRequest", 231, F({"u1", "pw", "Al", "Al", "M", "", "", "", "", "", "", "", "CO"}), kValue,

@@ -18,7 +18,7 @@ TEST_F(ConfServerTest, ASilentServerFailsTheRequestAfter20000MsOfClockTime) {
   plat::ManualClock& clock = UseManualClock();
   server_.SetSilent(14);
   const std::size_t waitsBefore = plat::ManualTimedWaitCount();
-  auto result = std::async(std::launch::async, [&] { return link_.SendPasswordLoginRequest("u1", "pw", false); });
+  auto result = std::async(std::launch::async, [&] { return link_.SendPasswordLoginRequest("u1", "pw", DigestAsked::No); });
   ASSERT_TRUE(server_.WaitForRequests(14, 1, 5000));
   for (int i = 0; i < 500 && plat::ManualTimedWaitCount() <= waitsBefore; ++i) std::this_thread::sleep_for(2ms);
   clock.Advance(19999);

@@ -29,7 +29,7 @@ TEST(ServerLinkReplies, StatusesAndFormsGiveTheirResultsAndTexts) {
   int number = 0;
   std::string text;
   const auto enter = [](CServerLink& l) { return l.SendRoomEnterRequest(9, "u1", "o", "r", 0); };
-  const auto passwordLogin = [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", false); };
+  const auto passwordLogin = [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", DigestAsked::No); };
   const auto companyLogin = [&](CServerLink& l) { return l.SendCompanyLoginRequest("u1", "pw", 1, number); };
   const ReplyCase cases[] = {
       // what, status, body, answered, call, result, last error
@@ -86,7 +86,7 @@ TEST(ServerLinkReplies, StatusesAndFormsGiveTheirResultsAndTexts) {
 TEST(ServerLinkFrame, NotConnectedSendsNothingAndKeepsTheLastErrorButServerOptionsGoOut) {
   FakeServerLink fake;
   fake.Script(13, "");
-  EXPECT_EQ(fake.link.SendPasswordLoginRequest("u1", "pw", false), 0);
+  EXPECT_EQ(fake.link.SendPasswordLoginRequest("u1", "pw", DigestAsked::No), 0);
   ASSERT_EQ(fake.link.GetLastError(), "Please check the User ID.");
   fake.link.SetConnected(false);
   fake.Clear();
@@ -142,9 +142,9 @@ TEST(ServerLinkFrame, PasswordsTravelAsDigestsUnderTheOption) {
       {true, [&](CServerLink& l) { int id = 0; return l.SendExtendedLoginRequest(user, "CO", id); }, kPw},
       {true, [](CServerLink& l) { int id = 0; return l.SendCompanyLoginRequest("u1", "pw", 1, id); }, kPw},
       {true, [](CServerLink& l) { return l.SendPasswordChangeRequest("u1", "pw"); }, kPw},
-      {true, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", true); }, kPw},
-      {true, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", false); }, "pw"},
-      {false, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", true); }, "pw"},
+      {true, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", DigestAsked::Yes); }, kPw},
+      {true, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", DigestAsked::No); }, "pw"},
+      {false, [](CServerLink& l) { return l.SendPasswordLoginRequest("u1", "pw", DigestAsked::Yes); }, "pw"},
   };
   FakeServerLink fake;
   for (const Case& c : cases) {

@@ -114,6 +114,7 @@ class PasswordAgeTest : public ConfServerTest {
     return model_.With([](Model& m) { return m.tables.passwords.at("u1"); });
   }
 
+  CSqlRows rows_{link_};
   std::vector<std::string> boxes;
   int answer = IDYES;
   int dialogs = 0;
@@ -128,20 +129,20 @@ TEST_F(PasswordAgeTest, RowAgeDecidesExpiry) {
   SetRow(61, "FPC");
   ASSERT_TRUE(rows.LoadPasswordInfo("u1"));
   EXPECT_TRUE(rows.IsPasswordExpired()) << "61 days of 60";
-  EXPECT_TRUE(RunPasswordAgeCheck("u1", link_) ) << "asked, changed, updated";
+  EXPECT_TRUE(RunPasswordAgeCheck("u1", rows_) ) << "asked, changed, updated";
   EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(PasswordAgeTest, FreshRowPassesWithoutAsking) {
   SetRow(1, "FPC");
-  EXPECT_TRUE(RunPasswordAgeCheck("u1", link_));
+  EXPECT_TRUE(RunPasswordAgeCheck("u1", rows_));
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(dialogs, 0);
 }
 
 TEST_F(PasswordAgeTest, FirstChangeNotDoneAsksAndUpdatesTheRow) {
   SetRow(1, "new");
-  ASSERT_TRUE(RunPasswordAgeCheck("u1", link_));
+  ASSERT_TRUE(RunPasswordAgeCheck("u1", rows_));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], kPasswordAgeQuestion);
   EXPECT_NE(boxes[0].find("login  for"), std::string::npos) << "two blanks after login";
@@ -152,7 +153,7 @@ TEST_F(PasswordAgeTest, FirstChangeNotDoneAsksAndUpdatesTheRow) {
 }
 
 TEST_F(PasswordAgeTest, NoRowAsksAndInsertsSixtyDays) {
-  ASSERT_TRUE(RunPasswordAgeCheck("u1", link_));
+  ASSERT_TRUE(RunPasswordAgeCheck("u1", rows_));
   EXPECT_EQ(boxes.size(), 1u);
   const SqlTables::PasswordRow row = Row();
   EXPECT_EQ(row.expiredays, 60);
@@ -163,11 +164,11 @@ TEST_F(PasswordAgeTest, NoRowAsksAndInsertsSixtyDays) {
 
 TEST_F(PasswordAgeTest, RefusingOrCancellingStopsTheSignIn) {
   answer = IDNO;
-  EXPECT_FALSE(RunPasswordAgeCheck("u1", link_));
+  EXPECT_FALSE(RunPasswordAgeCheck("u1", rows_));
   EXPECT_EQ(dialogs, 0);
   answer = IDYES;
   dialogResult = IDCANCEL;
-  EXPECT_FALSE(RunPasswordAgeCheck("u1", link_));
+  EXPECT_FALSE(RunPasswordAgeCheck("u1", rows_));
   EXPECT_EQ(model_.With([](Model& m) { return m.tables.passwords.count("u1"); }), 0u) << "nothing written";
 }
 

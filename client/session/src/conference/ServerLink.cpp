@@ -156,14 +156,14 @@ int CServerLink::NumberOf(const char* rowName, std::initializer_list<FieldArg> a
   return Run(rowName, args, {.numbers = {&value, nullptr}}) ? value : 0;
 }
 
-std::string CServerLink::PasswordField(const RequestRow& row, const char* password, bool digestAsked) const {
+std::string CServerLink::PasswordField(const RequestRow& row, const char* password, DigestAsked asked) const {
   const std::string plain = password ? password : "";
   bool digest = false;
   switch (row.digest) {
     case request::PasswordDigest::Never: break;
     case request::PasswordDigest::WhenOptionOn: digest = TheServerOptions().Md5RoomPassword() != 0; break;
     case request::PasswordDigest::WhenOptionOnAndAsked:
-      digest = digestAsked && TheServerOptions().Md5RoomPassword() != 0;
+      digest = asked == DigestAsked::Yes && TheServerOptions().Md5RoomPassword() != 0;
       break;
   }
   if (!digest) return plain;

@@ -194,13 +194,12 @@ const char* const kPasswordAgeQuestion =
     "You must change your password to continue. \n"
     "Click OK to change password or click Cancel to exit from the program.";
 
-bool RunPasswordAgeCheck(const char* userId, CServerLink& link) {
-  CSqlRows rows(link);
+bool RunPasswordAgeCheck(const char* userId, CSqlRows& rows) {
   if (rows.LoadPasswordInfo(userId) && rows.IsFirstPasswordChanged() && !rows.IsPasswordExpired()) return true;
   const std::string title = TheSettings().GetProgramTitle();
   if (MessageBox(nullptr, kPasswordAgeQuestion, title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
     return false;
-  return ChangePasswordAndRecordAge(userId, rows.HasColumns(), link);
+  return ChangePasswordAndRecordAge(userId, rows.HasColumns(), rows.Link());
 }
 
 bool ChangePasswordAndRecordAge(const char* userId, bool rowExists, CServerLink& link) {

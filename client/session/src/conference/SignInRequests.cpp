@@ -6,7 +6,7 @@ using request::FieldArg;
 int CServerLink::SignIn(const char* rowName, const SignInUser& user, const char* companyCode, int* companyId) {
   const request::RequestRow* row = request::FindRow(rowName);
   if (!row) return 0;
-  const std::string password = PasswordField(*row, user.password.c_str(), false);
+  const std::string password = PasswordField(*row, user.password.c_str());
   const request::ReplyOut out{.numbers = {companyId, nullptr}};
   if (companyCode)
     return Request(*row,
@@ -26,13 +26,13 @@ int CServerLink::SendLoginRequest(const SignInUser& user) { return SignIn("SendL
 int CServerLink::SendAlternateLoginRequest(const SignInUser& user) {
   return SignIn("SendAlternateLoginRequest", user, nullptr, nullptr);
 }
-int CServerLink::SendPasswordLoginRequest(const char* userId, const char* password, bool digestAsked) {
+int CServerLink::SendPasswordLoginRequest(const char* userId, const char* password, DigestAsked digest) {
   const request::RequestRow* row = request::FindRow("SendPasswordLoginRequest");
-  return row ? Request(*row, {userId, PasswordField(*row, password, digestAsked)}) : 0;
+  return row ? Request(*row, {userId, PasswordField(*row, password, digest)}) : 0;
 }
 int CServerLink::SendCompanyLoginRequest(const char* userId, const char* password, int companyNumber, int& companyId) {
   const request::RequestRow* row = request::FindRow("SendCompanyLoginRequest");
-  return row ? Request(*row, {userId, PasswordField(*row, password, false), companyNumber},
+  return row ? Request(*row, {userId, PasswordField(*row, password), companyNumber},
                        {.numbers = {&companyId, nullptr}})
              : 0;
 }
@@ -54,7 +54,7 @@ int CServerLink::SendUserAliasRequest(const char* userId, std::string& alias) {
 int CServerLink::SendAliasChangeRequest(const char* alias) { return Run("SendAliasChangeRequest", {alias}); }
 int CServerLink::SendPasswordChangeRequest(const char* userId, const char* newPassword) {
   const request::RequestRow* row = request::FindRow("SendPasswordChangeRequest");
-  return row ? Request(*row, {userId, PasswordField(*row, newPassword, false)}) : 0;
+  return row ? Request(*row, {userId, PasswordField(*row, newPassword)}) : 0;
 }
 int CServerLink::SendUserTypeRequest(const char* role) { return Run("SendUserTypeRequest", {role}); }
 int CServerLink::SendUserTypeForUserRequest(const char* userId, const char* role) {

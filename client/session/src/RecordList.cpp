@@ -18,7 +18,7 @@ void ForEachRecord(const char* body, int length, const std::function<void(const 
 void CopyRecordText(char* member, std::size_t width, std::string_view text) {
   if (width == 0) return;
   std::memset(member, 0, width);
-  plat::Utf8CopyTruncated(member, width, text);
+  if (!text.empty()) plat::Utf8CopyTruncated(member, width, text);
 }
 
 RecordFields::RecordFields(const char* record, int length, char separator1, char separator2)
@@ -28,7 +28,7 @@ RecordFields::RecordFields(const char* record, int length, char separator1, char
 
 std::string_view RecordFields::Text(int field) const {
   const char* text = splitter_.GetField(field);
-  return text ? std::string_view(text) : std::string_view();
+  return text ? std::string_view(text) : std::string_view("");
 }
 
 int RecordFields::Number(int field) const { return ParseDecimalField(Text(field)); }

@@ -52,6 +52,8 @@ void Refresh(HWND hwnd) {
       }
     }
     DeleteObject(rgn);
+    WindowSummary summary;
+    if (GetWindowSummary(hwnd, &summary)) snap.title = summary.text;
     snap.exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
     if (snap.exStyle & WS_EX_LAYERED) GetLayeredWindowAttributes(hwnd, &snap.key, &snap.alpha, &snap.layeredFlags);
   }

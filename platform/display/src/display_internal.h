@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "plat/display.h"
@@ -25,6 +26,7 @@ struct Snapshot {
   COLORREF key = 0;
   DWORD layeredFlags = 0;
   std::uint64_t version = 0;
+  std::string title;  // the window text: the real window's title
 
   bool Shows(int x, int y) const {
     if (!mask.empty() && !mask[size_t(y) * width + x]) return false;

@@ -2,7 +2,9 @@
 // shows the window's pixels; SDL input goes to the window layer's input.
 // Every SDL call runs on one thread of this module.
 #include <SDL.h>
-#include <SDL_shape.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -50,12 +52,13 @@ struct Shown {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  bool shaped = false;
   int w = 0, h = 0;
   RECT rect{};
   std::uint64_t version = 0;
   DWORD exStyle = 0;
   BYTE alpha = 255;
+  std::string title;
+  std::vector<std::uint8_t> shape;  // what shows, one byte a pixel, as last applied (empty: whole window)
 };
 
 class SdlBackend : public Backend {
@@ -181,19 +184,12 @@ class SdlBackend : public Backend {
       if (!snap.visible) continue;
       Shown& s = shown_[h];
       if (s.version == snap.version && s.window) continue;
-      bool shaped = !snap.mask.empty() || ((snap.exStyle & WS_EX_LAYERED) && (snap.layeredFlags & LWA_COLORKEY));
-      if (s.window && (s.w != snap.width || s.h != snap.height || s.shaped != shaped)) Close(s);
+      if (s.window && (s.w != snap.width || s.h != snap.height)) Close(s);
       if (!s.window) {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
         if (snap.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         if (snap.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
-        if (shaped) {
-          s.window = SDL_CreateShapedWindow("", unsigned(snap.rect.left), unsigned(snap.rect.top), unsigned(snap.width),
-                                            unsigned(snap.height), flags);
-          s.shaped = s.window != nullptr;
-        }
-        if (!s.window)
-          s.window = SDL_CreateWindow("", snap.rect.left, snap.rect.top, snap.width, snap.height, flags);
+        s.window = SDL_CreateWindow(snap.title.c_str(), snap.rect.left, snap.rect.top, snap.width, snap.height, flags);
         if (!s.window) continue;
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
         if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
@@ -205,6 +201,10 @@ class SdlBackend : public Backend {
       }
       if (s.rect.left != snap.rect.left || s.rect.top != snap.rect.top)
         SDL_SetWindowPosition(s.window, snap.rect.left, snap.rect.top);
+      if (snap.title != s.title) {
+        SDL_SetWindowTitle(s.window, snap.title.c_str());
+        s.title = snap.title;
+      }
       if (snap.Alpha() != s.alpha || s.version == 0) SDL_SetWindowOpacity(s.window, snap.Alpha() / 255.0f);
       if ((snap.exStyle ^ s.exStyle) & WS_EX_TOPMOST)
         SDL_SetWindowAlwaysOnTop(s.window, (snap.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
@@ -218,17 +218,7 @@ class SdlBackend : public Backend {
           size_t i = size_t(y) * snap.width + x;
           px[i] = snap.Shows(x, y) ? (0xFF000000u | snap.pixels[i]) : 0u;
         }
-      if (s.shaped) {
-        SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), snap.width, snap.height, 32,
-                                                                snap.width * 4, SDL_PIXELFORMAT_ARGB8888);
-        if (shape) {
-          SDL_WindowShapeMode mode;
-          mode.mode = ShapeModeBinarizeAlpha;
-          mode.parameters.binarizationCutoff = 128;
-          SDL_SetWindowShape(s.window, shape, &mode);
-          SDL_FreeSurface(shape);
-        }
-      }
+      ApplyShape(s, snap);
       if (s.texture) {
         SDL_UpdateTexture(s.texture, nullptr, px.data(), snap.width * 4);
         SDL_RenderClear(s.renderer);
@@ -236,6 +226,47 @@ class SdlBackend : public Backend {
         SDL_RenderPresent(s.renderer);
       }
     }
+  }
+
+  // A window region or colour key shapes the real window: the X Shape
+  // extension on SDL's X11 window (SDL's own shaped windows lose their shape
+  // once a renderer is made for them). Other video drivers show the whole
+  // window.
+  static void ApplyShape(Shown& s, const Snapshot& snap) {
+    std::vector<std::uint8_t> shape;
+    const bool keyed = (snap.exStyle & WS_EX_LAYERED) && (snap.layeredFlags & LWA_COLORKEY);
+    if (!snap.mask.empty() || keyed) {
+      shape.resize(size_t(snap.width) * snap.height);
+      for (int y = 0; y < snap.height; ++y)
+        for (int x = 0; x < snap.width; ++x) shape[size_t(y) * snap.width + x] = snap.Shows(x, y) ? 1 : 0;
+    }
+    if (shape == s.shape) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(s.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase)) return;
+    if (shape.empty()) {
+      XShapeCombineMask(display, info.info.x11.window, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      // Runs of shown pixels, row by row (sorted as YXBanded asks).
+      std::vector<XRectangle> runs;
+      for (int y = 0; y < snap.height; ++y)
+        for (int x = 0; x < snap.width;) {
+          if (!shape[size_t(y) * snap.width + x]) {
+            ++x;
+            continue;
+          }
+          const int start = x;
+          while (x < snap.width && shape[size_t(y) * snap.width + x]) ++x;
+          runs.push_back(XRectangle{short(start), short(y), static_cast<unsigned short>(x - start), 1});
+        }
+      XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, runs.data(), int(runs.size()),
+                              ShapeSet, YXBanded);
+    }
+    XFlush(display);
+    s.shape = std::move(shape);
   }
 
   bool ReadBackNow(HWND hwnd, Image* out) {

@@ -1,5 +1,6 @@
 // Default message handling and the caption drag loop.
 #include <cstring>
+#include <utility>
 
 #include "winimpl.h"
 
@@ -31,9 +32,36 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
-  if ((w->style & WS_CAPTION) == WS_CAPTION && y < c.top && x >= c.left && x < c.right) return HTCAPTION;
+  if (HasPlatformFrame(w->style) && y < c.top && x >= c.left && x < c.right) return HTCAPTION;
   return HTBORDER;
 }
+
+LRESULT HitTestWithButtons(HWND hwnd, POINT screen) {
+  const LRESULT hit = HitTest(hwnd, screen);
+  if (hit != HTCAPTION) return hit;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const LRESULT button = CaptionButtonAt(hwnd, POINT{screen.x - r.left, screen.y - r.top});
+  return button ? button : hit;
+}
+
+// A caption button acts when the mouse goes up on the button it went down on.
+struct PressedButton {
+  HWND hwnd = nullptr;
+  WPARAM hit = 0;
+};
+thread_local PressedButton tlsPressed;
+
+WPARAM CommandOfButton(HWND hwnd, WPARAM hit) {
+  switch (hit) {
+    case HTCLOSE: return SC_CLOSE;
+    case HTMINBUTTON: return SC_MINIMIZE;
+    case HTMAXBUTTON: return IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
+    default: return 0;
+  }
+}
+
+bool IsFrameActive(HWND hwnd) { return ActiveWindow() == hwnd; }
 
 // Moves the window with the mouse until the button goes up (or Escape puts it back).
 void CaptionDrag(HWND hwnd, POINT start) {
@@ -58,13 +86,16 @@ void CaptionDrag(HWND hwnd, POINT start) {
 }
 
 void StoreText(HWND hwnd, const char* text) {
+  bool captioned;
   {
     std::lock_guard<std::mutex> lock(Lock());
     auto w = FindLocked(hwnd);
     if (!w) return;
     w->text = text ? text : "";
+    captioned = HasPlatformFrame(w->style);
   }
-  NotifyWindowChanged(hwnd);
+  if (captioned) DrawCaptionFrame(hwnd, IsFrameActive(hwnd));  // notifies the display
+  else NotifyWindowChanged(hwnd);
 }
 
 }  // namespace
@@ -142,13 +173,25 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_NCHITTEST:
-      return HitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return HitTestWithButtons(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT:
+      DrawCaptionFrame(hwnd, IsFrameActive(hwnd));
+      return 0;
+    case WM_NCLBUTTONUP: {
+      const PressedButton pressed = std::exchange(tlsPressed, PressedButton{});
+      if (pressed.hwnd == hwnd && pressed.hit == wParam)
+        if (WPARAM command = CommandOfButton(hwnd, wParam)) SendMessage(hwnd, WM_SYSCOMMAND, command, lParam);
+      return 0;
+    }
     case WM_NCLBUTTONDOWN:
+      if (CommandOfButton(hwnd, wParam)) tlsPressed = PressedButton{hwnd, wParam};
       if (wParam == HTCAPTION) CaptionDrag(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackScrollBarClick(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_NCLBUTTONDBLCLK:
+      // A quick second click on a caption button presses it again.
+      if (CommandOfButton(hwnd, wParam)) tlsPressed = PressedButton{hwnd, wParam};
       if (wParam == HTCAPTION && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
         ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
       return 0;
@@ -210,6 +253,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NCACTIVATE:
+      DrawCaptionFrame(hwnd, wParam != 0);
+      return TRUE;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return TRUE;

@@ -76,12 +76,6 @@ RECT Along(const Layout& l, int from, int to) {
                     : RECT{l.rect.left + from, l.rect.top, l.rect.left + to, l.rect.bottom};
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // A small flat triangle pointing up/left (`first`) or down/right in `box`.
 void Arrow(HDC dc, const RECT& box, bool vertical, bool first, COLORREF colour) {
   const int cx = (box.left + box.right) / 2;
@@ -92,7 +86,7 @@ void Arrow(HDC dc, const RECT& box, bool vertical, bool first, COLORREF colour) 
     const int offset = i - kHalf / 2;
     const RECT r = vertical ? RECT{cx - row, cy + offset, cx + row + 1, cy + offset + 1}
                             : RECT{cx + offset, cy - row, cx + offset + 1, cy + row + 1};
-    Fill(dc, r, colour);
+    FillSolid(dc, r, colour);
   }
 }
 
@@ -168,12 +162,12 @@ void DrawScrollBars(HWND hwnd) {
   for (int bar : {SB_HORZ_BAR, SB_VERT_BAR}) {
     if (!shown[bar]) continue;
     const Layout& l = bars[bar];
-    Fill(dc, l.rect, kTrackColour);
+    FillSolid(dc, l.rect, kTrackColour);
     const COLORREF glyph = l.active && enabled ? kGlyphColour : kDisabledGlyphColour;
     const RECT first = Along(l, 0, l.arrow);
     const RECT last = Along(l, l.length - l.arrow, l.length);
-    Fill(dc, first, kArrowColour);
-    Fill(dc, last, kArrowColour);
+    FillSolid(dc, first, kArrowColour);
+    FillSolid(dc, last, kArrowColour);
     Arrow(dc, first, l.vertical, true, glyph);
     Arrow(dc, last, l.vertical, false, glyph);
     if (l.active && enabled) {
@@ -185,14 +179,14 @@ void DrawScrollBars(HWND hwnd) {
         thumb.top += 2;
         thumb.bottom -= 2;
       }
-      Fill(dc, thumb, DraggingHere(hwnd, bar) ? kDraggedThumbColour : kThumbColour);
+      FillSolid(dc, thumb, DraggingHere(hwnd, bar) ? kDraggedThumbColour : kThumbColour);
     }
   }
   if (shown[SB_HORZ_BAR] && shown[SB_VERT_BAR]) {
     // The corner between the two bars.
     const RECT corner{bars[SB_VERT_BAR].rect.left, bars[SB_HORZ_BAR].rect.top, bars[SB_VERT_BAR].rect.right,
                       bars[SB_HORZ_BAR].rect.bottom};
-    Fill(dc, corner, GetSysColor(COLOR_BTNFACE));
+    FillSolid(dc, corner, GetSysColor(COLOR_BTNFACE));
   }
   ReleaseDC(hwnd, dc);
 #else
@@ -246,6 +240,14 @@ void ClientAreaChanged(HWND hwnd) {
   SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
   InvalidateRect(hwnd, nullptr, TRUE);
 }
+
+#if PLAT_WIN_HAS_GDI
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+#endif
 
 }  // namespace plat::win
 

@@ -54,6 +54,8 @@ void Notify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   SendNotifyMessage(hwnd, msg, wp, lp);
 }
 
+}  // namespace
+
 void FrameSizes(DWORD style, DWORD exStyle, int* fx, int* fy, int* caption) {
   int f = 0;
   if (style & WS_THICKFRAME) f = GetSystemMetrics(SM_CXSIZEFRAME);
@@ -67,6 +69,8 @@ void FrameSizes(DWORD style, DWORD exStyle, int* fx, int* fy, int* caption) {
   if ((style & WS_CAPTION) == WS_CAPTION)
     *caption = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
+
+namespace {
 
 std::vector<HWND>* SiblingsLocked(const Window& w) {
   if (w.messageOnly) return nullptr;

@@ -206,6 +206,21 @@ void TrackScrollBarClick(HWND hwnd, int hit, POINT screen);
 // The client area changed size without a move (a bar came or went).
 void ClientAreaChanged(HWND hwnd);
 
+#if PLAT_WIN_HAS_GDI
+void FillSolid(HDC dc, const RECT& r, COLORREF colour);
+#endif
+
+// The frame of captioned windows (ncframe.cpp): border, caption bar with the
+// window text, and its buttons. Drawn by DefWindowProc on WM_NCPAINT (sent
+// after every paint of such a window) and WM_NCACTIVATE.
+bool HasPlatformFrame(DWORD style);
+// The border widths and caption height a style gives (window.cpp).
+void FrameSizes(DWORD style, DWORD exStyle, int* fx, int* fy, int* caption);
+void DrawCaptionFrame(HWND hwnd, bool active);
+// The caption button under a point in window coordinates (HTCLOSE,
+// HTMAXBUTTON, HTMINBUTTON), or 0.
+LRESULT CaptionButtonAt(HWND hwnd, POINT window);
+
 // Painting (paint.cpp)
 // Sets or clears a window's update region flag, keeping its queue's count right (Lock held).
 void SetInvalidLocked(Window& w, bool invalid);

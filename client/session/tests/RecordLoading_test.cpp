@@ -15,6 +15,7 @@
 #include "SessionOptionsContext.h"
 #include "SessionTestSupport.h"
 #include "confserver/ConfServer.h"
+#include "confserver/Model.h"
 
 namespace {
 
@@ -168,23 +169,22 @@ TEST_F(RecordLoading, FakeRoomsLoadOnlyInTheirEdition) {
 }
 
 TEST_F(RecordLoading, ServerOptionsReplyFillsTheExtraGroups) {
-  // Ten top fields; list B (top 9) carries two extra groups.
-  std::string reply;
-  for (int i = 0; i < 8; ++i) reply += "0\x01";
-  reply += "1|2|3|4|5|\x01" "21^Extra one|22^Extra two|\x02";
-  server_.SetReply(315, 2, reply);
+  // The test server's own 315 reply, built from its option table.
+  confserver::Model model;
+  model.With([](confserver::Model& m) {
+    m.options.AddExtraGroup(21, "Extra one");
+    m.options.AddExtraGroup(22, "Extra two");
+    return 0;
+  });
+  model.Attach(server_);
 
-  char buffer[kServerPacketMaxBody];
-  int length = 0;
-  ASSERT_EQ(TheServerLink().SendServerOptionsRequest("Palomet", buffer, length), 1);
-  GlobalSettings settings;
-  SessionOptionsContext session;
-  ServerOptions options(settings, &session);
-  ASSERT_EQ(options.Parse(buffer, static_cast<size_t>(length)), 1);
+  ASSERT_EQ(RequestServerOptions(TheServerLink()), 1);
   ASSERT_EQ(extraGroups.GetCount(), 2);
   EXPECT_EQ(extraGroups.GetAt(0)->id, 21);
   EXPECT_STREQ(extraGroups.GetAt(1)->name, "Extra two");
   extraGroups.ParseWith('^', '|', "", 0);
+  TheServerOptions().Reset();
+  server_.SetDefaultHandler(nullptr);  // the model ends with this test
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "GlobalSettings.h"
 #include "ServerLink.h"
 #include "ServerOptions.h"
+#include "SessionOptionsContext.h"
 
 int RequestServerOptions(CServerLink& link) {
   GlobalSettings& settings = TheSettings();
@@ -10,6 +11,7 @@ int RequestServerOptions(CServerLink& link) {
   int length = 0;
   if (!link.SendServerOptionsRequest(settings.GetAppFolderName().c_str(), body.get(), length)) return 0;
   ServerOptions& options = TheServerOptions();
+  options.SetContext(&TheSessionOptionsContext());
   if (!options.Parse(body.get(), static_cast<size_t>(length))) return 0;
   settings.RemoteSupportEnabled = options.IsRemoteSupportEnabled() ? 1 : 0;
   settings.DocumentOption = options.GetDocumentOption();

@@ -5,3 +5,8 @@
 void SessionOptionsContext::LoadOptionTable(const std::string& text) {
   extraGroups.ParseWith('^', '|', text.data(), static_cast<int>(text.size()));
 }
+
+SessionOptionsContext& TheSessionOptionsContext() {
+  static SessionOptionsContext context;
+  return context;
+}

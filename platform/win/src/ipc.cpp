@@ -134,34 +134,10 @@ WindowSummary GetSummary(Reader& r) {
   return s;
 }
 
-// ----- socket helpers
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  auto* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t n) {
-  auto* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t k = ::recv(fd, p, n, 0);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
+// ----- socket helpers (SocketWriteAll and SocketReadAll are below, outside this namespace)
 bool WriteFrame(int fd, const std::string& body) {
   const auto len = static_cast<std::uint32_t>(body.size());
-  return WriteAll(fd, &len, sizeof len) && WriteAll(fd, body.data(), body.size());
+  return SocketWriteAll(fd, &len, sizeof len) && SocketWriteAll(fd, body.data(), body.size());
 }
 
 // Reads a frame; the body grows by at most kFrameStep per read, so a declared
@@ -181,7 +157,7 @@ bool ReadFrameWith(ReadAllFn readAll, std::string* body) {
 }
 
 bool ReadFrame(int fd, std::string* body) {
-  return ReadFrameWith([fd](void* data, std::size_t n) { return ReadAll(fd, data, n); }, body);
+  return ReadFrameWith([fd](void* data, std::size_t n) { return SocketReadAll(fd, data, n); }, body);
 }
 
 // ReadAll for a request: ends when kRequestTimeoutMs of platform-clock time
@@ -599,9 +575,34 @@ std::vector<DWORD> PeerProcesses() {
 
 }  // namespace
 
+bool SocketWriteAll(int fd, const void* data, std::size_t n) {
+  auto* p = static_cast<const char*>(data);
+  while (n) {
+    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+bool SocketReadAll(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<char*>(data);
+  while (n) {
+    const ssize_t k = ::recv(fd, p, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 void EnsureEndpoint() {
   static std::once_flag once;
   std::call_once(once, StartEndpoint);
+  EnsureRemoteDriver();
 }
 
 bool ForeignAllowed(DWORD pid, HWND target, UINT msg) {

@@ -243,6 +243,11 @@ bool ForeignPost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 bool ForeignSummary(HWND hwnd, WindowSummary* out);
 std::vector<WindowSummary> ForeignTopLevelWindows();
 bool ForeignAllowed(DWORD pid, HWND target, UINT msg);
+// Whole writes and reads on a stream socket; false when it ends or fails.
+bool SocketWriteAll(int fd, const void* data, std::size_t n);
+bool SocketReadAll(int fd, void* data, std::size_t n);
+// Starts the remote test driver when PLMT_TEST_DRIVER names a socket (once).
+void EnsureRemoteDriver();
 // Changes to another program's window, done by its owner.
 bool ForeignSetLong(HWND hwnd, int index, LONG_PTR value, LONG_PTR* old);
 bool ForeignSetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);

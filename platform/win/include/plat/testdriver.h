@@ -10,7 +10,17 @@
 //
 // In a test program (PLMT_TEST_DATA_DIR defined, GoogleTest available) the
 // failures are reported to GoogleTest; elsewhere install a reporter.
-#pragma once
+//
+// The remote driver does the same from another program. A program started with
+// PLMT_TEST_DRIVER=<socket path> listens there (only then) as soon as it makes
+// its first window, and answers connections of the same user only; a test
+// drives it with RemoteDriver.
+//
+//   plat::test::RemoteDriver driver;
+//   ASSERT_TRUE(driver.Connect(socketPath));
+//   HWND dialog = driver.FindWindow("", "Sign in");
+//   driver.Type(driver.FindControl(dialog, 1001), "kim");
+//   driver.Click(driver.FindControlByText(dialog, "OK"));
 
 #include <functional>
 #include <memory>
@@ -111,6 +121,73 @@ class ModalScript {
  private:
   struct State;
   std::shared_ptr<State> state_;
+};
+
+// ----- the remote driver
+// Its wire: frames of u32 length and a body; a body is a list of strings, each
+// u32 length and bytes. A request is [command, arguments...]; an answer is
+// ["ok", values...] or ["error", message]. Handles travel as decimal text.
+
+// One command of the remote driver, run on the driver's thread of the program.
+struct RemoteAnswer {
+  bool ok = true;
+  std::vector<std::string> values;  // or the error text when !ok
+  // Runs once the answer went out: an act that may end the program (a posted
+  // command) must not cost the driver its answer.
+  std::function<void()> then;
+  static RemoteAnswer Values(std::vector<std::string> values) { return {true, std::move(values), {}}; }
+  static RemoteAnswer Error(std::string message) { return {false, {std::move(message)}, {}}; }
+};
+using RemoteCommand = std::function<RemoteAnswer(const std::vector<std::string>& args)>;
+// Libraries above this layer add their commands (list views, trees, pictures of the screen).
+void AddRemoteCommand(const std::string& name, RemoteCommand command);
+// The socket path named by PLMT_TEST_DRIVER, empty when not set.
+std::string RemoteDriverPath();
+
+struct RemoteTreeItem {
+  int depth = 0;
+  std::string text;
+};
+
+class RemoteDriver {
+ public:
+  RemoteDriver() = default;
+  ~RemoteDriver();
+  RemoteDriver(const RemoteDriver&) = delete;
+  RemoteDriver& operator=(const RemoteDriver&) = delete;
+
+  // Connects to the program listening on `socketPath`, waiting (real time)
+  // up to `timeoutMs` for it to start listening.
+  bool Connect(const std::string& socketPath, DWORD timeoutMs = 10000);
+  // One request; false (and the program's message in `error`) when refused or cut.
+  bool Call(const std::vector<std::string>& request, std::vector<std::string>* values, std::string* error = nullptr);
+  const std::string& LastError() const { return lastError_; }
+
+  // Finding: as FindTopLevel, FindControl, FindControlByText, FindControlByClass.
+  HWND FindWindow(const std::string& className, const std::string& title);
+  HWND FindControl(HWND root, int id);
+  HWND FindControlByText(HWND root, const std::string& text, const std::string& className = "");
+  HWND FindControlByClass(HWND root, const std::string& className, int index = 0);
+  std::vector<HWND> TopLevelWindows();
+  // Reading.
+  std::string Text(HWND hwnd);
+  std::string ClassOf(HWND hwnd);
+  int CheckState(HWND button);  // BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE; -1 on failure
+  std::vector<std::string> ListViewColumns(HWND listView);
+  std::vector<std::vector<std::string>> ListViewRows(HWND listView);
+  std::vector<RemoteTreeItem> TreeItems(HWND treeView);  // depth first, in order
+  // Acting.
+  bool Click(HWND hwnd);
+  bool Type(HWND hwnd, const std::string& utf8);
+  bool PostCommand(HWND hwnd, int id, int notifyCode = 0);
+  // Writes a window's pixels (or the whole screen's, for a null window) as PNG.
+  bool SavePng(HWND topLevel, const std::string& path);
+
+ private:
+  HWND HandleCall(const std::vector<std::string>& request);
+  std::string StringCall(const std::vector<std::string>& request);
+  int fd_ = -1;
+  std::string lastError_;
 };
 
 }  // namespace plat::test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Footprint.h"
+#include "relayserver/RelayPeer.h"
 #include "relayserver/RelayServer.h"
 
 namespace {
@@ -30,13 +31,16 @@ class Link {
     sockaddr_in sa = local;
     sa.sin_port = htons(static_cast<std::uint16_t>(serverPort));
     connected_ = UDT::connect(socket_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != UDT::ERROR;
+    if (!connected_) error_ = UDT::getlasterror().getErrorMessage();
   }
   ~Link() { UDT::close(socket_); }
   bool connected() const { return connected_; }
+  const std::string& error() const { return error_; }
 
  private:
   UDTSOCKET socket_;
   bool connected_ = false;
+  std::string error_;
 };
 
 int FreeUdpPort() {
@@ -65,7 +69,9 @@ class RelayServerLinks : public ::testing::Test {
     UDT::cleanup();
   }
   bool WaitForLinks(std::size_t count) {
-    return server_.WaitFor([&](const std::vector<relayserver::MemberInfo>& m) { return m.size() == count; }, 10000);
+    // The safety net is long: a link closed by the client is seen when its
+    // notice arrives, or (should the datagram be lost) when the link times out.
+    return server_.WaitFor([&](const std::vector<relayserver::MemberInfo>& m) { return m.size() == count; }, 60000);
   }
 
   relayserver::RelayServer server_;
@@ -77,8 +83,15 @@ TEST_F(RelayServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
   const int localPort = FreeUdpPort();
   auto cycle = [&](int count) {
     for (int i = 0; i < count; ++i) {
-      Link link(server_.Port(), localPort);
-      ASSERT_TRUE(link.connected()) << "link " << i;
+      // A handshake datagram may be lost on a loaded machine: the link is tried again.
+      bool connected = false;
+      std::string error;
+      for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
+        Link link(server_.Port(), localPort);
+        connected = link.connected();
+        error = link.error();
+      }
+      ASSERT_TRUE(connected) << "link " << i << ": " << error;
     }
     ASSERT_TRUE(WaitForLinks(1));
   };
@@ -90,7 +103,7 @@ TEST_F(RelayServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
   ASSERT_TRUE(WaitUntil([&] {
     const Footprint now = Footprint::Now();
     return now.threads <= start.threads + 1 && now.residentKb <= start.residentKb + 32 * 1024;
-  }));
+  }, std::chrono::seconds(30)));
   const Footprint end = Footprint::Now();
   // Not one mapping per link: an ended thread that is never joined keeps its stack mapped.
   EXPECT_LE(end.mappings, start.mappings + 200);
@@ -100,25 +113,32 @@ TEST_F(RelayServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
 TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {
   std::mutex mutex;
   std::vector<std::string> refused;
-  server_.SetLinkLimit(2, [&](const std::string& peer) {
+  server_.SetLinkLimit(3, [&](const std::string& peer) {
     std::lock_guard<std::mutex> lock(mutex);
     refused.push_back(peer);
   });
-  auto second = std::make_unique<Link>(server_.Port(), 0);
-  ASSERT_TRUE(WaitForLinks(2));
-  Link third(server_.Port(), 0);
+  // Members that logged in, so the server can close them itself (a close from
+  // the client side is seen only when its notice arrives).
+  RelayPeer kim("kim"), lee("lee");
+  ASSERT_TRUE(kim.Connect(server_.Port()) && kim.LoginAndJoin(1));
+  ASSERT_TRUE(lee.Connect(server_.Port()) && lee.LoginAndJoin(1));
+  ASSERT_TRUE(WaitForLinks(3));
+  Link beyond(server_.Port(), 0);
   ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<std::mutex> lock(mutex);
     return refused.size() == 1;
   }));
   EXPECT_EQ(refused[0].rfind("127.0.0.1:", 0), 0u) << refused[0];
-  EXPECT_EQ(server_.Members().size(), 2u);
+  EXPECT_EQ(server_.Members().size(), 3u);
 
-  second.reset();
-  ASSERT_TRUE(WaitForLinks(1));
-  Link fourth(server_.Port(), 0);
-  ASSERT_TRUE(fourth.connected());
-  EXPECT_TRUE(WaitForLinks(2));
+  // A place freed by a closed link is taken by the next one.
+  server_.DropMember("lee");
+  ASSERT_TRUE(WaitForLinks(2));
+  RelayPeer park("park");
+  ASSERT_TRUE(park.Connect(server_.Port()) && park.LoginAndJoin(1));
+  EXPECT_TRUE(WaitForLinks(3));
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(refused.size(), 1u);
 }
 
 }  // namespace

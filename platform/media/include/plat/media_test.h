@@ -65,4 +65,39 @@ std::vector<PlayedAudio> TakeSyntheticAudioOutput(int waveOutDevice);
 // Removes every synthetic sound device (their numbers become free again).
 void RemoveSyntheticAudioDevices();
 
+// Cameras. A synthetic camera shows the synthetic picture in each of its
+// modes ("RGB24", "YUY2" or "MJPG"), one frame per asked period of the
+// platform clock. The same description is read from PLMT_SYNTHETIC_CAMERAS:
+// cameras separated by ';', each "name=WxH/SUBTYPE+WxH/SUBTYPE" followed by
+// options separated by ',' (nopreview, olddialogs, interleaved, crossbar,
+// head, nozoom, unreadable), e.g. "Desk cam=320x240/RGB24+640x480/YUY2,head".
+struct SyntheticCameraMode {
+  int width = 0;
+  int height = 0;
+  std::string subtype;  // "RGB24", "YUY2", "MJPG"
+};
+struct SyntheticCamera {
+  std::string name;
+  bool nameReadable = true;  // false: the device's name cannot be read
+  std::vector<SyntheticCameraMode> modes;
+  bool previewPin = true;           // a separate preview pin (else the capture pin is split)
+  bool olderDriverDialogs = false;  // format/source/display dialogs of an older driver
+  bool interleaved = false;         // delivers an interleaved (video and sound) stream
+  bool crossbar = false;            // a capture card: crossbar with tuner, composite, S-video, audio inputs
+  bool head = false;                // a motorised pan/tilt/zoom head
+  bool refuseStandardZoom = false;  // zoom only through the maker's property
+};
+// Parses the PLMT_SYNTHETIC_CAMERAS form; false (and nothing) on a malformed text.
+bool ParseSyntheticCameras(const std::string& text, std::vector<SyntheticCamera>* cameras);
+// Adds a camera after the others and returns its index in the video input list.
+int AddSyntheticCamera(const SyntheticCamera& camera);
+void RemoveSyntheticCameras();
+
+// The pan/tilt/zoom head of a synthetic camera.
+struct HeadPosition {
+  int pan = 0, tilt = 0, zoom = 0;
+  bool moving = false;
+};
+HeadPosition SyntheticHeadPosition(int cameraIndex);
+
 }  // namespace plat::media

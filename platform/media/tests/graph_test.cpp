@@ -1,0 +1,372 @@
+// The capture graph on synthetic cameras: devices and names, frames reaching
+// the sample grabber at the asked period of a manual clock, converters for
+// camera formats, no frame after stop, split capture for cameras without a
+// preview pin, and the pan/tilt/zoom head.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "eventually.h"
+#include "plat/clock.h"
+#include "plat/comobj.h"
+#include "plat/dshow.h"
+#include "plat/media_test.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+
+PLAT_INTERFACE_ID(ISampleGrabberCB, IID_ISampleGrabberCB);
+
+namespace {
+
+using namespace plat::media;
+
+template <typename T>
+T* Create(REFCLSID clsid, REFIID iid) {
+  void* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, 1, iid, &object), S_OK);
+  return static_cast<T*>(object);
+}
+
+// What reached the grabber: clock time, byte count and the picture's index.
+struct Received {
+  std::uint64_t timeMs;
+  long bytes;
+  std::vector<std::uint8_t> pixels;
+};
+
+class Collector final : public plat::ComObject<ISampleGrabberCB> {
+ public:
+  HRESULT SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
+  HRESULT BufferCB(double, BYTE* buffer, LONG length) override {
+    std::lock_guard lock(mutex);
+    frames.push_back({plat::GetClock().NowMs(), length, std::vector<std::uint8_t>(buffer, buffer + length)});
+    return S_OK;
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mutex);
+    return frames.size();
+  }
+  std::mutex mutex;
+  std::vector<Received> frames;
+};
+
+class GraphTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = std::filesystem::temp_directory_path() / ("graph_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config_);
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    RemoveSyntheticCameras();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    plat::SetClock(&clock_);
+  }
+  void TearDown() override {
+    plat::SetClock(nullptr);
+    CoUninitialize();
+    RemoveSyntheticCameras();
+    std::filesystem::remove_all(config_);
+  }
+
+  // The friendly names of a category, "?" for one that cannot be read.
+  std::vector<std::string> Names(REFCLSID category) {
+    std::vector<std::string> names;
+    ICreateDevEnum* devices = Create<ICreateDevEnum>(CLSID_SystemDeviceEnum, IID_ICreateDevEnum);
+    IEnumMoniker* monikers = nullptr;
+    if (devices->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
+      IMoniker* m = nullptr;
+      while (monikers->Next(1, &m, nullptr) == S_OK) {
+        IPropertyBag* bag = nullptr;
+        VARIANT name;
+        VariantInit(&name);
+        EXPECT_EQ(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
+        names.push_back(SUCCEEDED(bag->Read(u"FriendlyName", &name, nullptr)) ? plat::Utf16ToUtf8(name.bstrVal)
+                                                                                : "?");
+        VariantClear(&name);
+        bag->Release();
+        m->Release();
+      }
+      monikers->Release();
+    }
+    devices->Release();
+    return names;
+  }
+
+  IBaseFilter* Camera(int index) {
+    ICreateDevEnum* devices = Create<ICreateDevEnum>(CLSID_SystemDeviceEnum, IID_ICreateDevEnum);
+    IEnumMoniker* monikers = nullptr;
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0), S_OK);
+    IMoniker* m = nullptr;
+    monikers->Skip(ULONG(index));
+    EXPECT_EQ(monikers->Next(1, &m, nullptr), S_OK);
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    m->Release();
+    monikers->Release();
+    devices->Release();
+    return filter;
+  }
+
+  // Builds camera -> (converter) -> grabber at a size and period, the way
+  // the capture library's preview does it.
+  struct Graph {
+    IGraphBuilder* graph = nullptr;
+    ICaptureGraphBuilder2* builder = nullptr;
+    IBaseFilter* camera = nullptr;
+    IBaseFilter* grabberFilter = nullptr;
+    ISampleGrabber* grabber = nullptr;
+    IMediaControl* control = nullptr;
+    Collector* collector = new Collector;
+    ~Graph() {
+      if (control) control->Stop(), control->Release();
+      for (IUnknown* u : std::initializer_list<IUnknown*>{grabber, grabberFilter, camera, builder, graph})
+        if (u) u->Release();
+      collector->Release();
+    }
+  };
+  std::unique_ptr<Graph> Build(int cameraIndex, int width, int height, const GUID& subtype, REFERENCE_TIME period) {
+    auto g = std::make_unique<Graph>();
+    g->collector->AddRef();
+    g->graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    g->builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+    EXPECT_EQ(g->builder->SetFiltergraph(g->graph), S_OK);
+    g->camera = Camera(cameraIndex);
+    EXPECT_EQ(g->graph->AddFilter(g->camera, u"VCapture"), S_OK);
+    g->grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+    g->grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&g->grabber));
+    AM_MEDIA_TYPE wanted{};
+    wanted.majortype = MEDIATYPE_Video, wanted.subtype = MEDIASUBTYPE_RGB24, wanted.formattype = FORMAT_VideoInfo;
+    EXPECT_EQ(g->grabber->SetMediaType(&wanted), S_OK);
+    EXPECT_EQ(g->graph->AddFilter(g->grabberFilter, u"VGrabber"), S_OK);
+
+    IAMStreamConfig* config = nullptr;
+    EXPECT_EQ(g->builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g->camera, IID_IAMStreamConfig,
+                                        reinterpret_cast<void**>(&config)),
+              S_OK);
+    AM_MEDIA_TYPE* format = nullptr;
+    EXPECT_EQ(config->GetFormat(&format), S_OK);
+    format->subtype = subtype;
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(format->pbFormat);
+    info->bmiHeader.biWidth = width, info->bmiHeader.biHeight = height;
+    info->AvgTimePerFrame = period;
+    EXPECT_EQ(config->SetFormat(format), S_OK);
+    DeleteMediaType(format);
+    config->Release();
+
+    EXPECT_EQ(g->builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g->camera, nullptr, g->grabberFilter),
+              S_OK);
+    EXPECT_EQ(g->grabber->SetCallback(g->collector, 1), S_OK);
+    g->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&g->control));
+    return g;
+  }
+
+  // Advances the clock in 10 ms steps for `ms`, letting the camera deliver
+  // every frame due by each step (a graph started at `start` with `period`)
+  // before the next.
+  void Run(Collector* collector, int ms, std::uint64_t start, REFERENCE_TIME period) {
+    for (int t = 0; t < ms; t += 10) {
+      clock_.Advance(10);
+      const std::uint64_t elapsed100ns = (clock_.NowMs() - start) * 10000;
+      const std::size_t due = std::size_t(elapsed100ns / std::uint64_t(period)) + 1;
+      EXPECT_TRUE(Eventually([&] { return collector->Count() >= due; })) << "at " << clock_.NowMs() - start << " ms";
+    }
+  }
+
+  plat::ManualClock clock_;
+  std::filesystem::path config_;
+};
+
+TEST_F(GraphTest, DevicesAreListedByNameAndTheCompressorIsEnteredInTheRegistry) {
+  AddSyntheticCamera({.name = "Desk camera", .modes = {{320, 240, "RGB24"}}});
+  AddSyntheticCamera({.name = "Lost", .nameReadable = false, .modes = {{320, 240, "RGB24"}}});
+  AddSyntheticCamera({.name = "Room camera", .modes = {{640, 480, "YUY2"}}});
+  EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory), (std::vector<std::string>{"Desk camera", "?", "Room camera"}));
+  EXPECT_TRUE(Names(CLSID_AudioInputDeviceCategory).empty());
+  EXPECT_EQ(Names(CLSID_VideoCompressorCategory), std::vector<std::string>{"X264"});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
+                         "Software\\Microsoft\\ActiveMovie\\devenum\\{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\X264", 0,
+                         KEY_READ, &key),
+            0);
+  char value[32] = {};
+  DWORD bytes = sizeof(value);
+  EXPECT_EQ(RegQueryValueEx(key, "FriendlyName", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes), 0);
+  EXPECT_STREQ(value, "X264");
+  RegCloseKey(key);
+}
+
+TEST_F(GraphTest, CameraDescriptionsParseFromTheEnvironmentForm) {
+  std::vector<SyntheticCamera> cameras;
+  ASSERT_TRUE(ParseSyntheticCameras("Desk cam=320x240/RGB24+640x480/YUY2,head,nozoom;Card=640x480/MJPG,nopreview,crossbar",
+                                    &cameras));
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_EQ(cameras[0].name, "Desk cam");
+  ASSERT_EQ(cameras[0].modes.size(), 2u);
+  EXPECT_EQ(cameras[0].modes[1].subtype, "YUY2");
+  EXPECT_TRUE(cameras[0].head && cameras[0].refuseStandardZoom);
+  EXPECT_FALSE(cameras[1].previewPin);
+  EXPECT_TRUE(cameras[1].crossbar);
+  for (const char* bad : {"NoModes", "Cam=640/RGB24", "Cam=640x480/H264", "Cam=640x480/RGB24,wings", "=640x480/RGB24"})
+    EXPECT_FALSE(ParseSyntheticCameras(bad, &cameras)) << bad;
+}
+
+TEST_F(GraphTest, FramesReachTheGrabberAsBottomUpPicturesAtTheAskedPeriodAndNoneAfterStop) {
+  struct Row {
+    const char* subtype;
+    GUID guid;
+    double minimumPsnr;  // RGB24 arrives unchanged
+  };
+  const Row rows[] = {{"RGB24", MEDIASUBTYPE_RGB24, 99}, {"YUY2", MEDIASUBTYPE_YUY2, 30}, {"MJPG", MEDIASUBTYPE_MJPG, 30}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.subtype);
+    RemoveSyntheticCameras();
+    const int index = AddSyntheticCamera({.name = "Camera", .modes = {{640, 480, row.subtype}}});
+    auto g = Build(index, 320, 240, row.guid, 666666);  // 15 frames per second
+    IBaseFilter* converter = nullptr;
+    EXPECT_EQ(g->graph->FindFilterByName(u"Color Space Converter", &converter) == S_OK, row.guid != MEDIASUBTYPE_RGB24)
+        << "a converter only for camera formats other than 24-bit RGB";
+    if (converter) converter->Release();
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(g->grabber->GetConnectedMediaType(&connected), S_OK);
+    EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24);
+    FreeMediaType(connected);
+
+    const std::uint64_t start = clock_.NowMs();
+    ASSERT_EQ(g->control->Run(), S_OK);
+    Run(g->collector, 1000, start, 666666);
+    ASSERT_EQ(g->control->Stop(), S_OK);
+    const std::size_t count = g->collector->Count();
+    for (int t = 0; t < 200; t += 10) clock_.Advance(10);
+    EXPECT_EQ(g->collector->Count(), count) << "no frame after stop";
+    ASSERT_GE(count, 15u);
+    const std::size_t stride = (320 * 3 + 3) & ~3;
+    for (std::size_t n = 0; n < count; ++n) {
+      const Received& f = g->collector->frames[n];
+      // Frame n is due at start + n x 66.6666 ms and comes within the 10 ms step in which it fell due.
+      const std::uint64_t due = start + (n * 666666 + 9999) / 10000;
+      EXPECT_GE(f.timeMs, due) << "frame " << n;
+      EXPECT_LE(f.timeMs, due + 10) << "frame " << n;
+      ASSERT_EQ(f.bytes, long(stride * 240));
+      EXPECT_EQ(ReadPictureIndex(320, 240, f.pixels.data(), stride, true), n);
+      const auto expected = SyntheticPicture(320, 240, std::uint32_t(n));
+      EXPECT_GE(PicturePsnrDb(320, 240, expected.data(), f.pixels.data(), stride), row.minimumPsnr) << "frame " << n;
+    }
+  }
+}
+
+TEST_F(GraphTest, AnySizeInAListedSubtypeIsTakenWithTheMediaTypeAsGiven) {
+  const int index = AddSyntheticCamera({.name = "Camera", .modes = {{640, 480, "RGB24"}, {640, 480, "YUY2"}}});
+  IBaseFilter* camera = Camera(index);
+  IPin* capture = nullptr;
+  ASSERT_EQ(camera->FindPin(u"Capture", &capture), S_OK);
+  IAMStreamConfig* config = nullptr;
+  ASSERT_EQ(capture->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
+  int count = 0, capsBytes = 0;
+  ASSERT_EQ(config->GetNumberOfCapabilities(&count, &capsBytes), S_OK);
+  EXPECT_EQ(count, 2);
+  struct Row {
+    int width, height;
+    GUID subtype;
+    HRESULT expected;
+  };
+  const Row rows[] = {{641, 480, MEDIASUBTYPE_RGB24, S_OK},
+                      {641, 480, MEDIASUBTYPE_YUY2, VFW_E_INVALIDMEDIATYPE},
+                      {5000, 480, MEDIASUBTYPE_RGB24, VFW_E_INVALIDMEDIATYPE},
+                      {320, 240, MEDIASUBTYPE_MJPG, VFW_E_INVALIDMEDIATYPE}};
+  for (const Row& row : rows) {
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetStreamCaps(0, &type, nullptr), S_OK);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+    type->subtype = row.subtype;
+    info->bmiHeader.biWidth = row.width, info->bmiHeader.biHeight = row.height;
+    info->bmiHeader.biSizeImage = DWORD(((row.width + 3) & ~3) * row.height * 3);
+    EXPECT_EQ(config->SetFormat(type), row.expected) << row.width;
+    DeleteMediaType(type);
+  }
+  AM_MEDIA_TYPE* current = nullptr;
+  ASSERT_EQ(config->GetFormat(&current), S_OK);
+  EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat)->bmiHeader.biSizeImage, 927360u);
+  DeleteMediaType(current);
+  config->Release();
+  capture->Release();
+  camera->Release();
+}
+
+TEST_F(GraphTest, ACameraWithoutPreviewPinHasItsCaptureStreamSplitForThePreview) {
+  const int index = AddSyntheticCamera({.name = "Card", .modes = {{320, 240, "YUY2"}}, .previewPin = false});
+  auto g = Build(index, 320, 240, MEDIASUBTYPE_YUY2, 333333);
+  IBaseFilter* renderer = Create<IBaseFilter>(CLSID_VideoRenderer, IID_IBaseFilter);
+  IBaseFilter* converter = Create<IBaseFilter>(CLSID_Colour, IID_IBaseFilter);
+  ASSERT_EQ(g->graph->AddFilter(converter, u"ColorSpace"), S_OK);
+  ASSERT_EQ(g->graph->AddFilter(renderer, u"VRender"), S_OK);
+  EXPECT_EQ(g->builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, g->camera, converter, renderer),
+            VFW_S_NOPREVIEWPIN);
+  const std::uint64_t start = clock_.NowMs();
+  ASSERT_EQ(g->control->Run(), S_OK);
+  Run(g->collector, 100, start, 333333);
+  ASSERT_EQ(g->control->Stop(), S_OK);
+  EXPECT_EQ(ReadPictureIndex(320, 240, g->collector->frames[2].pixels.data(), (320 * 3 + 3) & ~3, true), 2u);
+  converter->Release();
+  renderer->Release();
+}
+
+TEST_F(GraphTest, HeadMovesTakeTimeAreRefusedWhileMovingAndClamp) {
+  const int plain = AddSyntheticCamera({.name = "Desk", .modes = {{320, 240, "RGB24"}}});
+  const int head = AddSyntheticCamera({.name = "Head", .modes = {{320, 240, "RGB24"}}, .head = true});
+  const int nozoom =
+      AddSyntheticCamera({.name = "NoZoom", .modes = {{320, 240, "RGB24"}}, .head = true, .refuseStandardZoom = true});
+  auto control = [&](int index) {
+    IBaseFilter* f = Camera(index);
+    IAMCameraControl* c = nullptr;
+    f->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&c));
+    f->Release();
+    return c;
+  };
+  IAMCameraControl* none = control(plain);
+  LONG v = 0, flags = 0, lo = 0, hi = 0, step = 0, def = 0;
+  EXPECT_EQ(none->Set(CameraControl_Pan, 10, CameraControl_Flags_Manual), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(none->GetRange(CameraControl_Pan, &lo, &hi, &step, &def, &flags), E_PROP_ID_UNSUPPORTED);
+  none->Release();
+
+  IAMCameraControl* c = control(head);
+  ASSERT_EQ(c->GetRange(CameraControl_Pan, &lo, &hi, &step, &def, &flags), S_OK);
+  EXPECT_EQ(lo, -100);
+  EXPECT_EQ(hi, 100);
+  ASSERT_EQ(c->Set(CameraControl_Pan, 50, flags), S_OK);
+  EXPECT_TRUE(SyntheticHeadPosition(head).moving);
+  EXPECT_EQ(c->Set(CameraControl_Tilt, 5, flags), HRESULT_BUSY) << "refused while moving";
+  clock_.Advance(50 * 10 - 1);
+  EXPECT_TRUE(SyntheticHeadPosition(head).moving);
+  clock_.Advance(1);
+  EXPECT_FALSE(SyntheticHeadPosition(head).moving);
+  ASSERT_EQ(c->Set(CameraControl_Pan, 200, flags), S_OK);  // only 50 more to the end
+  clock_.Advance(500);
+  EXPECT_EQ(SyntheticHeadPosition(head).pan, 100);
+  ASSERT_EQ(c->Get(CameraControl_Pan, &v, &flags), S_OK);
+  EXPECT_EQ(v, 100);
+  ASSERT_EQ(c->Set(CameraControl_Zoom, 1000, flags), S_OK);
+  EXPECT_EQ(SyntheticHeadPosition(head).zoom, 400);
+  c->Release();
+
+  // Standard zoom refused: the maker's property takes the fourth word.
+  IBaseFilter* f = Camera(nozoom);
+  IAMCameraControl* z = nullptr;
+  IKsPropertySet* vendor = nullptr;
+  f->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&z));
+  ASSERT_EQ(f->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&vendor)), S_OK);
+  EXPECT_EQ(z->Set(CameraControl_Zoom, 200, CameraControl_Flags_Manual), E_PROP_ID_UNSUPPORTED);
+  std::int32_t words[4] = {};
+  DWORD returned = 0;
+  ASSERT_EQ(vendor->Get(PROPSETID_VENDOR_ZOOM, VENDOR_ZOOM_PROPERTY, nullptr, 0, words, 16, &returned), S_OK);
+  EXPECT_EQ(words[3], 100);
+  words[3] = 250;
+  ASSERT_EQ(vendor->Set(PROPSETID_VENDOR_ZOOM, VENDOR_ZOOM_PROPERTY, nullptr, 0, words, 16), S_OK);
+  EXPECT_EQ(SyntheticHeadPosition(nozoom).zoom, 250);
+  vendor->Release();
+  z->Release();
+  f->Release();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ class LaunchTest : public TempHome {
   void SetUp() override {
     TempHome::SetUp();
     plat::SetMessageBoxHook([this](const plat::MessageBoxInfo& box) {
-      boxes.push_back(box.text);
+      shown.push_back(box.text);
       captions.push_back(box.caption);
       types.push_back(box.type);
       return IDOK;
@@ -68,18 +69,29 @@ class LaunchTest : public TempHome {
     SetLaunchArguments({"/opt/palomet/PLMTMAIN", arguments});
   }
 
+  // Reads the line; the refusal's text joins `boxes`, as the start-up would show it.
   int Select(int site, const std::vector<std::string>& tokens) {
     settings->SetSiteCode(site);
     SetLine(tokens);
-    return startup->SelectLaunchParser();
+    const std::size_t shownBefore = captions.size();
+    const LaunchOutcome outcome = startup->SelectLaunchParser();
+    EXPECT_EQ(captions.size(), shownBefore) << "a parser shows no box itself";
+    refusal = outcome.refusal;
+    if (refusal) {
+      EXPECT_EQ(outcome.result, 0) << "a refusal stops the start-up";
+      boxes.push_back(refusal->text);
+    }
+    return outcome.result;
   }
 
   std::string OnlyBox() const { return boxes.size() == 1 ? boxes[0] : "<" + std::to_string(boxes.size()) + " boxes>"; }
 
   std::unique_ptr<GlobalSettings> settings;
   std::unique_ptr<FakeStartup> startup;
-  std::vector<std::string> boxes, captions;
+  std::vector<std::string> boxes;               // refusals returned by the parsers
+  std::vector<std::string> shown, captions;     // boxes shown
   std::vector<UINT> types;
+  std::optional<LaunchRefusal> refusal;         // of the last Select
 };
 
 // Tokens 2 to 10 of an ordinary line, changed where a case needs it.
@@ -111,6 +123,11 @@ TEST_F(LaunchTest, TokenCountIsTheCommaCountPlusOne) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Select(54, Line({}, 10)), 0);
   EXPECT_EQ(OnlyBox(), kMissing);
+  // The start-up shows the refusal: an error box captioned with the program title.
+  ASSERT_TRUE(refusal);
+  startup->ShowLaunchRefusal(*refusal);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], kMissing);
   EXPECT_EQ(captions[0], "Palomet Test");
   EXPECT_EQ(types[0], static_cast<UINT>(MB_OK | MB_ICONERROR));
 }

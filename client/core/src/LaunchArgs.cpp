@@ -1,3 +1,5 @@
+// The launch command line, the choice of the edition's layout (LaunchLayouts.cpp)
+// and the "Parameter : %s" log line.
 #include "LaunchArgs.h"
 
 #include <cstdio>

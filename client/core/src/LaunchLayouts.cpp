@@ -40,14 +40,18 @@ LaunchStep Text(TextField field, int token) { return {.kind = StepKind::kText, .
 LaunchStep Trimmed(TextField field, int token) { return {.kind = StepKind::kTrimmed, .token = token, .text = field}; }
 LaunchStep Upper(TextField field, int token) { return {.kind = StepKind::kUpper, .token = token, .text = field}; }
 LaunchStep UpperInPlace(TextField field) { return {.kind = StepKind::kUpperInPlace, .text = field}; }
-LaunchStep Prefix(TextField field, const char* word) { return {.kind = StepKind::kPrefix, .text = field, .word = word}; }
+LaunchStep Prefix(TextField field, const char* word) {
+  return {.kind = StepKind::kPrefix, .text = field, .word = word};
+}
 LaunchStep PrefixWith(TextField field, TextField source) {
   return {.kind = StepKind::kPrefix, .text = field, .source = source};
 }
 LaunchStep CopyText(TextField field, TextField source) {
   return {.kind = StepKind::kCopyText, .text = field, .source = source};
 }
-LaunchStep SetText(TextField field, const char* word) { return {.kind = StepKind::kSetText, .text = field, .word = word}; }
+LaunchStep SetText(TextField field, const char* word) {
+  return {.kind = StepKind::kSetText, .text = field, .word = word};
+}
 LaunchStep Number(NumberField field, int token) { return {.kind = StepKind::kNumber, .token = token, .number = field}; }
 LaunchStep SetNumber(NumberField field, int value) {
   return {.kind = StepKind::kSetNumber, .number = field, .value = value};
@@ -57,7 +61,9 @@ LaunchStep LoginMode(int mode) { return {.kind = StepKind::kLoginMode, .value = 
 LaunchStep BecomeEdition(int site) { return {.kind = StepKind::kSiteCode, .value = site}; }
 LaunchStep PasswordIn(int token) { return {.kind = StepKind::kPasswordToken, .token = token}; }
 LaunchStep IdCheck() { return {.kind = StepKind::kIdCheck}; }
-LaunchStep NoQuotesIn(std::vector<TextField> fields) { return {.kind = StepKind::kNoQuotes, .fields = std::move(fields)}; }
+LaunchStep NoQuotesIn(std::vector<TextField> fields) {
+  return {.kind = StepKind::kNoQuotes, .fields = std::move(fields)};
+}
 
 enum class CompanyPassword { kSet, kKeep };
 LaunchStep CompanyFrom(int token, CompanyPassword password) {
@@ -83,7 +89,9 @@ LaunchStep InRange(NumberField field, int low, int high, const char* item) {
 LaunchStep Replace(NumberField field, int from, int to) {
   return {.kind = StepKind::kReplace, .number = field, .value = from, .high = to};
 }
-LaunchStep AtLeast(NumberField field, int value) { return {.kind = StepKind::kAtLeast, .number = field, .value = value}; }
+LaunchStep AtLeast(NumberField field, int value) {
+  return {.kind = StepKind::kAtLeast, .number = field, .value = value};
+}
 LaunchStep MonitorFrom(int token) { return {.kind = StepKind::kMonitor, .token = token}; }
 LaunchStep RecordFrom(int token) { return {.kind = StepKind::kRecord, .token = token}; }
 // The branch whose values hold the token's number; none: refused as missing `item`.
@@ -91,7 +99,8 @@ LaunchStep BranchOn(int token, std::vector<LaunchBranch> branches, const char* i
   return {.kind = StepKind::kBranch, .token = token, .word = item, .branches = std::move(branches)};
 }
 LaunchStep BranchOn(int token, std::vector<LaunchBranch> branches, Steps otherwise) {
-  return {.kind = StepKind::kBranch, .token = token, .branches = std::move(branches), .otherwise = std::move(otherwise)};
+  return {
+      .kind = StepKind::kBranch, .token = token, .branches = std::move(branches), .otherwise = std::move(otherwise)};
 }
 LaunchStep AcceptWithUserIdPrefix() { return {.kind = StepKind::kAcceptWithUserIdPrefix}; }
 LaunchStep Coded(CodedStep coded) { return {.kind = StepKind::kCoded, .coded = coded}; }
@@ -104,7 +113,9 @@ const std::vector<TextField> kIdAliasRoomKey = {&Settings::id, &Settings::alias,
 LaunchStep Letter() { return SetText(&Settings::LoginModeLetter, "M"); }
 LaunchStep Server() { return Trimmed(&Settings::ServerAddress, 2); }
 LaunchStep CompanyLoginPassword() { return CopyText(&Settings::pw, &Settings::CompanyLoginPassword); }
-LaunchStep MaxUserIn(std::vector<int> allowed) { return OneOf(&Settings::MaxUsers, std::move(allowed), "Max User : %d"); }
+LaunchStep MaxUserIn(std::vector<int> allowed) {
+  return OneOf(&Settings::MaxUsers, std::move(allowed), "Max User : %d");
+}
 Steps MaxUser(int token, std::vector<int> allowed) {
   return Join(Number(&Settings::MaxUsers, token), MaxUserIn(std::move(allowed)));
 }
@@ -161,7 +172,8 @@ StepResult FindCompanyServer(LaunchLine& line) {
   const std::string path = s.ProgramFolder + "\\config\\comserverinfo.ini";
   auto read = [&](const std::string& key, std::string& value) {
     char buffer[260];
-    if (GetPrivateProfileString("Server Info", key.c_str(), "", buffer, sizeof(buffer), path.c_str()) == 0) return false;
+    if (GetPrivateProfileString("Server Info", key.c_str(), "", buffer, sizeof(buffer), path.c_str()) == 0)
+      return false;
     value = buffer;
     return true;
   };
@@ -496,9 +508,12 @@ ClassSteps RoomLayoutSteps(int count) {
 LaunchStep RoleOf(int token, const std::vector<int>& roles) {
   std::vector<LaunchBranch> branches;
   for (int role : roles) {
-    if (role == 0) branches.push_back({{0}, {LoginMode(2)}});
-    else if (role == 1) branches.push_back({{1}, {SetNumber(&Settings::IsLecturer, 1), LoginMode(2)}});
-    else branches.push_back({{role}, {LoginMode(1)}});
+    if (role == 0)
+      branches.push_back({{0}, {LoginMode(2)}});
+    else if (role == 1)
+      branches.push_back({{1}, {SetNumber(&Settings::IsLecturer, 1), LoginMode(2)}});
+    else
+      branches.push_back({{role}, {LoginMode(1)}});
   }
   return BranchOn(token, std::move(branches), "User Type");
 }
@@ -509,24 +524,25 @@ Steps RoleLayout(const std::vector<int>& roles, int fixedMaxUsers) {
   Steps steps = Join(Opening(Case::kCapitals), Teacher(5, Case::kCapitals), Trimmed(&Settings::RoomName, 6),
                      SetNumber(&Settings::IsLecturer, 0), RoleOf(7, roles));
   if (limitFromLine) Append(steps, Join(MaxUser(9, {2, 3, 5}), SetNumber(&Settings::GroupNo, 999)));
-  Append(steps, Join(Letter(), CompanyLoginPassword(), Number(&Settings::UserType, 7), SetNumber(&Settings::EditionFlagA, 1),
-                     SetNumber(&Settings::LaunchMode, 1), NoQuotesIn({&Settings::id, &Settings::alias, &Settings::RoomName}),
-                     IdCheck()));
-  if (limitFromLine) Append(steps, Coded(TestModeOf92));
-  else Append(steps, Join(SetNumber(&Settings::MaxUsers, fixedMaxUsers), SetNumber(&Settings::GroupNo, 999)));
+  Append(steps, Join(Letter(), CompanyLoginPassword(), Number(&Settings::UserType, 7),
+                     SetNumber(&Settings::EditionFlagA, 1), SetNumber(&Settings::LaunchMode, 1),
+                     NoQuotesIn({&Settings::id, &Settings::alias, &Settings::RoomName}), IdCheck()));
+  if (limitFromLine)
+    Append(steps, Coded(TestModeOf92));
+  else
+    Append(steps, Join(SetNumber(&Settings::MaxUsers, fixedMaxUsers), SetNumber(&Settings::GroupNo, 999)));
   return steps;
 }
 
 // Layouts 74 and 98 (wide: 13 tokens, class numbers up to 1000, edition 74 after).
 Steps RoomLayout(bool wide) {
-  Steps steps = Join(ClassSteps1And2(RoomLayoutSteps(wide ? 13 : 11)), Text(&Settings::RoomName, 6),
-                     NoQuotesIn(kIdAliasRoomKey), Number(&Settings::MaxUsers, 7), Number(&Settings::UserType, 8),
-                     BranchOn(8,
-                              {{{0}, {LoginMode(2)}},
-                               {{1}, {SetNumber(&Settings::IsLecturer, 1), LoginMode(2)}},
-                               {{4}, {LoginMode(1)}}},
-                              "User Type"),
-                     SetNumber(&Settings::EditionFlagA, 1), Coded(wide ? ClassAndModeOf98 : ClassAndModeOf74));
+  Steps steps = Join(
+      ClassSteps1And2(RoomLayoutSteps(wide ? 13 : 11)), Text(&Settings::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
+      Number(&Settings::MaxUsers, 7), Number(&Settings::UserType, 8),
+      BranchOn(
+          8, {{{0}, {LoginMode(2)}}, {{1}, {SetNumber(&Settings::IsLecturer, 1), LoginMode(2)}}, {{4}, {LoginMode(1)}}},
+          "User Type"),
+      SetNumber(&Settings::EditionFlagA, 1), Coded(wide ? ClassAndModeOf98 : ClassAndModeOf74));
   if (wide) Append(steps, Join(Text(&Settings::ClassExtraText, 12), BecomeEdition(74)));
   return steps;
 }
@@ -540,14 +556,17 @@ Steps ConferenceLayout(bool layout163) {
                        AtLeast(&Settings::ClassInterval, 30)));
   const int typeToken = layout163 ? 11 : 12;
   const std::vector<int> meetingSizes = layout163 ? std::vector<int>{2, 4, 7, 8, 13, 17} : std::vector<int>{10, 41, 42};
-  Append(steps, Join(MonitorFrom(10), CompanyFrom(layout163 ? 12 : 11, CompanyPassword::kSet),
-                     Number(&Settings::GroupNo, typeToken),
-                     BranchOn(typeToken,
-                              {{{1}, {MaxUserIn({2, 3, 5}), NoQuotesIn(kIdAliasRoomKey), SetNumber(&Settings::LaunchMode, 1)}},
-                               {{2}, {Replace(&Settings::MaxUsers, 42, 41), MaxUserIn(meetingSizes),
-                                      SetNumber(&Settings::LaunchMode, 0)}},
-                               {{3}, {MaxUserIn({40}), SetNumber(&Settings::LaunchMode, 2)}}},
-                              "Conference Type")));
+  Append(
+      steps,
+      Join(MonitorFrom(10), CompanyFrom(layout163 ? 12 : 11, CompanyPassword::kSet),
+           Number(&Settings::GroupNo, typeToken),
+           BranchOn(
+               typeToken,
+               {{{1}, {MaxUserIn({2, 3, 5}), NoQuotesIn(kIdAliasRoomKey), SetNumber(&Settings::LaunchMode, 1)}},
+                {{2},
+                 {Replace(&Settings::MaxUsers, 42, 41), MaxUserIn(meetingSizes), SetNumber(&Settings::LaunchMode, 0)}},
+                {{3}, {MaxUserIn({40}), SetNumber(&Settings::LaunchMode, 2)}}},
+               "Conference Type")));
   return steps;
 }
 
@@ -580,273 +599,363 @@ Steps SeminarOwner() {
 
 // Layout 166 with a short conference type: 1 learning, 2 seminar.
 Steps ShortConference(int launchMode) {
-  return Join(UpperInPlace(&Settings::id), SetNumber(&Settings::LaunchMode, launchMode), LoginMode(1), BecomeEdition(56),
-              CompanyFrom(6, CompanyPassword::kSet));
+  return Join(UpperInPlace(&Settings::id), SetNumber(&Settings::LaunchMode, launchMode), LoginMode(1),
+              BecomeEdition(56), CompanyFrom(6, CompanyPassword::kSet));
 }
 
 // Switch sets that many editions share.
 const EditionFlags kFlagsABDWithoutDocument = {.flagA = 1, .flagB = 1, .flagD = 1, .documentOption = 0};
-EditionFlags FlagsWithoutDocumentOrE(int flagB) { return {.flagA = 1, .flagB = flagB, .flagE = 0, .documentOption = 0}; }
+EditionFlags FlagsWithoutDocumentOrE(int flagB) {
+  return {.flagA = 1, .flagB = flagB, .flagE = 0, .documentOption = 0};
+}
 EditionFlags FlagsAB(int flagA, int flagB) { return {.flagA = flagA, .flagB = flagB}; }
 EditionFlags FlagsABWithoutDocument(int flagA, int flagB) {
   return {.flagA = flagA, .flagB = flagB, .documentOption = 0};
 }
 
 std::vector<LaunchLayout> BuildLayouts() {
-  using S = Settings;
   const ClassSteps plainClass{};
   return {
-      {.sites = {45, 46}, .flags = FlagsAB(0, 1),
-       .steps = {SetNumber(&S::GroupNo, 1), SetNumber(&S::RTCMirrorDriver, 1), SetNumber(&S::MaxUsers, 2)}},
-      {.sites = {50, 84}, .flags = FlagsAB(1, 1),
-       .steps = {PasswordIn(4), CountAtLeast(11), Server(), Text(&S::id, 3), Text(&S::pw, 4), Trimmed(&S::alias, 5), Letter(),
-                 SetNumber(&S::EditionFlagA, 1), SetNumber(&S::EditionFlagB, 1), NoQuotesIn(kIdAlias)}},
-      {.sites = {52, 93}, .flags = FlagsABWithoutDocument(0, 0),
-       .steps = Join(CountAtLeast(11), Server(), Upper(&S::id, 3), Trimmed(&S::alias, 4), IdCheck(), Letter(),
-                     Number(&S::GroupNo, 5), InRange(&S::GroupNo, 0, 999, "Top Class"), Number(&S::RoomNo, 6),
-                     InRange(&S::RoomNo, 0, 999, "Top Class"), Teacher(7, Case::kCapitals), Lecturer(),
-                     Text(&S::RoomName, 9), Number(&S::MaxUsers, 10), NoQuotesIn(kIdAliasRoomKey), Coded(SeminarBecomes93))},
+      {.sites = {45, 46},
+       .flags = FlagsAB(0, 1),
+       .steps = {SetNumber(&Settings::GroupNo, 1), SetNumber(&Settings::RTCMirrorDriver, 1),
+                 SetNumber(&Settings::MaxUsers, 2)}},
+      {.sites = {50, 84},
+       .flags = FlagsAB(1, 1),
+       .steps = {PasswordIn(4), CountAtLeast(11), Server(), Text(&Settings::id, 3), Text(&Settings::pw, 4),
+                 Trimmed(&Settings::alias, 5), Letter(), SetNumber(&Settings::EditionFlagA, 1),
+                 SetNumber(&Settings::EditionFlagB, 1), NoQuotesIn(kIdAlias)}},
+      {.sites = {52, 93},
+       .flags = FlagsABWithoutDocument(0, 0),
+       .steps = Join(CountAtLeast(11), Server(), Upper(&Settings::id, 3), Trimmed(&Settings::alias, 4), IdCheck(),
+                     Letter(), Number(&Settings::GroupNo, 5), InRange(&Settings::GroupNo, 0, 999, "Top Class"),
+                     Number(&Settings::RoomNo, 6), InRange(&Settings::RoomNo, 0, 999, "Top Class"),
+                     Teacher(7, Case::kCapitals), Lecturer(), Text(&Settings::RoomName, 9),
+                     Number(&Settings::MaxUsers, 10), NoQuotesIn(kIdAliasRoomKey), Coded(SeminarBecomes93))},
       {.sites = {53}, .flags = FlagsAB(0, 1)},
       {.sites = {54}, .flags = FlagsAB(0, 0), .steps = CommonLayout(Case::kCapitals)},
       {.sites = {55, 58, 60, 61, 62, 81, 83, 101}, .flags = FlagsAB(1, 1)},
-      {.sites = {56, 145, 162}, .flags = FlagsWithoutDocumentOrE(1),
+      {.sites = {56, 145, 162},
+       .flags = FlagsWithoutDocumentOrE(1),
        .steps = Join(AcceptWithUserIdPrefix(), CommonLayout(Case::kCapitals))},
       {.sites = {57, 100}, .flags = FlagsABWithoutDocument(1, 1), .steps = CommonLayout(Case::kCapitals)},
-      {.sites = {59}, .flags = FlagsABWithoutDocument(0, 0),
-       .steps = Join(PasswordIn(5), Opening(Case::kAsGiven), Text(&S::pw, 5), Letter(), IdCheck(), NoQuotesIn(kIdAlias),
-                     Number(&S::GroupNo, 6), InRange(&S::GroupNo, 1, 999, "Top Class"), Number(&S::RoomNo, 7),
-                     InRange(&S::RoomNo, 1, 999, "Top Class"), Number(&S::ExtendedOption, 8), Coded(GroupFromToken9WhenSet))},
+      {.sites = {59},
+       .flags = FlagsABWithoutDocument(0, 0),
+       .steps =
+           Join(PasswordIn(5), Opening(Case::kAsGiven), Text(&Settings::pw, 5), Letter(), IdCheck(),
+                NoQuotesIn(kIdAlias), Number(&Settings::GroupNo, 6), InRange(&Settings::GroupNo, 1, 999, "Top Class"),
+                Number(&Settings::RoomNo, 7), InRange(&Settings::RoomNo, 1, 999, "Top Class"),
+                Number(&Settings::ExtendedOption, 8), Coded(GroupFromToken9WhenSet))},
       {.sites = {63, 115}, .flags = FlagsWithoutDocumentOrE(0), .steps = Layout63()},
       {.sites = {64, 67, 77, 80, 82, 89, 95, 120}, .flags = FlagsABWithoutDocument(1, 1)},
-      {.sites = {65}, .flags = FlagsAB(1, 0),
-       .steps = Join(SetNumber(&S::RecordEnabled, 1),
+      {.sites = {65},
+       .flags = FlagsAB(1, 0),
+       .steps = Join(SetNumber(&Settings::RecordEnabled, 1),
                      ClassSteps1And2({.count = 12, .id = Case::kAsGiven, .teacher = Case::kAsGiven, .lecturer = false}),
-                     ClassSteps3And4({2, 3, 5}), LectureTime(8, 9), RecordFrom(10), Number(&S::IsLecturer, 11),
-                     Coded(LecturerOwnsTheRoom), SetNumber(&S::GroupNo, 999), BecomeEdition(63))},
-      {.sites = {66}, .flags = FlagsAB(0, 0),
-       .steps = Join(Opening(Case::kAsGiven), CompanyLoginPassword(), IdCheck(), NoQuotesIn(kIdAlias), Letter(),
-                     Number(&S::UserType, 5),
-                     BranchOn(5, {{{0, 3}, {SetNumber(&S::IsLecturer, 0)}}, {{1}, {SetNumber(&S::IsLecturer, 1)}}}, "User Type"),
-                     Text(&S::UserTypeText, 6), SetNumber(&S::RemainingPoints, 0))},
+                     ClassSteps3And4({2, 3, 5}), LectureTime(8, 9), RecordFrom(10), Number(&Settings::IsLecturer, 11),
+                     Coded(LecturerOwnsTheRoom), SetNumber(&Settings::GroupNo, 999), BecomeEdition(63))},
+      {.sites = {66},
+       .flags = FlagsAB(0, 0),
+       .steps = Join(
+           Opening(Case::kAsGiven), CompanyLoginPassword(), IdCheck(), NoQuotesIn(kIdAlias), Letter(),
+           Number(&Settings::UserType, 5),
+           BranchOn(5, {{{0, 3}, {SetNumber(&Settings::IsLecturer, 0)}}, {{1}, {SetNumber(&Settings::IsLecturer, 1)}}},
+                    "User Type"),
+           Text(&Settings::UserTypeText, 6), SetNumber(&Settings::RemainingPoints, 0))},
       {.sites = {68}, .flags = FlagsAB(1, 1), .steps = CommonLayout(Case::kCapitals)},
-      {.sites = {69}, .flags = FlagsAB(1, 1),
-       .steps = Join(ClassSteps1And2({.aliasFromId = true}), Text(&S::RoomName, 6), NoQuotesIn(kIdAliasRoomKey), ModeFrom(7),
-                     Coded(SeatsOfLaunchMode), LectureTime(8, 9), SetNumber(&S::GroupNo, 1))},
+      {.sites = {69},
+       .flags = FlagsAB(1, 1),
+       .steps = Join(ClassSteps1And2({.aliasFromId = true}), Text(&Settings::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
+                     ModeFrom(7), Coded(SeatsOfLaunchMode), LectureTime(8, 9), SetNumber(&Settings::GroupNo, 1))},
       {.sites = {70}, .flags = FlagsAB(0, 0)},
-      {.sites = {71}, .flags = FlagsAB(1, 0),
-       .steps = Join(ClassSteps1And2({.classTexts = true}), Text(&S::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
-                     SetNumber(&S::GroupNo, 1), Number(&S::MaxUsers, 8), LectureTime(9, 10))},
-      {.sites = {72}, .flags = FlagsAB(1, 1),
-       .steps = Join(SetNumber(&S::LaunchMode, 2), Opening(Case::kCapitals), CompanyLoginPassword(), Letter(),
-                     Number(&S::IsLecturer, 5), IdCheck(), NoQuotesIn(kIdAlias))},
+      {.sites = {71},
+       .flags = FlagsAB(1, 0),
+       .steps = Join(ClassSteps1And2({.classTexts = true}), Text(&Settings::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
+                     SetNumber(&Settings::GroupNo, 1), Number(&Settings::MaxUsers, 8), LectureTime(9, 10))},
+      {.sites = {72},
+       .flags = FlagsAB(1, 1),
+       .steps = Join(SetNumber(&Settings::LaunchMode, 2), Opening(Case::kCapitals), CompanyLoginPassword(), Letter(),
+                     Number(&Settings::IsLecturer, 5), IdCheck(), NoQuotesIn(kIdAlias))},
       {.sites = {73}, .flags = FlagsABWithoutDocument(1, 0)},
       {.sites = {74}, .flags = FlagsABWithoutDocument(1, 1), .steps = RoomLayout(false)},
-      {.sites = {75}, .flags = {.flagA = 1, .flagB = 1, .flagC = 1},
-       .steps = Join(PasswordIn(8), Opening(Case::kAsGiven), Trimmed(&S::RoomKey, 6), IdCheck(),
-                     Required(&S::RoomKey, "TeacherID"), ShortEnough(&S::RoomKey, "TeacherID Size"),
-                     NoQuotesIn({&S::id, &S::RoomKey, &S::alias}), SetNumber(&S::LaunchMode, 0), Coded(RoleLetter),
-                     Text(&S::CompanyCode, 7), PrefixWith(&S::id, &S::CompanyCode), UpperInPlace(&S::id),
-                     PrefixWith(&S::RoomKey, &S::CompanyCode), UpperInPlace(&S::RoomKey), Letter(), Text(&S::pw, 8),
-                     SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {76, 159}, .flags = FlagsAB(1, 0),
-       .steps = Join(Opening(Case::kCapitals), SetNumber(&S::LaunchMode, 1), Letter(), CompanyLoginPassword(),
-                     SetNumber(&S::CompanyLogin, 1), Number(&S::IsLecturer, 5), Text(&S::CompanyCode, 6),
-                     NoQuotesIn(kIdAlias), IdCheck(), PrefixWith(&S::id, &S::CompanyCode), UpperInPlace(&S::id))},
+      {.sites = {75},
+       .flags = {.flagA = 1, .flagB = 1, .flagC = 1},
+       .steps = Join(PasswordIn(8), Opening(Case::kAsGiven), Trimmed(&Settings::RoomKey, 6), IdCheck(),
+                     Required(&Settings::RoomKey, "TeacherID"), ShortEnough(&Settings::RoomKey, "TeacherID Size"),
+                     NoQuotesIn({&Settings::id, &Settings::RoomKey, &Settings::alias}),
+                     SetNumber(&Settings::LaunchMode, 0), Coded(RoleLetter), Text(&Settings::CompanyCode, 7),
+                     PrefixWith(&Settings::id, &Settings::CompanyCode), UpperInPlace(&Settings::id),
+                     PrefixWith(&Settings::RoomKey, &Settings::CompanyCode), UpperInPlace(&Settings::RoomKey), Letter(),
+                     Text(&Settings::pw, 8), SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {76, 159},
+       .flags = FlagsAB(1, 0),
+       .steps = Join(Opening(Case::kCapitals), SetNumber(&Settings::LaunchMode, 1), Letter(), CompanyLoginPassword(),
+                     SetNumber(&Settings::CompanyLogin, 1), Number(&Settings::IsLecturer, 5),
+                     Text(&Settings::CompanyCode, 6), NoQuotesIn(kIdAlias), IdCheck(),
+                     PrefixWith(&Settings::id, &Settings::CompanyCode), UpperInPlace(&Settings::id))},
       {.sites = {78}, .flags = kFlagsABDWithoutDocument, .steps = RoleLayout({0, 1, 2, 3}, 2)},
-      {.sites = {79}, .flags = FlagsABWithoutDocument(1, 1),
-       .steps = Join(Opening(Case::kAsGiven), SetNumber(&S::GroupNo, 1), SetNumber(&S::RoomNo, 1), Number(&S::UserType, 5),
-                     OneOf(&S::UserType, {0, 1, 2, 3, 5}, "User Type"), Letter(), CompanyLoginPassword(),
-                     NoQuotesIn(kIdAlias), IdCheck())},
+      {.sites = {79},
+       .flags = FlagsABWithoutDocument(1, 1),
+       .steps = Join(Opening(Case::kAsGiven), SetNumber(&Settings::GroupNo, 1), SetNumber(&Settings::RoomNo, 1),
+                     Number(&Settings::UserType, 5), OneOf(&Settings::UserType, {0, 1, 2, 3, 5}, "User Type"), Letter(),
+                     CompanyLoginPassword(), NoQuotesIn(kIdAlias), IdCheck())},
       {.sites = {85}, .flags = kFlagsABDWithoutDocument, .steps = RoleLayout({0, 1}, 5)},
-      {.sites = {86}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(CountAtLeast(11), Server(), Upper(&S::id, 3), Trimmed(&S::alias, 5), Coded(AliasFromIdWhenShort),
-                     Number(&S::IsLecturer, 7),
-                     BranchOn(7, {{{0}, {Upper(&S::RoomKey, 8)}}}, Steps{CopyText(&S::RoomKey, &S::id)}),
-                     Text(&S::RoomName, 9), MaxUser(10, {2, 3, 5}),
-                     BranchOn(11, {{{0}, {}}}, Steps{SetNumber(&S::MaxUsers, 3)}), Letter(), CompanyLoginPassword(),
-                     SetNumber(&S::LaunchMode, 1), SetNumber(&S::GroupNo, 1),
-                     NoQuotesIn({&S::id, &S::RoomKey, &S::alias}), IdCheck())},
-      {.sites = {87, 94}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(CountAtLeast(12), Server(), Trimmed(&S::id, 3), Trimmed(&S::alias, 4), Number(&S::UserType, 5),
-                     Trimmed(&S::ParticipantId, 6), Trimmed(&S::ParticipantAlias, 7), Number(&S::MaxUsers, 8),
-                     Text(&S::CompanyContents, 9), Text(&S::RoomName, 10), Text(&S::CompanyCode, 11),
-                     CopyText(&S::ClassIdText, &S::id), CopyText(&S::ClassNoText, &S::ParticipantId), IdCheck(),
-                     Coded(AliasFromIdWhenEmpty), NoQuotesIn(kIdAlias), Coded(CompanyCodeGiven), MaxUserIn({2, 3, 5}),
-                     Letter(), Coded(RoomOrParticipant), SetNumber(&S::IsLecturer, 0),
-                     BranchOn(5,
-                              {{{0}, {CopyText(&S::RoomKey, &S::ParticipantId)}},
-                               {{1}, {SetNumber(&S::IsLecturer, 1), CopyText(&S::RoomKey, &S::id)}},
-                               {{3, 4}, {LoginMode(1)}}},
-                              "User Type"))},
-      {.sites = {88}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(ClassSteps1And2(plainClass), Number(&S::AltUserType, 6), InRange(&S::AltUserType, 1, 4, "User Type"),
-                     Text(&S::RoomName, 7), SetNumber(&S::MaxUsers, 7), SetNumber(&S::GroupNo, 999),
-                     NoQuotesIn(kIdAliasRoomKey), SetNumber(&S::LaunchMode, 1))},
-      {.sites = {90}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(Opening(Case::kAsGiven), Letter(), CompanyLoginPassword(), Number(&S::IsLecturer, 6),
-                     Teacher(7, Case::kAsGiven), IdCheck(), Text(&S::RoomName, 8), MaxUser(9, {2, 3, 5, 8}),
-                     NoQuotesIn(kIdAliasRoomKey), SetNumber(&S::MonitorMode, 0), Text(&S::MonitorModeText, 10),
-                     Coded(MonitorModeOfLongText), CompanyRequired(11, kCompanyNotRegisteredText),
-                     Text(&S::CompanyCode, 11), PrefixWith(&S::id, &S::CompanyCode), UpperInPlace(&S::id),
-                     PrefixWith(&S::RoomKey, &S::CompanyCode), UpperInPlace(&S::RoomKey),
-                     BranchOn(9, {{{8}, {SetNumber(&S::LaunchMode, 0)}}}, Steps{SetNumber(&S::LaunchMode, 1)}),
-                     SetNumber(&S::CompanyLogin, 1), CompanyLoginPassword())},
-      {.sites = {91}, .flags = FlagsABWithoutDocument(1, 1), .steps = {SetNumber(&S::GroupNo, 2)}},
-      {.sites = {92}, .flags = {.flagA = 1, .flagB = 1, .flagD = 1, .documentOption = 1},
+      {.sites = {86},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(
+           CountAtLeast(11), Server(), Upper(&Settings::id, 3), Trimmed(&Settings::alias, 5),
+           Coded(AliasFromIdWhenShort), Number(&Settings::IsLecturer, 7),
+           BranchOn(7, {{{0}, {Upper(&Settings::RoomKey, 8)}}}, Steps{CopyText(&Settings::RoomKey, &Settings::id)}),
+           Text(&Settings::RoomName, 9), MaxUser(10, {2, 3, 5}),
+           BranchOn(11, {{{0}, {}}}, Steps{SetNumber(&Settings::MaxUsers, 3)}), Letter(), CompanyLoginPassword(),
+           SetNumber(&Settings::LaunchMode, 1), SetNumber(&Settings::GroupNo, 1),
+           NoQuotesIn({&Settings::id, &Settings::RoomKey, &Settings::alias}), IdCheck())},
+      {.sites = {87, 94},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(
+           CountAtLeast(12), Server(), Trimmed(&Settings::id, 3), Trimmed(&Settings::alias, 4),
+           Number(&Settings::UserType, 5), Trimmed(&Settings::ParticipantId, 6),
+           Trimmed(&Settings::ParticipantAlias, 7), Number(&Settings::MaxUsers, 8), Text(&Settings::CompanyContents, 9),
+           Text(&Settings::RoomName, 10), Text(&Settings::CompanyCode, 11),
+           CopyText(&Settings::ClassIdText, &Settings::id), CopyText(&Settings::ClassNoText, &Settings::ParticipantId),
+           IdCheck(), Coded(AliasFromIdWhenEmpty), NoQuotesIn(kIdAlias), Coded(CompanyCodeGiven), MaxUserIn({2, 3, 5}),
+           Letter(), Coded(RoomOrParticipant), SetNumber(&Settings::IsLecturer, 0),
+           BranchOn(5,
+                    {{{0}, {CopyText(&Settings::RoomKey, &Settings::ParticipantId)}},
+                     {{1}, {SetNumber(&Settings::IsLecturer, 1), CopyText(&Settings::RoomKey, &Settings::id)}},
+                     {{3, 4}, {LoginMode(1)}}},
+                    "User Type"))},
+      {.sites = {88},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(ClassSteps1And2(plainClass), Number(&Settings::AltUserType, 6),
+                     InRange(&Settings::AltUserType, 1, 4, "User Type"), Text(&Settings::RoomName, 7),
+                     SetNumber(&Settings::MaxUsers, 7), SetNumber(&Settings::GroupNo, 999), NoQuotesIn(kIdAliasRoomKey),
+                     SetNumber(&Settings::LaunchMode, 1))},
+      {.sites = {90},
+       .flags = kFlagsABDWithoutDocument,
+       .steps =
+           Join(Opening(Case::kAsGiven), Letter(), CompanyLoginPassword(), Number(&Settings::IsLecturer, 6),
+                Teacher(7, Case::kAsGiven), IdCheck(), Text(&Settings::RoomName, 8), MaxUser(9, {2, 3, 5, 8}),
+                NoQuotesIn(kIdAliasRoomKey), SetNumber(&Settings::MonitorMode, 0), Text(&Settings::MonitorModeText, 10),
+                Coded(MonitorModeOfLongText), CompanyRequired(11, kCompanyNotRegisteredText),
+                Text(&Settings::CompanyCode, 11), PrefixWith(&Settings::id, &Settings::CompanyCode),
+                UpperInPlace(&Settings::id), PrefixWith(&Settings::RoomKey, &Settings::CompanyCode),
+                UpperInPlace(&Settings::RoomKey),
+                BranchOn(9, {{{8}, {SetNumber(&Settings::LaunchMode, 0)}}}, Steps{SetNumber(&Settings::LaunchMode, 1)}),
+                SetNumber(&Settings::CompanyLogin, 1), CompanyLoginPassword())},
+      {.sites = {91}, .flags = FlagsABWithoutDocument(1, 1), .steps = {SetNumber(&Settings::GroupNo, 2)}},
+      {.sites = {92},
+       .flags = {.flagA = 1, .flagB = 1, .flagD = 1, .documentOption = 1},
        .steps = RoleLayout({0, 1, 4}, 0)},
-      {.sites = {96}, .flags = FlagsAB(1, 0),
-       .steps = Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 3, 5}), LectureTime(8, 9), CompanyRequired(11, ""),
-                     Text(&S::CompanyCode, 11), SetNumber(&S::CompanyLogin, 1),
-                     BranchOn(12,
-                              {{{3}, {LoginMode(1), SetNumber(&S::UserType, 3), SetNumber(&S::IsLecturer, 0)}},
-                               {{4}, {LoginMode(1), SetNumber(&S::UserType, 4), SetNumber(&S::IsLecturer, 0)}}},
-                              Steps{LoginMode(2), Coded(UserTypeFromLecturer)}),
-                     BecomeEdition(63))},
-      {.sites = {97}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(Layout138(), SetNumber(&S::AuxMode, 1), Number(&S::AuxModeValue, 6))},
+      {.sites = {96},
+       .flags = FlagsAB(1, 0),
+       .steps = Join(
+           ClassSteps1And2(plainClass), ClassSteps3And4({2, 3, 5}), LectureTime(8, 9), CompanyRequired(11, ""),
+           Text(&Settings::CompanyCode, 11), SetNumber(&Settings::CompanyLogin, 1),
+           BranchOn(12,
+                    {{{3}, {LoginMode(1), SetNumber(&Settings::UserType, 3), SetNumber(&Settings::IsLecturer, 0)}},
+                     {{4}, {LoginMode(1), SetNumber(&Settings::UserType, 4), SetNumber(&Settings::IsLecturer, 0)}}},
+                    Steps{LoginMode(2), Coded(UserTypeFromLecturer)}),
+           BecomeEdition(63))},
+      {.sites = {97},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(Layout138(), SetNumber(&Settings::AuxMode, 1), Number(&Settings::AuxModeValue, 6))},
       {.sites = {98}, .flags = FlagsABWithoutDocument(1, 1), .steps = RoomLayout(true)},
       {.sites = {99, 117}, .flags = kFlagsABDWithoutDocument},
-      {.sites = {104}, .flags = FlagsABWithoutDocument(1, 1),
-       .steps = Join(Opening(Case::kAsGiven), IdCheck(), NoQuotesIn(kIdAlias), Number(&S::UserType, 6), Letter(), LoginMode(1),
-                     BecomeEdition(74))},
-      {.sites = {105}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 5, 8, 10, 13, 17}), SetNumber(&S::GroupNo, 1))},
-      {.sites = {106}, .flags = kFlagsABDWithoutDocument,
+      {.sites = {104},
+       .flags = FlagsABWithoutDocument(1, 1),
+       .steps = Join(Opening(Case::kAsGiven), IdCheck(), NoQuotesIn(kIdAlias), Number(&Settings::UserType, 6), Letter(),
+                     LoginMode(1), BecomeEdition(74))},
+      {.sites = {105},
+       .flags = kFlagsABDWithoutDocument,
+       .steps =
+           Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 5, 8, 10, 13, 17}), SetNumber(&Settings::GroupNo, 1))},
+      {.sites = {106},
+       .flags = kFlagsABDWithoutDocument,
        .steps = Join(ClassSteps1And2({.id = Case::kAsGiven, .password = false, .teacher = Case::kAsGiven}),
-                     ClassSteps3And4({2, 3, 5}), SetText(&S::CompanyCode, ""), SetNumber(&S::CompanyLogin, 0), MonitorFrom(8))},
-      {.sites = {107}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(ClassSteps1And2({.lecturer = false, .classTexts = true}), Text(&S::RoomName, 6),
-                     NoQuotesIn(kIdAliasRoomKey), MaxUser(7, {2, 3, 5}), Number(&S::UserType, 8),
-                     BranchOn(8, {{{1}, {SetNumber(&S::IsLecturer, 1)}}, {{0}, {}}}, "User Type"), LoginMode(2),
-                     SetNumber(&S::LaunchMode, 1), Text(&S::CompanyCode, 11), PrefixWith(&S::id, &S::CompanyCode),
-                     PrefixWith(&S::RoomKey, &S::CompanyCode), SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {108}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(CountAtLeast(11), Server(), Number(&S::CourseNo, 3), Upper(&S::id, 4), CopyText(&S::ClassIdText, &S::id),
-                     Trimmed(&S::alias, 5), Letter(), Number(&S::IsLecturer, 6), Coded(UserTypeFromLecturer),
-                     Upper(&S::RoomKey, 7), CopyText(&S::ClassNoText, &S::RoomKey), Trimmed(&S::RoomName, 8),
-                     MaxUser(9, {2, 3, 5}),
-                     BranchOn(10, {{{0}, {SetNumber(&S::CourseFlag, 1)}}}, Steps{SetNumber(&S::CourseFlag, 0)}),
-                     LoginMode(2), SetNumber(&S::CompanyLogin, 1), SetText(&S::CompanyCode, "VORN"), CompanyLoginPassword(),
-                     SetNumber(&S::GroupNo, 1), SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {109}, .flags = FlagsABWithoutDocument(1, 1),
-       .steps = Join(CountAtLeast(11), Server(), Trimmed(&S::id, 3), CopyText(&S::RoomKey, &S::id),
-                     CopyText(&S::ClassNoText, &S::id), Trimmed(&S::alias, 4), Text(&S::ClassKeyText, 5),
-                     Text(&S::RoomName, 6), SetNumber(&S::GroupNo, 1), SetNumber(&S::IsLecturer, 0), Coded(RoleInitial),
-                     Letter(), CompanyLoginPassword(), MaxUser(8, {7, 40}), NoQuotesIn(kIdAlias), IdCheck())},
-      {.sites = {110}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(ClassSteps1And2(RoomLayoutSteps(11)), Text(&S::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
-                     SetNumber(&S::IsLecturer, 0), Number(&S::MaxUsers, 7), Number(&S::UserType, 8),
-                     BranchOn(8, {{{0, 4}, {LoginMode(2)}}, {{1}, {LoginMode(2), SetNumber(&S::IsLecturer, 1)}}},
-                              "User Type"),
-                     SetNumber(&S::EditionFlagA, 1), SetNumber(&S::LaunchMode, 1), SetNumber(&S::GroupNo, 1),
-                     Number(&S::RoomNo, 10), SetNumber(&S::OriginalSiteCode, 110), BecomeEdition(74),
-                     SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {111, 154, 165}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(SetNumber(&S::CompanyLogin, 1), ClassStep1(plainClass), Upper(&S::CompanyRoomKey, 5),
-                     Required(&S::CompanyRoomKey, "Top Class"), IdCheck(), Number(&S::IsLecturer, 6), Text(&S::RoomName, 7),
-                     MaxUser(8, {2, 3, 5}), NoQuotesIn({&S::id, &S::alias, &S::CompanyRoomKey}), SetNumber(&S::GroupNo, 1),
-                     SetText(&S::LectureStartText, ""), SetNumber(&S::LectureDuration, 30), Number(&S::ClassExtraNo, 9),
-                     MonitorFrom(10), Coded(CompanyRoomKey))},
-      {.sites = {112}, .flags = kFlagsABDWithoutDocument,
-       .steps = Join(ClassSteps1And2({.aliasFromId = true}), Text(&S::RoomName, 6), LectureTime(8, 9),
-                     Text(&S::CompanyCode, 11), NoQuotesIn(kIdAliasRoomKey), SetNumber(&S::MaxUsers, 40),
-                     Coded(UserTypeFromLecturer), SetNumber(&S::CompanyLogin, 1), SetNumber(&S::LaunchMode, 2))},
-      {.sites = {113, 114}, .flags = kFlagsABDWithoutDocument,
-       .steps = {SetNumber(&S::MaxUsers, 40), SetNumber(&S::GroupNo, 1)}},
+                     ClassSteps3And4({2, 3, 5}), SetText(&Settings::CompanyCode, ""),
+                     SetNumber(&Settings::CompanyLogin, 0), MonitorFrom(8))},
+      {.sites = {107},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(ClassSteps1And2({.lecturer = false, .classTexts = true}), Text(&Settings::RoomName, 6),
+                     NoQuotesIn(kIdAliasRoomKey), MaxUser(7, {2, 3, 5}), Number(&Settings::UserType, 8),
+                     BranchOn(8, {{{1}, {SetNumber(&Settings::IsLecturer, 1)}}, {{0}, {}}}, "User Type"), LoginMode(2),
+                     SetNumber(&Settings::LaunchMode, 1), Text(&Settings::CompanyCode, 11),
+                     PrefixWith(&Settings::id, &Settings::CompanyCode),
+                     PrefixWith(&Settings::RoomKey, &Settings::CompanyCode), SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {108},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(
+           CountAtLeast(11), Server(), Number(&Settings::CourseNo, 3), Upper(&Settings::id, 4),
+           CopyText(&Settings::ClassIdText, &Settings::id), Trimmed(&Settings::alias, 5), Letter(),
+           Number(&Settings::IsLecturer, 6), Coded(UserTypeFromLecturer), Upper(&Settings::RoomKey, 7),
+           CopyText(&Settings::ClassNoText, &Settings::RoomKey), Trimmed(&Settings::RoomName, 8), MaxUser(9, {2, 3, 5}),
+           BranchOn(10, {{{0}, {SetNumber(&Settings::CourseFlag, 1)}}}, Steps{SetNumber(&Settings::CourseFlag, 0)}),
+           LoginMode(2), SetNumber(&Settings::CompanyLogin, 1), SetText(&Settings::CompanyCode, "VORN"),
+           CompanyLoginPassword(), SetNumber(&Settings::GroupNo, 1), SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {109},
+       .flags = FlagsABWithoutDocument(1, 1),
+       .steps = Join(CountAtLeast(11), Server(), Trimmed(&Settings::id, 3), CopyText(&Settings::RoomKey, &Settings::id),
+                     CopyText(&Settings::ClassNoText, &Settings::id), Trimmed(&Settings::alias, 4),
+                     Text(&Settings::ClassKeyText, 5), Text(&Settings::RoomName, 6), SetNumber(&Settings::GroupNo, 1),
+                     SetNumber(&Settings::IsLecturer, 0), Coded(RoleInitial), Letter(), CompanyLoginPassword(),
+                     MaxUser(8, {7, 40}), NoQuotesIn(kIdAlias), IdCheck())},
+      {.sites = {110},
+       .flags = kFlagsABDWithoutDocument,
+       .steps =
+           Join(ClassSteps1And2(RoomLayoutSteps(11)), Text(&Settings::RoomName, 6), NoQuotesIn(kIdAliasRoomKey),
+                SetNumber(&Settings::IsLecturer, 0), Number(&Settings::MaxUsers, 7), Number(&Settings::UserType, 8),
+                BranchOn(8, {{{0, 4}, {LoginMode(2)}}, {{1}, {LoginMode(2), SetNumber(&Settings::IsLecturer, 1)}}},
+                         "User Type"),
+                SetNumber(&Settings::EditionFlagA, 1), SetNumber(&Settings::LaunchMode, 1),
+                SetNumber(&Settings::GroupNo, 1), Number(&Settings::RoomNo, 10),
+                SetNumber(&Settings::OriginalSiteCode, 110), BecomeEdition(74), SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {111, 154, 165},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(SetNumber(&Settings::CompanyLogin, 1), ClassStep1(plainClass), Upper(&Settings::CompanyRoomKey, 5),
+                     Required(&Settings::CompanyRoomKey, "Top Class"), IdCheck(), Number(&Settings::IsLecturer, 6),
+                     Text(&Settings::RoomName, 7), MaxUser(8, {2, 3, 5}),
+                     NoQuotesIn({&Settings::id, &Settings::alias, &Settings::CompanyRoomKey}),
+                     SetNumber(&Settings::GroupNo, 1), SetText(&Settings::LectureStartText, ""),
+                     SetNumber(&Settings::LectureDuration, 30), Number(&Settings::ClassExtraNo, 9), MonitorFrom(10),
+                     Coded(CompanyRoomKey))},
+      {.sites = {112},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = Join(ClassSteps1And2({.aliasFromId = true}), Text(&Settings::RoomName, 6), LectureTime(8, 9),
+                     Text(&Settings::CompanyCode, 11), NoQuotesIn(kIdAliasRoomKey), SetNumber(&Settings::MaxUsers, 40),
+                     Coded(UserTypeFromLecturer), SetNumber(&Settings::CompanyLogin, 1),
+                     SetNumber(&Settings::LaunchMode, 2))},
+      {.sites = {113, 114},
+       .flags = kFlagsABDWithoutDocument,
+       .steps = {SetNumber(&Settings::MaxUsers, 40), SetNumber(&Settings::GroupNo, 1)}},
       {.sites = {116}, .flags = kFlagsABDWithoutDocument, .steps = Layout63()},
-      {.sites = {118}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(ClassStep1(plainClass), Coded(TeacherWithPrefix), IdCheck(), Text(&S::RoomName, 6), MaxUser(7, {2, 3, 5}),
-                     NoQuotesIn(kIdAliasRoomKey), LectureTime(8, 9), Number(&S::IsLecturer, 10),
-                     Coded(LecturerTakesTheRoomKey), CompanyFrom(11, CompanyPassword::kKeep), SetNumber(&S::GroupNo, 999),
+      {.sites = {118},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(ClassStep1(plainClass), Coded(TeacherWithPrefix), IdCheck(), Text(&Settings::RoomName, 6),
+                     MaxUser(7, {2, 3, 5}), NoQuotesIn(kIdAliasRoomKey), LectureTime(8, 9),
+                     Number(&Settings::IsLecturer, 10), Coded(LecturerTakesTheRoomKey),
+                     CompanyFrom(11, CompanyPassword::kKeep), SetNumber(&Settings::GroupNo, 999),
                      Coded(UserTypeFromLecturer), LoginMode(2))},
       {.sites = {119, 121}, .flags = FlagsAB(1, 1), .steps = {Coded(RememberEdition), BecomeEdition(81)}},
-      {.sites = {122}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(Opening(Case::kCapitals), Number(&S::GroupNo, 5), Number(&S::RoomNo, 6), SetNumber(&S::MaxUsers, 40),
-                     SetNumber(&S::LaunchMode, 2), InRange(&S::RoomNo, 1, 999, "Top Class"), Letter(), IdCheck(),
-                     NoQuotesIn(kIdAlias), Text(&S::CompanyCode, 7), CompanyLoginPassword(), SetNumber(&S::CompanyLogin, 1),
-                     SetNumber(&S::UserType, 0), Text(&S::RoomName, 8))},
-      {.sites = {123}, .flags = FlagsWithoutDocumentOrE(0), .steps = {SetNumber(&S::CompanyLogin, 0)}},
+      {.sites = {122},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(Opening(Case::kCapitals), Number(&Settings::GroupNo, 5), Number(&Settings::RoomNo, 6),
+                     SetNumber(&Settings::MaxUsers, 40), SetNumber(&Settings::LaunchMode, 2),
+                     InRange(&Settings::RoomNo, 1, 999, "Top Class"), Letter(), IdCheck(), NoQuotesIn(kIdAlias),
+                     Text(&Settings::CompanyCode, 7), CompanyLoginPassword(), SetNumber(&Settings::CompanyLogin, 1),
+                     SetNumber(&Settings::UserType, 0), Text(&Settings::RoomName, 8))},
+      {.sites = {123}, .flags = FlagsWithoutDocumentOrE(0), .steps = {SetNumber(&Settings::CompanyLogin, 0)}},
       {.sites = {124}, .flags = FlagsWithoutDocumentOrE(1), .steps = CommonLayout(Case::kAsGiven)},
       {.sites = {127, 135, 155}, .flags = FlagsWithoutDocumentOrE(1), .steps = CommonLayout(Case::kCapitals)},
-      {.sites = {125}, .flags = FlagsWithoutDocumentOrE(1), .steps = {SetNumber(&S::LaunchMode, 1), LoginMode(1)}},
+      {.sites = {125},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = {SetNumber(&Settings::LaunchMode, 1), LoginMode(1)}},
       {.sites = {126, 156}, .flags = FlagsWithoutDocumentOrE(1)},
-      {.sites = {128, 129}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = {Letter(), SetText(&S::CompanyCode, "ORVEK"), SetNumber(&S::CompanyLogin, 1), Coded(FindCompanyServer)}},
+      {.sites = {128, 129},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = {Letter(), SetText(&Settings::CompanyCode, "ORVEK"), SetNumber(&Settings::CompanyLogin, 1),
+                 Coded(FindCompanyServer)}},
       {.sites = {130, 131, 134}, .flags = FlagsWithoutDocumentOrE(1), .steps = {Letter()}},
       {.sites = {132}, .flags = FlagsWithoutDocumentOrE(0), .steps = Layout132()},
-      {.sites = {133}, .flags = FlagsWithoutDocumentOrE(1), .steps = {Letter(), SetNumber(&S::CompanyLogin, 0)}},
-      {.sites = {136}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(CountAtLeastSilently(11), Server(), Trimmed(&S::id, 3), Trimmed(&S::alias, 4), Number(&S::GroupNo, 5),
-                     InRange(&S::GroupNo, 1, 999, "Group(Top) No : %d"), Number(&S::RoomNo, 6),
-                     InRange(&S::RoomNo, 1, 999, "Class(Sub) No : %d"), Trimmed(&S::RoomKey, 7),
-                     Number(&S::ConferenceType, 8), InRange(&S::ConferenceType, 1, 3, "Conference Type"), Letter(), IdCheck(),
-                     Required(&S::RoomKey, "OwnerID"), ShortEnough(&S::RoomKey, "OwnerID Size"),
-                     NoQuotesIn({&S::id, &S::RoomKey, &S::alias}), CompanyLoginPassword(), SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {137}, .flags = FlagsWithoutDocumentOrE(0),
+      {.sites = {133}, .flags = FlagsWithoutDocumentOrE(1), .steps = {Letter(), SetNumber(&Settings::CompanyLogin, 0)}},
+      {.sites = {136},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(CountAtLeastSilently(11), Server(), Trimmed(&Settings::id, 3), Trimmed(&Settings::alias, 4),
+                     Number(&Settings::GroupNo, 5), InRange(&Settings::GroupNo, 1, 999, "Group(Top) No : %d"),
+                     Number(&Settings::RoomNo, 6), InRange(&Settings::RoomNo, 1, 999, "Class(Sub) No : %d"),
+                     Trimmed(&Settings::RoomKey, 7), Number(&Settings::ConferenceType, 8),
+                     InRange(&Settings::ConferenceType, 1, 3, "Conference Type"), Letter(), IdCheck(),
+                     Required(&Settings::RoomKey, "OwnerID"), ShortEnough(&Settings::RoomKey, "OwnerID Size"),
+                     NoQuotesIn({&Settings::id, &Settings::RoomKey, &Settings::alias}), CompanyLoginPassword(),
+                     SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {137},
+       .flags = FlagsWithoutDocumentOrE(0),
        .steps = Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 3, 4, 5, 6, 7, 8, 9, 10}), LectureTime(8, 9),
-                     RecordFrom(10), SetNumber(&S::GroupNo, 1), CompanyFrom(11, CompanyPassword::kSet), MonitorFrom(12))},
+                     RecordFrom(10), SetNumber(&Settings::GroupNo, 1), CompanyFrom(11, CompanyPassword::kSet),
+                     MonitorFrom(12))},
       {.sites = {138}, .flags = FlagsWithoutDocumentOrE(0), .steps = Layout138()},
       {.sites = {139}, .flags = FlagsWithoutDocumentOrE(0), .steps = CommonLayout(Case::kCapitals)},
       {.sites = {140, 141, 147}, .flags = FlagsWithoutDocumentOrE(0), .steps = {Letter()}},
-      {.sites = {142}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(SetNumber(&S::CompanyLogin, 1), ClassSteps1And2({.lecturer = false}), Trimmed(&S::RoomName, 6),
-                     Coded(RoomNameFromRoomKeyWhenEmpty), Text(&S::LectureStartText, 7), Number(&S::ClassOption, 8),
-                     Lecturer(), Coded(UserTypeFromLecturer), CompanyRequired(11, "Required file missing(Company Code)."),
-                     SetNumber(&S::CompanyLogin, 1), Text(&S::CompanyCode, 11))},
-      {.sites = {143, 151}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 3, 5, 7}), LectureTime(8, 9), Coded(AccountAndRole))},
-      {.sites = {144}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = Join(CommonLayout(Case::kCapitals), SetNumber(&S::AuxMode, 1), Number(&S::AuxModeValue, 7))},
-      {.sites = {146}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = Join(AcceptWithUserIdPrefix(), Opening(Case::kCapitals), CompanyLoginPassword(), Letter(),
-                     BranchOn(10,
-                              {{{1},
-                                Join(Teacher(5, Case::kAsGiven), IdCheck(), Lecturer(), ClassSteps3And4({2, 3, 5}),
-                                     LectureTime(8, 9), CompanyFrom(11, CompanyPassword::kKeep), SetNumber(&S::GroupNo, 999),
-                                     MonitorFrom(12), Coded(RememberEdition), BecomeEdition(63))},
-                               {{2, 3},
-                                Join(ModeFrom(5), Letter(), IdCheck(), NoQuotesIn(kIdAlias),
-                                     CompanyFrom(6, CompanyPassword::kSet), Coded(RememberEdition), BecomeEdition(56))}},
-                              "Conference Type"))},
-      {.sites = {148}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(Layout132(), SetNumber(&S::PrefixedAccount, 1), Coded(AuxModeFromLecturer), LoginMode(1),
+      {.sites = {142},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(SetNumber(&Settings::CompanyLogin, 1), ClassSteps1And2({.lecturer = false}),
+                     Trimmed(&Settings::RoomName, 6), Coded(RoomNameFromRoomKeyWhenEmpty),
+                     Text(&Settings::LectureStartText, 7), Number(&Settings::ClassOption, 8), Lecturer(),
+                     Coded(UserTypeFromLecturer), CompanyRequired(11, "Required file missing(Company Code)."),
+                     SetNumber(&Settings::CompanyLogin, 1), Text(&Settings::CompanyCode, 11))},
+      {.sites = {143, 151},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps =
+           Join(ClassSteps1And2(plainClass), ClassSteps3And4({2, 3, 5, 7}), LectureTime(8, 9), Coded(AccountAndRole))},
+      {.sites = {144},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps =
+           Join(CommonLayout(Case::kCapitals), SetNumber(&Settings::AuxMode, 1), Number(&Settings::AuxModeValue, 7))},
+      {.sites = {146},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = Join(
+           AcceptWithUserIdPrefix(), Opening(Case::kCapitals), CompanyLoginPassword(), Letter(),
+           BranchOn(
+               10,
+               {{{1},
+                 Join(Teacher(5, Case::kAsGiven), IdCheck(), Lecturer(), ClassSteps3And4({2, 3, 5}), LectureTime(8, 9),
+                      CompanyFrom(11, CompanyPassword::kKeep), SetNumber(&Settings::GroupNo, 999), MonitorFrom(12),
+                      Coded(RememberEdition), BecomeEdition(63))},
+                {{2, 3},
+                 Join(ModeFrom(5), Letter(), IdCheck(), NoQuotesIn(kIdAlias), CompanyFrom(6, CompanyPassword::kSet),
+                      Coded(RememberEdition), BecomeEdition(56))}},
+               "Conference Type"))},
+      {.sites = {148},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(Layout132(), SetNumber(&Settings::PrefixedAccount, 1), Coded(AuxModeFromLecturer), LoginMode(1),
                      BecomeEdition(143))},
-      {.sites = {149}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(ClassStep1(plainClass), Text(&S::ClassKeyText, 5), Text(&S::RoomName, 6), MaxUser(7, {2, 3, 5}),
-                     LectureTime(8, 9), Number(&S::IsLecturer, 10), IdCheck(), CompanyFrom(11, CompanyPassword::kKeep),
-                     SetNumber(&S::GroupNo, 999), MonitorFrom(12))},
-      {.sites = {150}, .flags = FlagsWithoutDocumentOrE(0),
-       .steps = Join(Opening(Case::kCapitals), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Prefix(&S::id, "-UC_"))},
-      {.sites = {152}, .flags = FlagsWithoutDocumentOrE(1),
+      {.sites = {149},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps = Join(ClassStep1(plainClass), Text(&Settings::ClassKeyText, 5), Text(&Settings::RoomName, 6),
+                     MaxUser(7, {2, 3, 5}), LectureTime(8, 9), Number(&Settings::IsLecturer, 10), IdCheck(),
+                     CompanyFrom(11, CompanyPassword::kKeep), SetNumber(&Settings::GroupNo, 999), MonitorFrom(12))},
+      {.sites = {150},
+       .flags = FlagsWithoutDocumentOrE(0),
+       .steps =
+           Join(Opening(Case::kCapitals), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Prefix(&Settings::id, "-UC_"))},
+      {.sites = {152},
+       .flags = FlagsWithoutDocumentOrE(1),
        .steps = Join(Opening(Case::kCapitals), ModeFrom(5), Coded(LoginModeOfLaunchMode), Letter(), IdCheck(),
                      NoQuotesIn(kIdAlias), CompanyFrom(6, CompanyPassword::kSet), SeminarOwner())},
-      {.sites = {153}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = {Letter(), SetText(&S::CompanyCode, "RUVTA"), SetNumber(&S::CompanyLogin, 1)}},
-      {.sites = {157}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = {Letter(), SetText(&S::CompanyCode, "ORVEK"), SetNumber(&S::CompanyLogin, 1), CountAtLeast(11), Server(),
-                 BecomeEdition(128)}},
-      {.sites = {158}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = {Letter(), SetText(&S::CompanyCode, "ORVEK"), SetNumber(&S::CompanyLogin, 1), CountAtLeast(11), Server(),
-                 BecomeEdition(129)}},
+      {.sites = {153},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = {Letter(), SetText(&Settings::CompanyCode, "RUVTA"), SetNumber(&Settings::CompanyLogin, 1)}},
+      {.sites = {157},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = {Letter(), SetText(&Settings::CompanyCode, "ORVEK"), SetNumber(&Settings::CompanyLogin, 1),
+                 CountAtLeast(11), Server(), BecomeEdition(128)}},
+      {.sites = {158},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps = {Letter(), SetText(&Settings::CompanyCode, "ORVEK"), SetNumber(&Settings::CompanyLogin, 1),
+                 CountAtLeast(11), Server(), BecomeEdition(129)}},
       {.sites = {160}, .flags = FlagsWithoutDocumentOrE(1), .steps = ConferenceLayout(false)},
       {.sites = {161}, .flags = kFlagsABDWithoutDocument, .steps = Layout132()},
       {.sites = {163}, .flags = FlagsWithoutDocumentOrE(1), .steps = ConferenceLayout(true)},
-      {.sites = {164}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = Join(Opening(Case::kCapitals), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Text(&S::CompanyCode, 5),
-                     Required(&S::CompanyCode, "Company Code"), UpperInPlace(&S::CompanyCode), CompanyLoginPassword(),
-                     SetNumber(&S::CompanyLogin, 1))},
-      {.sites = {166}, .flags = FlagsWithoutDocumentOrE(1),
-       .steps = Join(Opening(Case::kAsGiven), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Coded(TitleFromToken9),
-                     Number(&S::LaunchMode, 5),
-                     BranchOn(5,
-                              {{{0},
-                                Join(Teacher(6, Case::kAsGiven), Lecturer(), Text(&S::RoomName, 7), MaxUser(8, {2, 3, 5}),
-                                     SetNumber(&S::LaunchMode, 1), Coded(LectureStartsNow), SetNumber(&S::LectureDuration, 30),
-                                     CompanyFrom(10, CompanyPassword::kKeep), SetNumber(&S::GroupNo, 999), MonitorFrom(11),
-                                     BecomeEdition(63))},
-                               {{1}, ShortConference(0)},
-                               {{2}, ShortConference(2)}},
-                              "Conference Type"))},
+      {.sites = {164},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps =
+           Join(Opening(Case::kCapitals), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Text(&Settings::CompanyCode, 5),
+                Required(&Settings::CompanyCode, "Company Code"), UpperInPlace(&Settings::CompanyCode),
+                CompanyLoginPassword(), SetNumber(&Settings::CompanyLogin, 1))},
+      {.sites = {166},
+       .flags = FlagsWithoutDocumentOrE(1),
+       .steps =
+           Join(Opening(Case::kAsGiven), Letter(), IdCheck(), NoQuotesIn(kIdAlias), Coded(TitleFromToken9),
+                Number(&Settings::LaunchMode, 5),
+                BranchOn(5,
+                         {{{0},
+                           Join(Teacher(6, Case::kAsGiven), Lecturer(), Text(&Settings::RoomName, 7),
+                                MaxUser(8, {2, 3, 5}), SetNumber(&Settings::LaunchMode, 1), Coded(LectureStartsNow),
+                                SetNumber(&Settings::LectureDuration, 30), CompanyFrom(10, CompanyPassword::kKeep),
+                                SetNumber(&Settings::GroupNo, 999), MonitorFrom(11), BecomeEdition(63))},
+                          {{1}, ShortConference(0)},
+                          {{2}, ShortConference(2)}},
+                         "Conference Type"))},
   };
 }
 

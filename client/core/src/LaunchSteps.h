@@ -47,36 +47,36 @@ StepResult RefuseSilently();
 using CodedStep = StepResult (*)(LaunchLine&);
 
 enum class StepKind {
-  kCountAtLeast,       // at least `value` tokens, else refused ("Required file missing.", or silently)
-  kText,               // text = token as given
-  kTrimmed,            // text = token without surrounding white space
-  kUpper,              // text = token trimmed and in capitals
-  kUpperInPlace,       // text = text in capitals
-  kPrefix,             // text = source (or `word` without one) + text
-  kCopyText,           // text = source
-  kSetText,            // text = `word`
-  kNumber,             // number = token read as a decimal number
-  kSetNumber,          // number = value
-  kLaunchMode,         // LaunchMode = "seminar" 2, "learning" 1, else 0 (from the token)
-  kLoginMode,          // Site.LoginMode = value
-  kSiteCode,           // the edition becomes `value`
-  kPasswordToken,      // the token carries a password: the log leaves it out
-  kIdCheck,            // the id is not empty and fits
-  kNoQuotes,           // none of `fields` holds a quote character
-  kCompany,            // a company code of two characters or more signs in to the company
-  kCompanyRequired,    // the token holds two characters or more, else refused with `word`
-  kRequired,           // text is not empty, else refused as missing `word`
-  kShortEnough,        // text fits an id (22 bytes), else refused as missing `word`
-  kLecturer,           // IsLecturer = the id is the room key (letter case ignored)
-  kOneOf,              // number is one of `values`, else refused as missing `word` (with %d: the number)
-  kInRange,            // number (taken as unsigned) in value..high, else as kOneOf
-  kReplace,            // number `value` becomes `high`
-  kAtLeast,            // number below `value` becomes `value`
-  kMonitor,            // the token's monitor flag sets the login mode and user type
-  kRecord,             // the record folder from the token, when recording is on
-  kBranch,             // the steps of the branch whose values hold the token's number
+  kCountAtLeast,            // at least `value` tokens, else refused ("Required file missing.", or silently)
+  kText,                    // text = token as given
+  kTrimmed,                 // text = token without surrounding white space
+  kUpper,                   // text = token trimmed and in capitals
+  kUpperInPlace,            // text = text in capitals
+  kPrefix,                  // text = source (or `word` without one) + text
+  kCopyText,                // text = source
+  kSetText,                 // text = `word`
+  kNumber,                  // number = token read as a decimal number
+  kSetNumber,               // number = value
+  kLaunchMode,              // LaunchMode = "seminar" 2, "learning" 1, else 0 (from the token)
+  kLoginMode,               // Site.LoginMode = value
+  kSiteCode,                // the edition becomes `value`
+  kPasswordToken,           // the token carries a password: the log leaves it out
+  kIdCheck,                 // the id is not empty and fits
+  kNoQuotes,                // none of `fields` holds a quote character
+  kCompany,                 // a company code of two characters or more signs in to the company
+  kCompanyRequired,         // the token holds two characters or more, else refused with `word`
+  kRequired,                // text is not empty, else refused as missing `word`
+  kShortEnough,             // text fits an id (22 bytes), else refused as missing `word`
+  kLecturer,                // IsLecturer = the id is the room key (letter case ignored)
+  kOneOf,                   // number is one of `values`, else refused as missing `word` (with %d: the number)
+  kInRange,                 // number (taken as unsigned) in value..high, else as kOneOf
+  kReplace,                 // number `value` becomes `high`
+  kAtLeast,                 // number below `value` becomes `value`
+  kMonitor,                 // the token's monitor flag sets the login mode and user type
+  kRecord,                  // the record folder from the token, when recording is on
+  kBranch,                  // the steps of the branch whose values hold the token's number
   kAcceptWithUserIdPrefix,  // an edition with user id prefixes reads no line
-  kCoded,              // `coded`
+  kCoded,                   // `coded`
 };
 
 struct LaunchBranch;

@@ -1,47 +1,200 @@
 #pragma once
 
-// The conference session's controller as the other client folders see it.
+// The ConferenceController: the hidden child window (id 4101) of the startup
+// window that runs the way into and out of a room. It holds the conference
+// lock, the current room (group and room numbers, participants, positions,
+// room users, assignments) and the rules of each edition: room facts, edition
+// and role predicates, the entry sequence and its tables.
+//
 // There is one global instance while the session runs; before it is created
 // and after it is destroyed the pointer is null and the user counts as being
 // outside any conference. The session installs its instance with
-// SetConferenceController; tests install a fake the same way.
+// SetConferenceController; tests of the other folders install a fake, a
+// subclass that overrides the virtual members below.
+//
+// Threads: everything runs on the window thread. The conference lock is one
+// recursive critical section held across a whole room entry (message boxes
+// included), the loading of the room and a pushed participant's addition.
+// While an entry holds it, the push road must not handle participant changes
+// (they would re-enter the lock on the same thread): IsEntryInProgress tells
+// it to keep such packets for later.
 
 #include <string>
+#include <vector>
 
-class ConferenceController {
+#include "CriticalLock.h"
+#include "SessionLists.h"
+#include "UserRecords.h"
+#include "plat/afx.h"
+
+// Window messages of the controller.
+inline constexpr UINT WM_LEAVE_CONFERENCE = 0x403;   // lParam: the reason
+inline constexpr UINT WM_CONFERENCE_SYNC = 0x405;    // waits for the conference lock
+inline constexpr UINT WM_LOAD_ROOM_INFO = 0x530;     // from the room window, lParam 1
+inline constexpr UINT WM_PARTICIPANT_ADDED = 1246;  // to the room window
+inline constexpr int kConferenceControllerId = 4101;
+
+class ConferenceController : public CWnd {
  public:
-  virtual ~ConferenceController() = default;
+  ConferenceController();
+  ~ConferenceController() override;
 
-  // Seats of the current room less the extra seats fixed at entry; the skin
-  // catalogue reads it as the room's layout type.
-  virtual int GetFreeSeatCount() = 0;
+  // Creates the invisible child window of `parent` with id 4101; false (with
+  // the log line "Failed to create conference manager") when that fails.
+  bool CreateHidden(CWnd* parent);
 
-  // Roles of a participant by the rules of the edition (false by default).
-  virtual bool IsSupporter(const char* /*userId*/) { return false; }
-  virtual bool IsMonitor(const char* /*userId*/) { return false; }
+  // ----- The conference lock
+  void LockConference() { m_conferenceLock.Lock(); }
+  void UnlockConference() { m_conferenceLock.Unlock(); }
+  // Takes and releases the lock (WM_CONFERENCE_SYNC).
+  void WaitForLock();
+  // True while EnterRoom runs (possibly with a message box open inside it).
+  bool IsEntryInProgress() const { return m_entryDepth > 0; }
+
+  // ----- Room entry
+  // 1 when the room window was created (or nothing was to be done for an
+  // edition the entry table does not list); 0 otherwise, after a message
+  // where one is named. A refusal leaves no window, relay join or room.
+  int EnterRoom(int groupNumber, int roomNumber);
+  bool HasRoomWindow() const;
+  CWnd* GetRoomWindow() const { return m_roomWindow; }
+  HWND GetRoomWindowHandle() const;
+  int CheckUserPosition();
+  int LoadRoomState();
+  int GetDefaultLayout();
+  void SetVideoFormatForRoom();
+  int CreateRoomWindow(int showCommand);
+  // Command 114 with the serialised room state; 0 for an empty one.
+  int SendRoomState();
+  int CheckGuestType();
+  // SiteCode 66: the role of the entry, "" when the entry ends.
+  std::string ChooseEntryRole();
+  // The room window was destroyed: the controller forgets it.
+  void OnRoomWindowDestroyed();
+
+  // ----- Room facts of the current room (or of `room`)
+  int GetGroupNumber() const { return m_groupNumber; }
+  int GetRoomCapacity(int room);
+  int GetRoomCapacity() { return GetRoomCapacity(m_roomNumber); }
+  int GetMaxUsers();
+  std::string GetRoomOwnerId(int room);
+  std::string GetRoomName(int room);
+  std::string GetCurrentOwnerId() { return GetRoomOwnerId(m_roomNumber); }
+  std::string GetCurrentRoomName() { return GetRoomName(m_roomNumber); }
+  bool IsRoomPrivate();
+  int GetReservedSeats() const { return m_reservedSeats; }
+  bool IsLargeRoom() const { return m_largeRoom != 0; }
+  bool IsRoomLoaded() const { return m_roomLoaded != 0; }
+  bool IsRelayJoined() const { return m_relayJoined != 0; }
+  bool IsLeaving() const { return m_leaving != 0; }
+  bool HasAssignedNumber(const char* userId);
+  std::string GetStatusText() const { return {}; }
+  bool HasLocalPreview() const { return false; }
+
+  // ----- Edition predicates
+  bool IsConferenceSite();
+  bool IsLectureSite();
+  virtual bool IsRoomPolicySite();
+  bool IsControlSite();
+  bool IsSite59Extended();
+  bool IsLargeRoomMode();
+  virtual bool IsSharedScreenRoom();
+  bool IsLargeSharedScreen();
+  bool IsSharedScreenSite();
+  int GetSecondListBase() const { return 5000; }
+  bool UsesTalkQueue();
+  bool IsSupportSite();
+  bool IsMonitorMode(const char* userId);
+
+  // ----- Role predicates on a user id
+  virtual bool IsLecturer(const char* userId);
+  bool IsSelfLecturer();
+  virtual bool IsGuest(const char* userId);
+  bool IsStudent(const char* userId);
+  virtual bool IsSupporter(const char* userId);
+  virtual bool IsMonitor(const char* userId);
+  bool IsInterpreter(const char* userId);
+  virtual bool IsLecturer2(const char* userId);
+  virtual bool IsLecturer3(const char* userId);
+
+  // ----- Participants (forwarders to the participant list) and counts
+  int GetParticipantCount() const { return m_participants.GetCount(); }
+  bool GetParticipantAt(int index, ParticipantRecord& out) const { return m_participants.CopyAt(index, out); }
+  bool GetParticipant(const char* userId, ParticipantRecord& out) const { return m_participants.CopyById(userId, out); }
+  bool IsParticipant(const char* userId) const { return m_participants.Contains(userId); }
+  bool HasVideo(const char* userId) const { return m_participants.HasVideo(userId); }
+  bool HasSecondDevice(const char* userId) const { return m_participants.HasSecondDevice(userId); }
+  void CollectOtherParticipantIds(std::vector<std::string>& ids) const;
+  // Some participant other than me is a lecturer.
+  virtual bool IsLecturerPresent();
+  bool FindFirstStudent(std::string& userId) const;
+  int CountOtherSupporters() const;
+  int CountOtherMonitors() const;
+  // Interpreters among the participants other than me.
+  virtual int CountOtherInterpreters();
+  int CountGuests() const;
+  int CountStudents() const;
+  int CountGuestsAndStudents() const { return CountGuests() + CountStudents(); }
+  // Participants that are not "Guest", "Supportor" or "Monitor".
+  int CountRegularParticipants() const;
+  // A pushed value of a participant; only while the room window exists.
+  bool SetParticipantValue(const char* userId, uint32_t value);
+
+  // ----- Members that the other folders' fakes override
+  // Seats of the current room less the reserved seats (GetMaxUsers minus the
+  // reserved seats); the skin catalogue reads it as the room's layout type.
+  virtual int GetFreeSeatCount();
   // Whether the user id is in the relay list loaded from the server
   // (compared without regard to case).
-  virtual bool IsInRelayList(const char* /*userId*/) { return false; }
+  virtual bool IsInRelayList(const char* userId);
   // The camera-check exception: set at room entry when the server excepts my
   // user id from the camera check.
-  virtual bool HasCameraCheckException() { return false; }
+  virtual bool HasCameraCheckException() { return m_cameraCheckException; }
   // The current room number, 0 when none; the room state is written for it.
-  virtual int GetRoomKey() { return 0; }
-  // Role rules of the edition for a user id (false by default).
-  virtual bool IsLecturer(const char* /*userId*/) { return false; }
-  virtual bool IsLecturer2(const char* /*userId*/) { return false; }
-  virtual bool IsLecturer3(const char* /*userId*/) { return false; }
-  virtual bool IsGuest(const char* /*userId*/) { return false; }
-  // Some participant other than me is a lecturer.
-  virtual bool IsLecturerPresent() { return false; }
-  // Interpreters among the participants other than me.
-  virtual int CountOtherInterpreters() { return 0; }
+  virtual int GetRoomKey() { return m_roomNumber; }
   // The head of the talk queue: false when nobody qualifies.
+  // (The talk queue's own rules answer; false until it is built.)
   virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
   virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
-  // Edition facts of the current room and session.
-  virtual bool IsSharedScreenRoom() { return false; }
-  virtual bool IsRoomPolicySite() { return false; }
+
+  // ----- Data of the room (the window thread only)
+  CParticipantList& Participants() { return m_participants; }
+  CRoomUserList& RoomUsers() { return m_roomUsers; }
+  CUserPositionList& Positions() { return m_positions; }
+  CUserAssignmentList& Assignments() { return m_assignments; }
+  std::vector<std::string>& CameraUsers() { return m_cameraUsers; }
+  std::vector<std::string>& RelayList() { return m_relayList; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The edition step of EnterRoom (step 9): -1 when the entry ends with 0,
+  // otherwise the relay exchange argument (or kNoExchangeCall).
+  int RunEditionStep(int groupNumber, int roomNumber, bool& listed);
+  int RunSite66Step(int roomNumber);
+  // Ends an entry: closes the wait box, releases the lock, returns `result`.
+  int EndEntry(int result);
+
+  CCriticalLock m_conferenceLock;
+  int m_entryDepth = 0;
+  CWnd* m_roomWindow = nullptr;
+  CRoomUserList m_roomUsers;
+  CParticipantList m_participants;
+  CUserPositionList m_positions;
+  int m_groupNumber = 0;
+  int m_roomNumber = 0;
+  uint32_t m_relayJoined = 0;
+  uint32_t m_lectureFlag = 0;
+  uint32_t m_roomLoaded = 0;
+  uint32_t m_leaving = 0;
+  uint32_t m_largeRoom = 0;
+  int m_reservedSeats = 0;
+  CUserAssignmentList m_assignments;
+  std::vector<std::string> m_cameraUsers;
+  std::vector<std::string> m_relayList;
+  bool m_cameraCheckException = false;
+  int m_fieldDeviceControl = 0;
+  CWnd* m_waitBox = nullptr;
 };
 
 // The global instance, or null while none exists.

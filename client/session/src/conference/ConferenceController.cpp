@@ -1,0 +1,37 @@
+// The ConferenceController window: creation as the startup window's hidden
+// child, the conference lock and the messages the window answers.
+#include "ConferenceController.h"
+
+#include "Log.h"
+
+ConferenceController::ConferenceController() = default;
+
+ConferenceController::~ConferenceController() {
+  if (GetConferenceController() == this) SetConferenceController(nullptr);
+}
+
+bool ConferenceController::CreateHidden(CWnd* parent) {
+  const BOOL created = CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, 0, 0, 0, 0,
+                                parent ? parent->GetSafeHwnd() : nullptr, reinterpret_cast<HMENU>(kConferenceControllerId));
+  if (!created) {
+    WriteLog("Failed to create conference manager");
+    return false;
+  }
+  return true;
+}
+
+void ConferenceController::WaitForLock() {
+  CCriticalLock::Scoped hold(m_conferenceLock);
+}
+
+bool ConferenceController::HasRoomWindow() const { return m_roomWindow != nullptr; }
+
+HWND ConferenceController::GetRoomWindowHandle() const { return m_roomWindow ? m_roomWindow->GetSafeHwnd() : nullptr; }
+
+LRESULT ConferenceController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CONFERENCE_SYNC: WaitForLock(); return 0;
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -25,7 +25,9 @@ TEST(Clock, TimedWaitEndsWhenManualTimePasses) {
     std::unique_lock<std::mutex> lock(m);
     timedOut = !plat::WaitWithTimeout(cv, lock, 5000, [] { return false; });
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The deadline is fixed only once the waiter blocks; advancing before that
+  // would leave it waiting for a time that never comes.
+  while (plat::ManualTimedWaitCount() == 0) std::this_thread::yield();
   clock.Advance(5000);
   waiter.join();
   EXPECT_TRUE(timedOut);

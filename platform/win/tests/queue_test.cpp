@@ -259,12 +259,18 @@ TEST_F(ManualTime, SendTimeoutFollowsTheInjectedClock) {
     while (!leave.load()) std::this_thread::yield();  // never pumps
   });
   while (!target.load()) std::this_thread::yield();
+  // The send fixes its deadline when it starts waiting, which the test cannot
+  // see from outside: keep moving the clock until the send gives up.
+  std::atomic<bool> returned{false};
   std::thread advancer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock_.Advance(1000);
+    while (!returned.load()) {
+      clock_.Advance(1000);
+      std::this_thread::yield();
+    }
   });
   DWORD_PTR result = 5;
   EXPECT_EQ(SendMessageTimeout(target.load(), kPing, 0, 0, SMTO_NORMAL, 1000, &result), 0);
+  returned = true;
   advancer.join();
   leave = true;
   busy.join();

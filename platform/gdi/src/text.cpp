@@ -55,7 +55,10 @@ FaceFile MatchFace(const std::string& family, int weight, bool italic) {
   if (!config) return out;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  // The weight asked for (100 thin .. 900 black, 0 the default) picks the
+  // family's nearest face: semi-bold, bold, extra-bold and black faces where
+  // the family has them.
+  FcPatternAddInteger(pat, FC_WEIGHT, weight > 0 ? FcWeightFromOpenType(std::clamp(weight, 1, 1000)) : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(config, pat, FcMatchPattern);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gdi_test_util.h"
 
@@ -226,6 +227,59 @@ TEST(Text, CharacterWidthStretchesTheFont) {
   EXPECT_EQ(tm.tmAveCharWidth, 16);
   SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
   for (HFONT f : {natural, narrow, wide}) DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+// Bold and italic pick the family's own faces through fontconfig; text the
+// face lacks (Korean in "Arial") takes the fallback family's matching face.
+// Synthetic emboldening is only for a family without a bold face, so a bold
+// request draws exactly what the bold face itself draws.
+TEST(Text, BoldAndItalicPickTheFamilysOwnFaces) {
+  struct Row {
+    const char* face;
+    int weight;
+    bool italic;
+    const char* file;
+  };
+  const Row rows[] = {
+      {"Arial", FW_NORMAL, false, "LiberationSans-Regular"},
+      {"Arial", FW_BOLD, false, "LiberationSans-Bold."},
+      {"Arial", FW_SEMIBOLD, false, "LiberationSans-Bold."},
+      {"Arial", FW_NORMAL, true, "LiberationSans-Italic"},
+      {"Arial", FW_BOLD, true, "LiberationSans-BoldItalic"},
+      {"굴림", FW_NORMAL, false, "NanumGothic.ttf"},
+      {"굴림", FW_BOLD, false, "NanumGothicBold"},
+      {"NanumGothic", FW_BOLD, false, "NanumGothicBold"},
+      {"Arial", FW_LIGHT, false, "LiberationSans-Regular"},
+      {"Arial", 900, false, "LiberationSans-Bold."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.face) + " " + std::to_string(row.weight) + (row.italic ? " italic" : ""));
+    EXPECT_NE(plat::ResolveFontFile(row.face, row.weight, row.italic).find(row.file), std::string::npos)
+        << plat::ResolveFontFile(row.face, row.weight, row.italic);
+  }
+  auto draw = [](const char* face, int weight, const char* text) {
+    Canvas c(120, 40);
+    HFONT f = MakeFont(face, 12, weight);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 4, 4, text, int(std::strlen(text)));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) pixels.push_back(c.At(x, y));
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    return pixels;
+  };
+  for (const char* text : {"스킨", "김민준"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(draw("Arial", FW_BOLD, text), draw("NanumGothic", FW_BOLD, text));
+    EXPECT_EQ(draw("굴림", FW_BOLD, text), draw("NanumGothic", FW_BOLD, text));
+    EXPECT_NE(draw("굴림", FW_BOLD, text), draw("굴림", FW_NORMAL, text));
+  }
 }
 
 }  // namespace

@@ -230,6 +230,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
       return 0;
+    case WM_COMMAND:
+      // Dialog keys from the program's loop (IsDialogMessage), whichever
+      // control has the focus: Escape closes, Enter sends the input line.
+      if (LOWORD(wParam) == IDCANCEL) DestroyWindow(hwnd);
+      if (LOWORD(wParam) == IDOK && GetFocus() == Child(hwnd, kInputId)) SendInputLine(hwnd);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

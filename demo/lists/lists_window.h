@@ -15,6 +15,9 @@ constexpr int kHistoryId = 103;
 constexpr int kInputId = 104;
 
 // Creates the window (hidden until shown by the caller). nullptr on failure.
+// The program's loop hands messages to IsDialogMessage(window, ...) first, so
+// Escape (close), Enter (send the input line) and Tab work whichever control
+// has the focus.
 HWND CreateListsWindow();
 // Sends the input line to the history as the chat does ("Me says" and the
 // text, indented); false when the line is empty.

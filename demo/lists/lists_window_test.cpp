@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lists_window.h"
+#include "plat/dialog.h"
 #include "plat/display.h"
 #include "plat/dragdrop.h"
 #include "plat/listview.h"
@@ -48,6 +49,38 @@ TEST_F(ListsDemo, EnterInTheInputSendsTheLineToTheHistory) {
   EXPECT_NE(history.find("Me says\r\nhello 여러분\r\n"), std::string::npos) << history;
   EXPECT_EQ(plat::test::Text(input), "");
   EXPECT_FALSE(listsdemo::SendInputLine(window));  // nothing to send
+}
+
+// Keys pass through the dialog manager as in the program's loop.
+void PumpAsTheProgramDoes(HWND window) {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) break;
+    if (IsWindow(window) && IsDialogMessage(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+TEST_F(ListsDemo, EscapeClosesAndEnterSendsWhicheverControlHasTheFocus) {
+  for (int id : {listsdemo::kListId, listsdemo::kTreeId, listsdemo::kHistoryId, listsdemo::kInputId}) {
+    SCOPED_TRACE(id);
+    if (!IsWindow(window)) SetUp();
+    SetFocus(GetDlgItem(window, id));
+    plat::InjectKey(VK_ESCAPE, true);
+    plat::InjectKey(VK_ESCAPE, false);
+    PumpAsTheProgramDoes(window);
+    EXPECT_FALSE(IsWindow(window));
+  }
+  SetUp();
+  HWND input = GetDlgItem(window, listsdemo::kInputId);
+  SetWindowText(input, "typed");
+  SetFocus(input);
+  plat::InjectKey(VK_RETURN, true);
+  plat::InjectKey(VK_RETURN, false);
+  PumpAsTheProgramDoes(window);
+  EXPECT_NE(listsdemo::HistoryText(window).find("Me says\r\ntyped\r\n"), std::string::npos);
+  EXPECT_EQ(plat::test::Text(input), "");
 }
 
 TEST_F(ListsDemo, DroppedFilesBecomeRowsAndColumnClicksSort) {

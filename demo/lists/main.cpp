@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lists_window.h"
+#include "plat/dialog.h"
 #include "plat/display.h"
 #include "plat/signals.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   plat::SayWhenHeadless("lists");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+    if (IsWindow(window) && IsDialogMessage(window, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

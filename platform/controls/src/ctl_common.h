@@ -53,6 +53,11 @@ UINT ControlId(HWND hwnd);
 DWORD StyleOf(HWND hwnd);
 
 // Flat look.
+// WM_GETDLGCODE of a text control (edit, rich edit): a multi-line one wants
+// every key but Tab, Escape and (without ES_WANTRETURN) Enter, which stay
+// with the dialog manager whichever control has the focus.
+UINT TextDialogCode(bool multiLine, DWORD style, LPARAM msg);
+
 HBRUSH SolidBrush(COLORREF colour);  // cached, never deleted by callers
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
 void FrameSolid(HDC dc, const RECT& rect, COLORREF colour);

@@ -446,17 +446,6 @@ void Paint(HWND hwnd, EditState* state) {
   EndPaint(hwnd, &ps);
 }
 
-UINT DialogCode(HWND hwnd, LPARAM lParam) {
-  UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-  if (!IsMultiLine(hwnd)) return code;
-  const auto* msg = reinterpret_cast<const MSG*>(lParam);
-  if (msg && msg->message == WM_KEYDOWN) {
-    if (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE) return code;
-    if (msg->wParam == VK_RETURN && !(StyleOf(hwnd) & ES_WANTRETURN)) return code;
-  }
-  return code | DLGC_WANTALLKEYS;
-}
-
 LRESULT GetLineText(EditState* state, HWND hwnd, WPARAM index, LPARAM lParam) {
   auto* buffer = reinterpret_cast<char*>(lParam);
   if (!buffer) return 0;
@@ -498,7 +487,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Changed(hwnd, state, !IsMultiLine(hwnd));
       return TRUE;
     case WM_GETDLGCODE:
-      return DialogCode(hwnd, lParam);
+      return TextDialogCode(IsMultiLine(hwnd), StyleOf(hwnd), lParam);
     case WM_SETFOCUS:
       state->focused = true;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -640,6 +629,17 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
+}
+
+UINT TextDialogCode(bool multiLine, DWORD style, LPARAM lParam) {
+  UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (!multiLine) return code;
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  if (msg && msg->message == WM_KEYDOWN) {
+    if (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE) return code;
+    if (msg->wParam == VK_RETURN && !(style & ES_WANTRETURN)) return code;
+  }
+  return code | DLGC_WANTALLKEYS;
 }
 
 }  // namespace plat::ctl

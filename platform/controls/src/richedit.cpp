@@ -1135,11 +1135,8 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
       Paint(hwnd, s);
       return 0;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-      if (Multiline(hwnd)) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
+    case WM_GETDLGCODE:
+      return TextDialogCode(Multiline(hwnd), StyleOf(hwnd), lParam);
     case WM_SETFOCUS:
       s->focused = true;
       InvalidateRect(hwnd, nullptr, TRUE);

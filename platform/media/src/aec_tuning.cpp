@@ -183,7 +183,8 @@ class Tuning : public AecTuningWizard, private WaveDuplex::Hooks {
 
   int Assess() const {
     const double noise = noise_.Db();
-    const double echo = echo_.Db() - played_.Db();
+    // Without anything played yet (the speaker's thread lags) no echo can be told.
+    const double echo = played_.samples ? echo_.Db() - played_.Db() : -100.0;
     const bool noisy = noise > kNoiseVeryHigh;
     const bool loud = echo > kEchoVeryLoud;
     if (loud && noisy) return kTuningSpeakerLoudAndNoisy;

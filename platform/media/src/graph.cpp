@@ -344,6 +344,35 @@ class CaptureGraphBuilder final : public plat::ComObject<ICaptureGraphBuilder2> 
     return result;
   }
 
+  HRESULT SetOutputFileName(const GUID* type, LPCOLESTR fileName, IBaseFilter** multiplexer,
+                            IFileSinkFilter** sink) override {
+    if (!type || !fileName) return E_POINTER;
+    if (*type != MEDIASUBTYPE_Avi) return E_INVALIDARG;
+    if (!graph_) return E_UNEXPECTED;
+    IBaseFilter* mux = nullptr;
+    IBaseFilter* writer = nullptr;
+    HRESULT hr = CreateAviMux(IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+    if (SUCCEEDED(hr)) hr = CreateFileWriter(IID_IBaseFilter, reinterpret_cast<void**>(&writer));
+    IFileSinkFilter* fileSink = nullptr;
+    if (SUCCEEDED(hr)) hr = writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&fileSink));
+    if (SUCCEEDED(hr)) hr = fileSink->SetFileName(fileName, nullptr);
+    if (SUCCEEDED(hr)) hr = graph_->AddFilter(mux, u"AVI Mux");
+    if (SUCCEEDED(hr)) hr = graph_->AddFilter(writer, u"File Writer");
+    if (SUCCEEDED(hr)) {
+      const std::vector<Pin*> muxPins = PinsOf(mux), writerPins = PinsOf(writer);
+      hr = graph_->ConnectDirect(muxPins[1], writerPins[0], nullptr);
+    }
+    if (SUCCEEDED(hr) && multiplexer) (*multiplexer = mux)->AddRef();
+    if (SUCCEEDED(hr) && sink) (*sink = fileSink)->AddRef();
+    if (FAILED(hr)) {
+      if (mux) graph_->RemoveFilter(mux);
+      if (writer) graph_->RemoveFilter(writer);
+    }
+    for (IUnknown* u : std::initializer_list<IUnknown*>{fileSink, writer, mux})
+      if (u) u->Release();
+    return hr;
+  }
+
  private:
   // The pin `index` of that direction, category and type (null: any),
   // unconnected ones only when asked.

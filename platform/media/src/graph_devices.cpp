@@ -106,6 +106,8 @@ struct Registration {
         {CLSID_CaptureGraphBuilder2, "", [](REFIID iid, void** o) { return CreateCaptureGraphBuilder(iid, o); }});
     plat::RegisterComClass({CLSID_SampleGrabber, "", [](REFIID iid, void** o) { return CreateSampleGrabber(iid, o); }});
     plat::RegisterComClass({CLSID_Colour, "", [](REFIID iid, void** o) { return CreateColourConverter(iid, o); }});
+    plat::RegisterComClass({CLSID_AviDest, "", [](REFIID iid, void** o) { return CreateAviMux(iid, o); }});
+    plat::RegisterComClass({CLSID_FileWriter, "", [](REFIID iid, void** o) { return CreateFileWriter(iid, o); }});
     plat::RegisterComClass({CLSID_VideoRenderer, "", [](REFIID iid, void** o) { return CreateVideoRenderer(iid, o); }});
   }
 } g_registration;

@@ -32,6 +32,8 @@ PLAT_INTERFACE_ID(ICreateDevEnum, IID_ICreateDevEnum);
 PLAT_INTERFACE_ID(IMoniker, IID_IMoniker);
 PLAT_INTERFACE_ID(IEnumMoniker, IID_IEnumMoniker);
 PLAT_INTERFACE_ID(IPropertyBag, IID_IPropertyBag);
+PLAT_INTERFACE_ID(IFileSinkFilter, IID_IFileSinkFilter);
+PLAT_INTERFACE_ID(IConfigAviMux, IID_IConfigAviMux);
 
 namespace plat::media {
 
@@ -232,6 +234,8 @@ HRESULT CreateColourConverter(REFIID iid, void** object);
 HRESULT CreateSampleGrabber(REFIID iid, void** object);
 HRESULT CreateVideoRenderer(REFIID iid, void** object);
 HRESULT CreateSmartTee(REFIID iid, void** object);
+HRESULT CreateAviMux(REFIID iid, void** object);
+HRESULT CreateFileWriter(REFIID iid, void** object);
 HRESULT CreateFilterGraph(REFIID iid, void** object);
 HRESULT CreateCaptureGraphBuilder(REFIID iid, void** object);
 HRESULT CreateDeviceEnumerator(REFIID iid, void** object);

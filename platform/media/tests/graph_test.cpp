@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "avi_file.h"
 #include "eventually.h"
 #include "plat/clock.h"
 #include "plat/comobj.h"
@@ -310,6 +311,58 @@ TEST_F(GraphTest, ACameraWithoutPreviewPinHasItsCaptureStreamSplitForThePreview)
   EXPECT_EQ(ReadPictureIndex(320, 240, g->collector->frames[2].pixels.data(), (320 * 3 + 3) & ~3, true), 2u);
   converter->Release();
   renderer->Release();
+}
+
+TEST_F(GraphTest, RecordingWritesAnAviFileWhileFramesStillReachTheGrabber) {
+  const int index = AddSyntheticCamera({.name = "Camera", .modes = {{320, 240, "RGB24"}}});
+  auto g = std::make_unique<Graph>();
+  g->collector->AddRef();
+  g->graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+  g->builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+  ASSERT_EQ(g->builder->SetFiltergraph(g->graph), S_OK);
+  g->camera = Camera(index);
+  ASSERT_EQ(g->graph->AddFilter(g->camera, u"VCapture"), S_OK);
+  g->grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+  g->grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&g->grabber));
+  ASSERT_EQ(g->graph->AddFilter(g->grabberFilter, u"VGrabber"), S_OK);
+
+  const std::string path = (config_ / "capture.avi").string();
+  const std::u16string widePath(path.begin(), path.end());
+  IBaseFilter* mux = nullptr;
+  IFileSinkFilter* sink = nullptr;
+  ASSERT_EQ(g->builder->SetOutputFileName(&MEDIASUBTYPE_Avi, widePath.c_str(), &mux, &sink), S_OK);
+  IConfigAviMux* config = nullptr;
+  ASSERT_EQ(mux->QueryInterface(IID_IConfigAviMux, reinterpret_cast<void**>(&config)), S_OK);
+  EXPECT_EQ(config->SetMasterStream(0), S_OK);
+  EXPECT_EQ(config->SetMasterStream(3), E_INVALIDARG);
+  ASSERT_EQ(g->builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g->camera, g->grabberFilter, mux), S_OK);
+  ASSERT_EQ(g->grabber->SetCallback(g->collector, 1), S_OK);
+  g->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&g->control));
+
+  const std::uint64_t start = clock_.NowMs();
+  ASSERT_EQ(g->control->Run(), S_OK);
+  Run(g->collector, 500, start, 333333);
+  ASSERT_EQ(g->control->Stop(), S_OK);
+
+  AviContents avi;
+  ASSERT_TRUE(ReadAvi(path, &avi));
+  const std::size_t grabbed = g->collector->Count();
+  ASSERT_EQ(avi.frames.size(), grabbed) << "every frame that passed the grabber is in the file";
+  EXPECT_EQ(avi.totalFrames, grabbed);
+  EXPECT_EQ(avi.microSecondsPerFrame, 33333u);
+  EXPECT_EQ(avi.format.biWidth, 320);
+  EXPECT_EQ(avi.format.biHeight, 240);
+  EXPECT_EQ(avi.format.biBitCount, 24);
+  for (std::size_t n = 0; n < avi.frames.size(); ++n) {
+    EXPECT_EQ(avi.frames[n], SyntheticPicture(320, 240, std::uint32_t(n))) << "frame " << n;
+    EXPECT_TRUE(avi.keyFrames[n]);
+  }
+  config->Release();
+  sink->Release();
+  mux->Release();
+  // A damaged file is refused, not read past.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+  EXPECT_FALSE(ReadAvi(path, &avi));
 }
 
 TEST_F(GraphTest, HeadMovesTakeTimeAreRefusedWhileMovingAndClamp) {

@@ -95,6 +95,9 @@ inline constexpr CLSID CLSID_FilterGraph = {0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0
 inline constexpr CLSID CLSID_CaptureGraphBuilder2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
 inline constexpr CLSID CLSID_SampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 inline constexpr CLSID CLSID_Colour = {0x1643E180, 0x90F5, 0x11CE, {0x97, 0xD5, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr CLSID CLSID_AviDest = {0xE2510970, 0xF137, 0x11CE, {0x8B, 0x67, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
+inline constexpr CLSID CLSID_FileWriter = {0x8596E5F0, 0x0DA5, 0x11D0, {0xBD, 0x21, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
+inline constexpr GUID MEDIASUBTYPE_Avi = {0xE436EB88, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 inline constexpr CLSID CLSID_VideoRenderer = {0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 
 // Results of the graph (the rest are the core's E_ codes).
@@ -211,7 +214,22 @@ struct IVideoWindow : IUnknown {
   virtual HRESULT GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) = 0;
 };
 
-struct IFileSinkFilter;
+// The file an AVI recording goes to (the file writer behind the multiplexer).
+struct IFileSinkFilter : IUnknown {
+  virtual HRESULT SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) = 0;
+  // *fileName is CoTaskMemAlloc'ed (null before SetFileName); type may be null.
+  virtual HRESULT GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) = 0;
+};
+
+// The AVI 1.0 multiplexer: one video stream per input; the master stream
+// (-1 none) is kept and written nowhere while the file holds one stream.
+struct IConfigAviMux : IUnknown {
+  virtual HRESULT SetMasterStream(LONG stream) = 0;
+  virtual HRESULT GetMasterStream(LONG* stream) = 0;
+  virtual HRESULT SetOutputCompatibilityIndex(BOOL oldIndex) = 0;
+  virtual HRESULT GetOutputCompatibilityIndex(BOOL* oldIndex) = 0;
+};
+
 struct ICaptureGraphBuilder2 : IUnknown {
   virtual HRESULT SetFiltergraph(IGraphBuilder* graph) = 0;
   virtual HRESULT GetFiltergraph(IGraphBuilder** graph) = 0;
@@ -226,6 +244,12 @@ struct ICaptureGraphBuilder2 : IUnknown {
                                IBaseFilter* sink) = 0;
   virtual HRESULT FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID* category, const GUID* type,
                           BOOL unconnected, int index, IPin** pin) = 0;
+  // type MEDIASUBTYPE_Avi: adds an AVI multiplexer ("AVI Mux") and a file
+  // writer ("File Writer") for `fileName` to the graph, connected, and hands
+  // out both (each may be null). The file is written while the graph runs
+  // and completed (index, totals) when it stops.
+  virtual HRESULT SetOutputFileName(const GUID* type, LPCOLESTR fileName, IBaseFilter** multiplexer,
+                                    IFileSinkFilter** sink) = 0;
 };
 
 struct IAMStreamConfig : IUnknown {
@@ -313,6 +337,8 @@ inline constexpr IID IID_IAMDroppedFrames = {0xC6E13344, 0x30AC, 0x11D0, {0xA1, 
 inline constexpr IID IID_ISampleGrabberCB = {0x0579154A, 0x2B53, 0x4994, {0xB0, 0xD0, 0xE7, 0x73, 0x14, 0x8E, 0xFF, 0x85}};
 inline constexpr IID IID_ISampleGrabber = {0x6B652FFF, 0x11FE, 0x4FCE, {0x92, 0xAD, 0x02, 0x66, 0xB5, 0xD7, 0xC7, 0x8F}};
 inline constexpr IID IID_ICreateDevEnum = {0x29840822, 0x5B84, 0x11D0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
+inline constexpr IID IID_IFileSinkFilter = {0xA2104830, 0x7C70, 0x11CF, {0x8B, 0xCE, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
+inline constexpr IID IID_IConfigAviMux = {0x5ACD6AA0, 0xF482, 0x11CE, {0x8B, 0x67, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
 inline constexpr IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumMoniker = {0x00000102, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IPropertyBag = {0x55272A00, 0x42CB, 0x11CE, {0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51}};

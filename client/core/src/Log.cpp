@@ -12,6 +12,7 @@
 #include "plat/ini.h"
 #include "plat/kernel.h"
 #include "plat/text.h"
+#include "plat/userfiles.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void WriteLogLineAt(const char* folder, const char* text, const SYSTEMTIME& time
   const std::string name = LogFileName(folder, time);
   // A cut name would write into some other file; such an entry is dropped.
   if (name.size() > kMaxFileNameChars) return;
-  std::FILE* file = std::fopen(plat::ResolvePath(name).c_str(), "a");
+  std::FILE* file = plat::OpenPrivateFileToAppend(plat::ResolvePath(name));
   if (!file) return;
   const std::string line = FormatLogLine(text, time);
   std::fwrite(line.data(), 1, line.size(), file);

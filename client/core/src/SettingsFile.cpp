@@ -131,9 +131,8 @@ void GlobalSettings::LoadIni() {
       this->*key.number = static_cast<int>(GetPrivateProfileInt(kSection, key.key, this->*key.number, path.c_str()));
     } else if (IsPassword(key)) {
       std::string stored;
-      // A value that does not unprotect is a plain password of an older file:
-      // it is used as it stands and protected at the next write.
-      if (ReadValue(path, key.key, kPasswordBuffer, stored) && !UnprotectPassword(stored, pw)) pw = stored;
+      // A plain password of an older file is used and protected at the next write.
+      if (ReadValue(path, key.key, kPasswordBuffer, stored)) pw = StoredPassword(stored);
     } else {
       ReadValue(path, key.key, kTextBuffer, this->*key.text);
     }

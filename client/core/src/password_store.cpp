@@ -1,5 +1,6 @@
 #include "password_store.h"
 
+#include "Log.h"
 #include "plat/secret.h"
 
 bool ProtectPassword(const std::string& password, std::string& stored) {
@@ -14,4 +15,14 @@ bool UnprotectPassword(const std::string& stored, std::string& password) {
   if (!plain) return false;
   password = *plain;
   return true;
+}
+
+std::string StoredPassword(const std::string& stored) {
+  std::string password;
+  if (UnprotectPassword(stored, password)) return password;
+  if (plat::LooksLikeProtectedSecretText(stored)) {
+    WriteLog("The saved password could not be read (changed or saved by another user); it is treated as missing.");
+    return {};
+  }
+  return stored;
 }

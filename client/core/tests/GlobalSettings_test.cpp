@@ -21,6 +21,15 @@ class SettingsFileTest : public TempHome {
   static void UseEdition(GlobalSettings& settings) { std::strcpy(settings.Site.AppFolderName, "PalometTest"); }
 
   void WriteIni(const std::string& body) { WriteAll(IniFile(), "[info]\n" + body); }
+  // Writes `password` through the settings, as the program saves it.
+  void SavePassword(const std::string& password) {
+    fs::create_directories(IniFile().parent_path());
+    GlobalSettings settings;
+    UseEdition(settings);
+    settings.LoadIni();
+    settings.pw = password;
+    settings.SaveIni();
+  }
 
   // Keys of the file in the order they stand.
   std::vector<std::string> Keys() const {
@@ -147,14 +156,7 @@ TEST_F(SettingsFileTest, LongTextValuesArriveCutAt259Characters) {
 }
 
 TEST_F(SettingsFileTest, PasswordIsStoredProtectedAndReadBack) {
-  fs::create_directories(IniFile().parent_path());
-  {
-    GlobalSettings settings;
-    UseEdition(settings);
-    settings.LoadIni();
-    settings.pw = "s3cret pass";
-    settings.SaveIni();
-  }
+  SavePassword("s3cret pass");
   const std::string stored = Value("pw");
   EXPECT_NE(stored, "<missing>");
   EXPECT_FALSE(stored.empty());
@@ -165,6 +167,20 @@ TEST_F(SettingsFileTest, PasswordIsStoredProtectedAndReadBack) {
   UseEdition(next);
   next.LoadIni();
   EXPECT_EQ(next.pw, "s3cret pass");
+}
+
+TEST_F(SettingsFileTest, ATamperedProtectedPasswordIsMissingNotTheStoredText) {
+  SavePassword("s3cret pass");
+  std::string stored = Value("pw");
+  ASSERT_GT(stored.size(), 24u);
+  stored[20] = stored[20] == 'A' ? 'B' : 'A';  // one changed character inside the sealed bytes
+  WriteIni("pw=" + stored + "\n");
+  GlobalSettings next;
+  UseEdition(next);
+  next.LoadIni();
+  EXPECT_EQ(next.pw, "");
+  next.SaveIni();
+  EXPECT_EQ(ReadAll(IniFile()).find(stored), std::string::npos) << "the changed text is not protected as a password";
 }
 
 TEST_F(SettingsFileTest, PlainPasswordOfAnOlderFileIsUsedAndProtectedAtTheNextWrite) {

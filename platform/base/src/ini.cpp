@@ -132,7 +132,8 @@ class LockedFile {
       error_ = ERROR_INVALID_PARAMETER;
       return;
     }
-    fd_ = ::open(path_.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    // A settings file made here is the user's alone (0600 whatever the umask).
+    fd_ = ::open(path_.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd_ < 0) {
       error_ = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
       if (errno == ENOENT && create) error_ = ERROR_PATH_NOT_FOUND;

@@ -380,7 +380,9 @@ std::vector<DWORD> FindProcessesByName(const std::string& exeName) {
 
 bool ShellOpen(const std::string& target) {
   if (target.empty()) return false;
-  HANDLE opener = StartProcess({"xdg-open", {target}, {}});
+  // A name that begins with '-' would reach the handler as one of its options.
+  const std::string argument = target[0] == '-' ? "./" + target : target;
+  HANDLE opener = StartProcess({"xdg-open", {argument}, {}});
   if (!opener) return false;
   CloseHandle(opener);
   return true;
@@ -524,7 +526,10 @@ std::string ExecutableOf(const std::string& file) {
     if (candidate.empty()) continue;
     const std::string path = plat::ResolvePath(candidate);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) return path;
+    // A bare name found in the current folder is started from there ("./name"),
+    // not looked up again along PATH: one resolution decides what runs.
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+      return path.find('/') == std::string::npos ? "./" + path : path;
   }
   return {};
 }

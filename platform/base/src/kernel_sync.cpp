@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "kernel_internal.h"
 #include "plat/clock.h"
 #include "plat/kernel.h"
 #include "plat/threadjoin.h"
+#include "plat/userfiles.h"
 
 namespace plat::detail {
 
@@ -213,28 +217,24 @@ class MutexObject : public Waitable {
   std::shared_ptr<MutexState> state_;
 };
 
-bool OwnedByCurrentUser(const struct stat& st) { return st.st_uid == ::getuid(); }
-
-// A folder that is ours alone: created 0700 when missing; an existing one must
-// be a real folder (no link) owned by us and closed to others.
-bool EnsurePrivateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && OwnedByCurrentUser(st) && (st.st_mode & 077) == 0;
-}
-
 }  // namespace
 
 std::string RuntimeFolder() {
+  std::vector<std::string> candidates;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   struct stat st {};
-  if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-    const std::string folder = std::string(runtime) + "/palomet";
-    if (EnsurePrivateFolder(folder)) return folder;
+  if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
+    candidates.push_back(std::string(runtime) + "/palomet");
+  if (const std::string home = UserHomeFolder(); !home.empty()) candidates.push_back(home + "/.cache/palomet/run");
+  std::string why = "no run-time folder and no home folder";
+  for (const std::string& folder : candidates) {
+    if (MakePrivateFolder(folder, &why)) return folder;
+    static std::mutex logged;
+    std::lock_guard<std::mutex> lock(logged);
+    static auto* said = new std::set<std::string>;
+    if (said->insert(why).second) PlatformLog("run-time folder not used: " + why);
   }
-  const std::string folder = "/tmp/palomet-" + std::to_string(::getuid());
-  return EnsurePrivateFolder(folder) ? folder : std::string();
+  return PrivateFallbackFolder("runtime", why);
 }
 
 }  // namespace plat

@@ -1,4 +1,5 @@
 #include "plat/registry.h"
+#include "plat/userfiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -145,8 +146,6 @@ class Store {
   template <class Change>
   LONG Modify(Change change) {
     const std::string path = GetRegistryFile();
-    const size_t slash = path.find_last_of('/');
-    MakeFolders(path.substr(0, slash));
     FileLock lock(path + ".lock", LOCK_EX);
     if (!(StampOf(path) == stamp_) || !loaded_) Load(path);
     const LONG result = change();
@@ -175,11 +174,6 @@ class Store {
     int fd_ = -1;
   };
 
-  static void MakeFolders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-      if (pos == folder.size() || folder[pos] == '/') ::mkdir(folder.substr(0, pos).c_str(), 0700);
-    }
-  }
 
   void Load(const std::string& path) {
     for (Key& root : roots_) {
@@ -236,13 +230,7 @@ class Store {
   bool Save(const std::string& path) {
     std::string out = std::string(kHeader) + "\n";
     for (int r = 0; r < kRootCount; ++r) Write(roots_[r], r, "", &out);
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    const bool ok = WritePrivateFile(path, out);
     stamp_ = StampOf(path);
     return ok;
   }
@@ -334,17 +322,7 @@ LONG CopyData(const Value& value, LPDWORD type, LPBYTE data, LPDWORD dataBytes) 
 
 }  // namespace
 
-std::string GetRegistryFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config && *config) {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/palomet/registry";
-}
+std::string GetRegistryFile() { return UserConfigFolder() + "/registry"; }
 
 }  // namespace plat
 

@@ -1,4 +1,5 @@
 #include "plat/secret.h"
+#include "plat/userfiles.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -25,22 +26,6 @@ constexpr std::size_t kHeaderSize = sizeof kHeader;
 
 using Key = std::array<unsigned char, kKeySize>;
 
-std::string ConfigFolder() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* pw = ::getpwuid(::getuid());
-    home = pw ? pw->pw_dir : "/";
-  }
-  return std::string(home) + "/.config";
-}
-
-bool MakeFolder(const std::string& path, mode_t mode) {
-  if (::mkdir(path.c_str(), mode) == 0) return true;
-  struct stat st {};
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Reads the key; a file that is not the user's own regular 32-byte file is not
 // used, and one readable by others is closed to them first.
 std::optional<Key> ReadKey(const std::string& path) {
@@ -61,8 +46,6 @@ std::optional<Key> ReadKey(const std::string& path) {
 // Writes a new random key under a temporary name and links it into place, so
 // that two processes racing to create it end up with the same key.
 std::optional<Key> CreateKey(const std::string& path) {
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (!MakeFolder(folder.substr(0, folder.rfind('/')), 0700) || !MakeFolder(folder, 0700)) return std::nullopt;
   Key key;
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return std::nullopt;
   std::string temp = path + ".XXXXXX";
@@ -127,7 +110,7 @@ std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
 
 }  // namespace
 
-std::string SecretKeyFile() { return ConfigFolder() + "/palomet/secret.key"; }
+std::string SecretKeyFile() { return UserConfigFolder() + "/secret.key"; }
 
 std::optional<std::vector<BYTE>> ProtectSecret(const std::vector<BYTE>& plain) {
   const std::string path = SecretKeyFile();
@@ -180,6 +163,12 @@ std::optional<std::string> ProtectSecretText(std::string_view plain) {
   auto blob = ProtectSecret(std::vector<BYTE>(plain.begin(), plain.end()));
   if (!blob) return std::nullopt;
   return ToBase64(*blob);
+}
+
+bool LooksLikeProtectedSecretText(std::string_view text) {
+  const auto blob = FromBase64(text);
+  return blob && blob->size() >= kHeaderSize + kNonceSize + kTagSize &&
+         std::equal(kHeader, kHeader + kHeaderSize, blob->begin());
 }
 
 std::optional<std::string> UnprotectSecretText(std::string_view text) {

@@ -288,6 +288,35 @@ TEST_F(ShellTest, ProgramsStartWithTheirParametersAndAHandleWhenAsked) {
   EXPECT_EQ(ReadText("args"), "/VERYSILENT|two words|");
 }
 
+TEST_F(ShellTest, NamesStartingWithADashAreFilesAndBareNamesRunWhereTheyWereFound) {
+  // A document named like an option reaches the handler as a path.
+  WriteText("-h", "text");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "-h", nullptr, nullptr, 1)), 32);
+  std::string opened;
+  EXPECT_TRUE(AwaitFile(Path("opened"), &opened));
+  EXPECT_EQ(opened, "./-h");
+
+  // "tool" exists here and along PATH: the one here, which was checked, runs.
+  ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+  WriteScript("bin/tool", "echo path > " + Path("ran"));
+  WriteScript("tool", "echo here > " + Path("ran"));
+  setenv("PATH", (Path("bin") + ":" + root_ + ":" + savedPath_).c_str(), 1);
+  SHELLEXECUTEINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "tool";
+  EXPECT_TRUE(ShellExecuteEx(&info));
+  if (info.hProcess) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hProcess);
+  }
+  EXPECT_EQ(ReadText("ran"), "here\n");
+  ASSERT_EQ(chdir(saved), 0);
+}
+
 TEST_F(ShellTest, MissingFilesAndOtherVerbsFail) {
   EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, nullptr, Path("missing.exe").c_str(), nullptr, nullptr, 1)),
             SE_ERR_FNF);

@@ -49,6 +49,8 @@
 #include <thread>
 
 #include "plat/clock.h"
+#include "plat/kernel.h"
+#include "plat/userfiles.h"
 
 #include "winimpl.h"
 
@@ -185,19 +187,22 @@ std::string& FolderCache() {
   return *s;
 }
 
-// $XDG_RUNTIME_DIR/palomet-win, else a folder of our own under /tmp. A folder
-// that is not ours or that others may write is not used.
+// $XDG_RUNTIME_DIR/palomet-win, else "win" in the user's run-time folder. A
+// folder that is not ours or that others may use is not used.
 std::string Folder() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::string base;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    if (runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) base = std::string(runtime) + "/palomet-win";
-    else base = "/tmp/palomet-win-" + std::to_string(::getuid());
-    ::mkdir(base.c_str(), 0700);
-    if (::lstat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
-      FolderCache() = base;
+    std::string why;
+    if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        plat::MakePrivateFolder(std::string(runtime) + "/palomet-win", &why)) {
+      FolderCache() = std::string(runtime) + "/palomet-win";
+      return;
+    }
+    if (!why.empty()) plat::PlatformLog("window endpoint folder not used: " + why);
+    const std::string base = plat::RuntimeFolder();
+    if (!base.empty() && plat::MakePrivateFolder(base + "/win", &why)) FolderCache() = base + "/win";
   });
   return FolderCache();
 }

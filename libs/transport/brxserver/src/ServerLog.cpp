@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ServerConnection.h"
+#include "plat/userfiles.h"
 
 namespace brx {
 
@@ -35,7 +36,7 @@ void WriteServerLog(const char* format, ...) {
   std::snprintf(name, sizeof name, "-%s_%04d%02d%02d.log", "PLMTServer", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);
   const std::string path = folder + "/Log/" + info + name;
-  std::FILE* file = std::fopen(path.c_str(), "a");
+  std::FILE* file = plat::OpenPrivateFileToAppend(path);
   if (!file) return;  // the folder is not created here
   std::fprintf(file, "[%04d/%02d/%02d, %02d:%02d:%02d] %s\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                local.tm_hour, local.tm_min, local.tm_sec, text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RelayClient.h"
+#include "plat/userfiles.h"
 
 namespace relay {
 
@@ -28,13 +29,13 @@ void WriteRelayLog(const char* format, ...) {
   gettimeofday(&now, nullptr);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
-  const std::filesystem::path logDir = std::filesystem::path(folder) / "Log";
   std::error_code ignored;
-  std::filesystem::create_directories(logDir, ignored);
+  const std::filesystem::path logDir = std::filesystem::absolute(std::filesystem::path(folder) / "Log", ignored);
+  if (!plat::MakePrivateFolder(logDir.string())) return;
   char name[64];
   std::snprintf(name, sizeof name, "%s_%04d%02d%02d.log", "Proxy", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);
-  std::FILE* file = std::fopen((logDir / name).c_str(), "a");
+  std::FILE* file = plat::OpenPrivateFileToAppend((logDir / name).string());
   if (!file) return;
   std::fprintf(file, "[%04d/%02d/%02d, %02d:%02d:%02d_%d] %s\n", local.tm_year + 1900, local.tm_mon + 1,
                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000), text);

@@ -112,9 +112,10 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 
 namespace plat {
 
-// Folder for per-user run-time files (lock files, sockets): $XDG_RUNTIME_DIR/palomet,
-// else a private (0700) folder /tmp/palomet-<uid>. Created on first use; empty
-// text when it cannot be made safely.
+// Folder for per-user run-time files (lock files, sockets), private (0700):
+// $XDG_RUNTIME_DIR/palomet, else <home>/.cache/palomet/run; when neither can be
+// used safely (a link, another user's folder), a private fallback folder,
+// said in the platform log. Empty text only when no folder can be made.
 std::string RuntimeFolder();
 
 }  // namespace plat

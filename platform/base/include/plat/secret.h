@@ -24,6 +24,10 @@ std::optional<std::vector<BYTE>> UnprotectSecret(const std::vector<BYTE>& blob);
 // The same as text for an ini value: the blob in base64.
 std::optional<std::string> ProtectSecretText(std::string_view plain);
 std::optional<std::string> UnprotectSecretText(std::string_view text);
+// Whether `text` has the form ProtectSecretText gives (whether or not it still
+// unprotects): such a value that fails to unprotect was changed, damaged or
+// made for another user, and is never taken as a plain value.
+bool LooksLikeProtectedSecretText(std::string_view text);
 
 // Where the user's key lives.
 std::string SecretKeyFile();

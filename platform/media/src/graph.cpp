@@ -26,9 +26,11 @@ GUID CategoryOf(Pin* pin) {
   return category;
 }
 
+// Filters that make frames (cameras) start last and stop first.
 bool IsSource(IBaseFilter* filter) {
-  for (Pin* pin : PinsOf(filter))
-    if (pin->Direction() == PINDIR_INPUT) return false;
+  IAMDroppedFrames* camera = nullptr;
+  if (FAILED(filter->QueryInterface(IID_IAMDroppedFrames, reinterpret_cast<void**>(&camera)))) return false;
+  camera->Release();
   return true;
 }
 

@@ -32,7 +32,8 @@ bool SubtypeOf(const GUID& guid, Subtype* subtype) {
 // The camera mode a video type describes, if it is one of ours.
 bool ModeOf(const AM_MEDIA_TYPE& type, CameraMode* mode) {
   const VIDEOINFOHEADER* info = VideoInfo(type);
-  if (!info || type.majortype != MEDIATYPE_Video || !SubtypeOf(type.subtype, &mode->subtype)) return false;
+  const bool video = type.majortype == MEDIATYPE_Video || type.majortype == MEDIATYPE_Interleaved;
+  if (!info || !video || !SubtypeOf(type.subtype, &mode->subtype)) return false;
   mode->width = info->bmiHeader.biWidth;
   mode->height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
   return mode->width > 0 && mode->height > 0;
@@ -50,8 +51,17 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
       : Filter(GUID_NULL), camera_(std::move(camera)), configs_{StreamConfig(this), StreamConfig(this)} {
     capture_ = AddPin(u"Capture", PINDIR_OUTPUT);
     if (camera_->description.previewPin) preview_ = AddPin(u"Preview", PINDIR_OUTPUT);
+    if (camera_->description.crossbar) analogIn_ = AddPin(u"Analog Video In", PINDIR_INPUT);
     format_ = TypeOfMode(camera_->modes.empty() ? CameraMode{160, 120, Subtype::kRgb24} : camera_->modes[0],
                          kDefaultPeriod);
+    if (camera_->description.interleaved) format_.majortype = MEDIATYPE_Interleaved;
+  }
+
+  // A capture card brings its crossbar and tuner into the graph it joins.
+  HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
+    const HRESULT hr = Filter::JoinFilterGraph(graph, name);
+    if (analogIn_ && graph) AttachCaptureCardInputs(graph, analogIn_);
+    return hr;
   }
   ~CameraFilter() override {
     stream_.reset();
@@ -59,13 +69,18 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
   }
 
   // PinOwner
-  bool Accepts(const Pin&, const AM_MEDIA_TYPE&) override { return false; }
+  bool Accepts(const Pin& pin, const AM_MEDIA_TYPE& type) override {
+    return &pin == analogIn_ && type.majortype == MEDIATYPE_AnalogVideo;
+  }
   bool Offer(const Pin&, AM_MEDIA_TYPE* type) override {
     std::lock_guard lock(mutex_);
     return SUCCEEDED(CopyMediaType(type, &format_));
   }
   void Receive(Pin&, const std::uint8_t*, std::size_t) override {}
-  GUID Category(const Pin& pin) override { return &pin == capture_ ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW; }
+  GUID Category(const Pin& pin) override {
+    if (&pin == analogIn_) return PIN_CATEGORY_ANALOGVIDEOIN;
+    return &pin == capture_ ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
+  }
   void* PinInterface(Pin& pin, REFIID iid) override {
     if (iid != IID_IAMStreamConfig) return nullptr;
     return static_cast<IAMStreamConfig*>(&configs_[&pin == capture_ ? 0 : 1]);
@@ -203,7 +218,7 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
     if (!type) return E_POINTER;
     if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
     CameraMode mode;
-    if (!ModeOf(*type, &mode)) return VFW_E_INVALIDMEDIATYPE;
+    if (!ModeOf(*type, &mode) || type->majortype != format_.majortype) return VFW_E_INVALIDMEDIATYPE;
     bool listed = false;
     for (const CameraMode& m : camera_->modes) listed |= m.subtype == mode.subtype;
     if (!listed || mode.width > kMaxSide || mode.height > kMaxSide || (mode.subtype == Subtype::kYuy2 && mode.width % 2))
@@ -232,6 +247,7 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
   StreamConfig configs_[2];
   Pin* capture_ = nullptr;
   Pin* preview_ = nullptr;
+  Pin* analogIn_ = nullptr;
   std::mutex mutex_;
   AM_MEDIA_TYPE format_{};
   std::unique_ptr<CameraStream> stream_;

@@ -33,6 +33,8 @@ PLAT_INTERFACE_ID(IMoniker, IID_IMoniker);
 PLAT_INTERFACE_ID(IEnumMoniker, IID_IEnumMoniker);
 PLAT_INTERFACE_ID(IPropertyBag, IID_IPropertyBag);
 PLAT_INTERFACE_ID(IFileSinkFilter, IID_IFileSinkFilter);
+PLAT_INTERFACE_ID(IAMCrossbar, IID_IAMCrossbar);
+PLAT_INTERFACE_ID(IAMTVTuner, IID_IAMTVTuner);
 PLAT_INTERFACE_ID(IConfigAviMux, IID_IConfigAviMux);
 
 namespace plat::media {
@@ -235,6 +237,10 @@ HRESULT CreateSampleGrabber(REFIID iid, void** object);
 HRESULT CreateVideoRenderer(REFIID iid, void** object);
 HRESULT CreateSmartTee(REFIID iid, void** object);
 HRESULT CreateAviMux(REFIID iid, void** object);
+// A capture card's crossbar and TV tuner, and connecting them to its filter in its graph.
+HRESULT CreateCrossbar(REFIID iid, void** object);
+HRESULT CreateTvTuner(REFIID iid, void** object);
+void AttachCaptureCardInputs(IFilterGraph* graph, Pin* analogVideoIn);
 HRESULT CreateFileWriter(REFIID iid, void** object);
 HRESULT CreateFilterGraph(REFIID iid, void** object);
 HRESULT CreateCaptureGraphBuilder(REFIID iid, void** object);

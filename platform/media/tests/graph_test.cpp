@@ -365,6 +365,101 @@ TEST_F(GraphTest, RecordingWritesAnAviFileWhileFramesStillReachTheGrabber) {
   EXPECT_FALSE(ReadAvi(path, &avi));
 }
 
+TEST_F(GraphTest, ACaptureCardBringsItsCrossbarAndTunerAndRoutesInputs) {
+  const int index = AddSyntheticCamera({.name = "Card", .modes = {{320, 240, "YUY2"}}, .crossbar = true});
+  auto g = Build(index, 320, 240, MEDIASUBTYPE_YUY2, 333333);
+  // The card's analog input is fed by the crossbar, whose tuner input is fed by the tuner.
+  IPin* analogIn = nullptr;
+  ASSERT_EQ(g->camera->FindPin(u"Analog Video In", &analogIn), S_OK);
+  GUID category{};
+  DWORD returned = 0;
+  IKsPropertySet* pinProperties = nullptr;
+  ASSERT_EQ(analogIn->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&pinProperties)), S_OK);
+  ASSERT_EQ(pinProperties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof(category),
+                               &returned),
+            S_OK);
+  EXPECT_EQ(category, PIN_CATEGORY_ANALOGVIDEOIN);
+  pinProperties->Release();
+  IPin* upstream = nullptr;
+  ASSERT_EQ(analogIn->ConnectedTo(&upstream), S_OK);
+  PIN_INFO info{};
+  upstream->QueryPinInfo(&info);
+  IAMCrossbar* crossbar = nullptr;
+  ASSERT_EQ(info.pFilter->QueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&crossbar)), S_OK);
+  info.pFilter->Release();
+  upstream->Release();
+  analogIn->Release();
+
+  LONG outputs = 0, inputs = 0, related = 0, type = 0, routed = -1;
+  ASSERT_EQ(crossbar->get_PinCounts(&outputs, &inputs), S_OK);
+  EXPECT_EQ(outputs, 2);
+  EXPECT_EQ(inputs, 5);
+  struct Row {
+    LONG input;
+    LONG type;
+    LONG related;
+    HRESULT toVideo;  // CanRoute(video decoder output, input)
+  };
+  const Row rows[] = {{0, PhysConn_Video_Tuner, 3, S_OK},
+                      {1, PhysConn_Video_Composite, 4, S_OK},
+                      {2, PhysConn_Video_SVideo, 4, S_OK},
+                      {3, PhysConn_Audio_Tuner, 0, S_FALSE},
+                      {4, PhysConn_Audio_Line, 1, S_FALSE}};
+  for (const Row& row : rows) {
+    ASSERT_EQ(crossbar->get_CrossbarPinInfo(TRUE, row.input, &related, &type), S_OK);
+    EXPECT_EQ(type, row.type);
+    EXPECT_EQ(related, row.related);
+    EXPECT_EQ(crossbar->CanRoute(0, row.input), row.toVideo) << row.input;
+  }
+  EXPECT_EQ(crossbar->get_IsRoutedTo(0, &routed), S_OK);
+  EXPECT_EQ(routed, 0) << "the tuner is routed at first";
+  ASSERT_EQ(crossbar->Route(0, 2), S_OK);
+  ASSERT_EQ(crossbar->Route(1, 4), S_OK);
+  EXPECT_EQ(crossbar->Route(0, 3), E_INVALIDARG) << "sound never reaches the video decoder";
+  crossbar->get_IsRoutedTo(0, &routed);
+  EXPECT_EQ(routed, 2);
+  crossbar->Release();
+
+  IBaseFilter* tunerFilter = nullptr;
+  ASSERT_EQ(g->graph->FindFilterByName(u"TV Tuner", &tunerFilter), S_OK);
+  IAMTVTuner* tuner = nullptr;
+  ASSERT_EQ(tunerFilter->QueryInterface(IID_IAMTVTuner, reinterpret_cast<void**>(&tuner)), S_OK);
+  LONG channel = 0, videoSub = 0, audioSub = 0;
+  EXPECT_EQ(tuner->put_Channel(7, -1, -1), S_OK);
+  EXPECT_EQ(tuner->put_Channel(0, -1, -1), E_INVALIDARG);
+  tuner->get_Channel(&channel, &videoSub, &audioSub);
+  EXPECT_EQ(channel, 7);
+  tuner->Release();
+  tunerFilter->Release();
+
+  // The card still delivers its pictures.
+  const std::uint64_t start = clock_.NowMs();
+  ASSERT_EQ(g->control->Run(), S_OK);
+  Run(g->collector, 100, start, 333333);
+  ASSERT_EQ(g->control->Stop(), S_OK);
+  EXPECT_GE(g->collector->Count(), 3u);
+}
+
+TEST_F(GraphTest, AnInterleavedCameraAnnouncesAnInterleavedCaptureStream) {
+  const int index = AddSyntheticCamera({.name = "DV", .modes = {{320, 240, "RGB24"}}, .interleaved = true});
+  IBaseFilter* camera = Camera(index);
+  ICaptureGraphBuilder2* builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+  IAMStreamConfig* config = nullptr;
+  EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera, IID_IAMStreamConfig,
+                                   reinterpret_cast<void**>(&config)),
+            E_NOINTERFACE);
+  ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, camera, IID_IAMStreamConfig,
+                                   reinterpret_cast<void**>(&config)),
+            S_OK);
+  AM_MEDIA_TYPE* format = nullptr;
+  ASSERT_EQ(config->GetFormat(&format), S_OK);
+  EXPECT_EQ(format->majortype, MEDIATYPE_Interleaved);
+  DeleteMediaType(format);
+  config->Release();
+  builder->Release();
+  camera->Release();
+}
+
 TEST_F(GraphTest, HeadMovesTakeTimeAreRefusedWhileMovingAndClamp) {
   const int plain = AddSyntheticCamera({.name = "Desk", .modes = {{320, 240, "RGB24"}}});
   const int head = AddSyntheticCamera({.name = "Head", .modes = {{320, 240, "RGB24"}}, .head = true});

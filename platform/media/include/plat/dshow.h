@@ -18,7 +18,9 @@
 // none, "Preview" (IKsPropertySet tells their category); IAMStreamConfig on a
 // pin sets its format; the filter answers IAMCameraControl (pan 0, tilt 1,
 // zoom 3) and the maker's zoom property when the camera has a head, and
-// IAMDroppedFrames. Frames are 24-bit bottom-up rows padded to 4 bytes once
+// IAMDroppedFrames. A camera that delivers an interleaved stream announces
+// MEDIATYPE_Interleaved on its capture pin (the converter takes its video).
+// Frames are 24-bit bottom-up rows padded to 4 bytes once
 // converted; each is handed on with its true byte count.
 //
 // Threads: a running graph has one streaming thread per camera. Stopping the
@@ -77,6 +79,9 @@ inline constexpr GUID MEDIASUBTYPE_MJPG = {0x47504A4D, 0x0000, 0x0010, {0x80, 0x
 inline constexpr GUID FORMAT_VideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 inline constexpr GUID PIN_CATEGORY_CAPTURE = {0xFB6C4281, 0x0353, 0x11D1, {0x90, 0x5F, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
 inline constexpr GUID PIN_CATEGORY_PREVIEW = {0xFB6C4282, 0x0353, 0x11D1, {0x90, 0x5F, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
+inline constexpr GUID PIN_CATEGORY_ANALOGVIDEOIN = {0xFB6C4283, 0x0353, 0x11D1, {0x90, 0x5F, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
+inline constexpr GUID MEDIATYPE_AnalogVideo = {0x0482DDE1, 0x7817, 0x11CF, {0x8A, 0x03, 0x00, 0xAA, 0x00, 0x6E, 0xCB, 0x65}};
+inline constexpr GUID MEDIATYPE_AnalogAudio = {0x0482DEE1, 0x7817, 0x11CF, {0x8A, 0x03, 0x00, 0xAA, 0x00, 0x6E, 0xCB, 0x65}};
 inline constexpr GUID AMPROPSETID_Pin = {0x9B00F101, 0x1567, 0x11D1, {0xB3, 0xF1, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
 #define AMPROPERTY_PIN_CATEGORY 0
 // The camera maker's property set: id 3 is the zoom, four 32-bit words, the fourth the position.
@@ -278,6 +283,35 @@ struct IAMCameraControl : IUnknown {
   virtual HRESULT Get(LONG property, LONG* value, LONG* flags) = 0;
 };
 
+// Connector types of a crossbar: video below 4,096, audio from 4,096 up.
+enum PhysicalConnectorType {
+  PhysConn_Video_Tuner = 1,
+  PhysConn_Video_Composite = 2,
+  PhysConn_Video_SVideo = 3,
+  PhysConn_Video_VideoDecoder = 12,
+  PhysConn_Audio_Tuner = 0x1000,
+  PhysConn_Audio_Line = 0x1001,
+  PhysConn_Audio_AudioDecoder = 0x1009,
+};
+
+// The crossbar of a capture card: inputs (tuner, composite, S-video, tuner
+// audio, line audio) routed to outputs (video decoder, audio decoder). A
+// capture card's filter brings it, with its TV tuner, into the graph it joins,
+// connected to its "Analog Video In" pin.
+struct IAMCrossbar : IUnknown {
+  virtual HRESULT get_PinCounts(LONG* outputs, LONG* inputs) = 0;
+  virtual HRESULT CanRoute(LONG output, LONG input) = 0;  // S_OK or S_FALSE
+  virtual HRESULT Route(LONG output, LONG input) = 0;
+  virtual HRESULT get_IsRoutedTo(LONG output, LONG* input) = 0;
+  virtual HRESULT get_CrossbarPinInfo(BOOL isInput, LONG index, LONG* related, LONG* physicalType) = 0;
+};
+
+struct IAMTVTuner : IUnknown {
+  virtual HRESULT ChannelMinMax(LONG* minimum, LONG* maximum) = 0;
+  virtual HRESULT put_Channel(LONG channel, LONG videoSubChannel, LONG audioSubChannel) = 0;
+  virtual HRESULT get_Channel(LONG* channel, LONG* videoSubChannel, LONG* audioSubChannel) = 0;
+};
+
 struct IAMDroppedFrames : IUnknown {
   virtual HRESULT GetNumDropped(LONG* dropped) = 0;
   virtual HRESULT GetNumNotDropped(LONG* delivered) = 0;
@@ -339,6 +373,8 @@ inline constexpr IID IID_ISampleGrabber = {0x6B652FFF, 0x11FE, 0x4FCE, {0x92, 0x
 inline constexpr IID IID_ICreateDevEnum = {0x29840822, 0x5B84, 0x11D0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 inline constexpr IID IID_IFileSinkFilter = {0xA2104830, 0x7C70, 0x11CF, {0x8B, 0xCE, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
 inline constexpr IID IID_IConfigAviMux = {0x5ACD6AA0, 0xF482, 0x11CE, {0x8B, 0x67, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
+inline constexpr IID IID_IAMCrossbar = {0xC6E13380, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+inline constexpr IID IID_IAMTVTuner = {0x211A8766, 0x03AC, 0x11D1, {0x8D, 0x13, 0x00, 0xAA, 0x00, 0xBD, 0x83, 0x39}};
 inline constexpr IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumMoniker = {0x00000102, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IPropertyBag = {0x55272A00, 0x42CB, 0x11CE, {0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51}};

@@ -140,11 +140,17 @@ struct BrowserView::Fetch {
   bool navigatedPosted = false;
   std::string reached;  // address after redirects
   std::string body;
+  std::size_t maxBodyBytes = kDefaultMaxPageBytes;
   bool failed = false;
+  bool tooLarge = false;  // the body passed maxBodyBytes: the fetch was stopped
 
   static size_t OnBody(char* data, size_t size, size_t count, void* context) {
     auto* self = static_cast<Fetch*>(context);
     if (self->abandoned) return 0;
+    if (size * count > self->maxBodyBytes - self->body.size()) {
+      self->tooLarge = true;
+      return 0;  // ends the transfer
+    }
     self->body.append(data, size * count);
     return size * count;
   }
@@ -274,6 +280,7 @@ void BrowserView::Navigate(const std::string& url) {
   fetch->target = hwnd_;
   fetch->number = NextFetchNumber();
   fetch->url = url;
+  fetch->maxBodyBytes = maxPageBytes_;
   fetch_ = fetch;
   pending_ = url;
   busy_ = true;
@@ -307,8 +314,11 @@ void BrowserView::OnFetchStage(int stage) {
     return;
   }
   // The worker has finished with the fetch; its body is ours to read.
-  const HtmlSummary page = fetch->failed ? HtmlSummary{"", "The page cannot be displayed.", {}}
-                                         : SummariseHtml(fetch->body);
+  const HtmlSummary page =
+      fetch->tooLarge ? HtmlSummary{"", "The page is too large to display (more than " +
+                                            std::to_string(fetch->maxBodyBytes / 1024) + " KB).", {}}
+      : fetch->failed ? HtmlSummary{"", "The page cannot be displayed.", {}}
+                      : SummariseHtml(fetch->body);
   title_ = page.title;
   text_ = page.text;
   documentReady_ = true;
@@ -322,6 +332,9 @@ void BrowserView::OnFetchStage(int stage) {
     if (events_) events_->OnNewWindow(*this, address, &cancel);
     if (cancel) continue;
     auto popup = std::make_unique<BrowserView>();
+    // The owner's rules hold for the windows a pop-up opens in turn, and its limits too.
+    popup->SetEvents(events_);
+    popup->SetMaxPageBytes(maxPageBytes_);
     if (popup->Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 40, 640, 520}, nullptr, 0)) {
       popup->Navigate(address);
       opened_.push_back(std::move(popup));

@@ -2,10 +2,31 @@
 
 #include "curl_common.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
+
+std::mutex g_limitsMutex;
+plat::DownloadLimits g_limits;
+
+// "<target>.part" made anew for this download: whatever had that name (an old
+// partial file, or a link planted to make us write elsewhere) is removed, and
+// the new file is created exclusively, so no link is ever followed.
+FILE* CreatePartFile(const std::string& partial) {
+  if (::unlink(partial.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
 
 struct Transfer {
   IBindStatusCallback* callback;
@@ -38,16 +59,23 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatus
   plat::InitCurlOnce();
   const std::string target = plat::ResolvePath(fileName);
   const std::string partial = target + ".part";
-  FILE* file = std::fopen(partial.c_str(), "wb");
+  FILE* file = CreatePartFile(partial);
   if (!file) return INET_E_DOWNLOAD_FAILURE;
+  const plat::DownloadLimits limits = plat::GetDownloadLimits();
   Transfer transfer{callback, url, file};
   if (callback) callback->OnStartBinding();
 
   CURL* curl = curl_easy_init();
   CURLcode code = CURLE_FAILED_INIT;
   long status = 0;
+  char curlError[CURL_ERROR_SIZE] = "";
+  bool connected = false;
   if (curl) {
     plat::SetWebTransferOptions(curl, url);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -55,6 +83,9 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatus
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t connectMicroseconds = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+    connected = connectMicroseconds > 0;
     curl_easy_cleanup(curl);
   }
   const bool written = std::fclose(file) == 0;
@@ -63,6 +94,35 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatus
   else if (code != CURLE_OK || status >= 400 || !written) result = INET_E_DOWNLOAD_FAILURE;
   if (result == S_OK && std::rename(partial.c_str(), target.c_str()) != 0) result = INET_E_DOWNLOAD_FAILURE;
   if (result != S_OK) std::remove(partial.c_str());
-  if (callback) callback->OnStopBinding(result, nullptr);
+  std::string reason;
+  if (result == INET_E_DOWNLOAD_FAILURE) {
+    if (code == CURLE_OPERATION_TIMEDOUT && !connected) {
+      reason = "no connection within " + std::to_string(limits.connectTimeoutSeconds) + " seconds";
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+      reason = "the download stalled: less than " + std::to_string(limits.lowSpeedBytesPerSecond) +
+               " bytes per second for " + std::to_string(limits.lowSpeedSeconds) + " seconds";
+    } else if (code != CURLE_OK) {
+      reason = *curlError ? curlError : curl_easy_strerror(code);
+    } else if (status >= 400) {
+      reason = "the server answered " + std::to_string(status);
+    } else {
+      reason = "the file could not be written";
+    }
+  }
+  if (callback) callback->OnStopBinding(result, reason.empty() ? nullptr : reason.c_str());
   return result;
 }
+
+namespace plat {
+
+void SetDownloadLimits(const DownloadLimits& limits) {
+  std::lock_guard<std::mutex> lock(g_limitsMutex);
+  g_limits = limits;
+}
+
+DownloadLimits GetDownloadLimits() {
+  std::lock_guard<std::mutex> lock(g_limitsMutex);
+  return g_limits;
+}
+
+}  // namespace plat

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "components_test_util.h"
 #include "plat/testhttp.h"
 
@@ -14,7 +16,7 @@ struct Recorder : plat::BrowserEvents {
   }
   void OnNewWindow(plat::BrowserView&, const std::string& url, bool* cancel) override {
     log.push_back("new " + url);
-    *cancel = blockPopups;
+    *cancel = blockPopups || (!refusedPart.empty() && url.find(refusedPart) != std::string::npos);
   }
   void OnNavigateComplete(plat::BrowserView& view, const std::string& url) override {
     log.push_back("navigated " + url);
@@ -26,6 +28,7 @@ struct Recorder : plat::BrowserEvents {
   }
   std::vector<std::string> log;
   bool blockPopups = false;
+  std::string refusedPart;  // pop-up addresses containing it are refused
   bool readyAtNavigate = true;
   int completed = 0;
 };
@@ -83,6 +86,44 @@ TEST_F(BrowserViewTest, PopupOpensUnlessRefused) {
   ASSERT_TRUE(comptest::PumpUntil([&] { return popup.HasDocument(); }));
   EXPECT_EQ(popup.GetLocationName(), "Popup");
   EXPECT_EQ(popup.GetLocationURL(), server.Url("/popup"));
+}
+
+TEST_F(BrowserViewTest, PopupsOfPopupsFollowTheOwnersRule) {
+  server.SetPage("/opener", "<title>Opener</title><script>window.open('/popup');</script>");
+  server.SetPage("/popup", "<title>Popup</title><script>window.open('/advert');</script>");
+  server.SetPage("/advert", "<title>Advert</title>");
+  events.refusedPart = "advert";
+  LoadAndWait(server.Url("/opener"));
+  ASSERT_EQ(view.OpenedWindows().size(), 1u);
+  const plat::BrowserView& popup = *view.OpenedWindows().front();
+  ASSERT_TRUE(comptest::PumpUntil([&] { return popup.HasDocument(); }));
+  ASSERT_TRUE(comptest::PumpUntil([&] { return events.log.back() == "new " + server.Url("/advert"); }));
+  EXPECT_TRUE(popup.OpenedWindows().empty()) << "the pop-up's own pop-up was asked about and refused";
+  const auto asked = server.Requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/advert"), 0);
+}
+
+TEST_F(BrowserViewTest, APageBeyondTheSizeLimitIsStoppedWithAnErrorPage) {
+  struct Row {
+    const char* name;
+    std::size_t bodyBytes;
+    bool shown;
+  };
+  const Row rows[] = {{"within the limit", 2000, true}, {"beyond the limit", 5000, false}};
+  view.SetMaxPageBytes(2048);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string html = "<title>Big</title><body>";
+    html += std::string(row.bodyBytes - html.size(), 'z');
+    server.SetPage("/big", html);
+    LoadAndWait(server.Url("/big"));
+    if (row.shown) {
+      EXPECT_EQ(view.GetLocationName(), "Big");
+    } else {
+      EXPECT_EQ(view.GetText(), "The page is too large to display (more than 2 KB).");
+    }
+  }
+  EXPECT_EQ(plat::kDefaultMaxPageBytes, 4u << 20);
 }
 
 TEST_F(BrowserViewTest, PageStillLoadingIsNavigatedButNotComplete) {

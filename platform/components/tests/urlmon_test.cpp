@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "plat/testhttp.h"
 
@@ -24,10 +25,12 @@ class RecordingCallback : public IBindStatusCallback {
     ++calls;
     return progress >= abortAt ? E_ABORT : S_OK;
   }
-  HRESULT OnStopBinding(HRESULT hr, LPCSTR) override {
+  HRESULT OnStopBinding(HRESULT hr, LPCSTR error) override {
     stopped = hr;
+    reason = error ? error : "";
     return S_OK;
   }
+  std::string reason;
   ULONG last = 0, lastMax = 0, abortAt = ULONG(-1);
   int calls = 0;
   HRESULT stopped = 1;
@@ -84,6 +87,45 @@ TEST_F(DownloadTest, CallbackStopsAStalledTransfer) {
   const fs::path target = folder / "slow.bin";
   EXPECT_EQ(URLDownloadToFile(nullptr, server.Url("/slow").c_str(), target.c_str(), 0, &callback), E_ABORT);
   EXPECT_EQ(callback.stopped, E_ABORT);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(DownloadTest, APlantedLinkAtThePartialFileIsNeverFollowed) {
+  const fs::path victim = folder / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  server.Set("/file.bin", {200, "application/octet-stream", "fresh"});
+  struct Row {
+    const char* name;
+    std::string path;
+    HRESULT expected;
+  };
+  const Row rows[] = {{"a failed download", "/missing", INET_E_DOWNLOAD_FAILURE}, {"a download", "/file.bin", S_OK}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path target = folder / "out.bin";
+    fs::create_symlink(victim, folder / "out.bin.part");
+    EXPECT_EQ(URLDownloadToFile(nullptr, server.Url(row.path).c_str(), target.c_str(), 0, nullptr), row.expected);
+    EXPECT_EQ(Read(victim), "keep me");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "out.bin.part")));
+  }
+  EXPECT_EQ(Read(folder / "out.bin"), "fresh");
+}
+
+TEST_F(DownloadTest, AStalledDownloadEndsByTheLowSpeedLimitWithAClearError) {
+  const plat::DownloadLimits saved = plat::GetDownloadLimits();
+  EXPECT_EQ(saved.connectTimeoutSeconds, 30);
+  plat::SetDownloadLimits({.connectTimeoutSeconds = 5, .lowSpeedBytesPerSecond = 1000, .lowSpeedSeconds = 1});
+  plat::TestHttpServer::Response stalled{200, "application/octet-stream", std::string(50000, 'y')};
+  stalled.stallAfter = 10;  // ten bytes, then nothing
+  server.Set("/stalled", stalled);
+  RecordingCallback callback;
+  const fs::path target = folder / "stalled.bin";
+  EXPECT_EQ(URLDownloadToFile(nullptr, server.Url("/stalled").c_str(), target.c_str(), 0, &callback),
+            INET_E_DOWNLOAD_FAILURE);
+  plat::SetDownloadLimits(saved);
+  EXPECT_EQ(callback.stopped, INET_E_DOWNLOAD_FAILURE);
+  EXPECT_EQ(callback.reason, "the download stalled: less than 1000 bytes per second for 1 seconds")
+      << callback.reason;
   EXPECT_TRUE(fs::is_empty(folder));
 }
 

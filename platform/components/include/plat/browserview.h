@@ -4,6 +4,7 @@
 // reported as a new-window event. Events are raised on the window's thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace plat {
 
 class BrowserView;
+
+// How much of a page a view keeps by default; a larger page is stopped and an
+// error page shown.
+inline constexpr std::size_t kDefaultMaxPageBytes = 4u << 20;
 
 // What the owner of a view hears about its navigation.
 class BrowserEvents {
@@ -49,6 +54,10 @@ class BrowserView {
   void Refresh();
   bool IsBusy() const { return busy_; }
 
+  // The most bytes of a page this view keeps (kDefaultMaxPageBytes unless set);
+  // windows its pages open get the same.
+  void SetMaxPageBytes(std::size_t bytes) { maxPageBytes_ = bytes; }
+
   // Silent views show no script error boxes (none are shown here either).
   void SetSilent(bool silent) { silent_ = silent; }
   bool GetSilent() const { return silent_; }
@@ -61,6 +70,7 @@ class BrowserView {
   bool HasDocument() const { return documentReady_; }
 
   // Windows this view opened for its pages (pop-ups that were not refused).
+  // They report to the same events, so OnNewWindow decides at every level.
   const std::vector<std::unique_ptr<BrowserView>>& OpenedWindows() const { return opened_; }
 
   // Window procedure plumbing.
@@ -78,6 +88,7 @@ class BrowserView {
   bool busy_ = false;
   bool silent_ = false;
   bool documentReady_ = false;
+  std::size_t maxPageBytes_ = kDefaultMaxPageBytes;
   std::vector<std::unique_ptr<BrowserView>> opened_;
 };
 

@@ -51,5 +51,21 @@ class IBindStatusCallback {
 
 // Fetches an http or https address into `fileName` (replaced only when the
 // whole body arrived). S_OK when done; E_ABORT when the callback stopped it;
-// INET_E_DOWNLOAD_FAILURE otherwise. `caller` and `reserved` are not used.
+// INET_E_DOWNLOAD_FAILURE otherwise, with the reason as OnStopBinding's text.
+// The body goes to "<fileName>.part", created anew (an old one, or a link under
+// that name, is removed first, never followed) and renamed when complete.
+// A download that cannot connect, or that stalls, ends by the limits below.
+// `caller` and `reserved` are not used.
+namespace plat {
+// Settings of every download: the time to connect, and the low-speed limit
+// (fewer than lowSpeedBytesPerSecond for lowSpeedSeconds ends it).
+struct DownloadLimits {
+  long connectTimeoutSeconds = 30;
+  long lowSpeedBytesPerSecond = 100;
+  long lowSpeedSeconds = 60;
+};
+void SetDownloadLimits(const DownloadLimits& limits);
+DownloadLimits GetDownloadLimits();
+}  // namespace plat
+
 HRESULT URLDownloadToFile(void* caller, LPCSTR url, LPCSTR fileName, DWORD reserved, IBindStatusCallback* callback);

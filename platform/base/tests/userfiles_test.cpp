@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat/ini.h"
+#include "plat/kernel.h"
 #include "plat/registry.h"
 #include "plat/secret.h"
 #include "plat/userfiles.h"
@@ -113,6 +114,20 @@ TEST_F(UserFiles, APlantedConfigFolderIsNotUsedAndThePrivateFallbackIsLogged) {
   EXPECT_NE(logged_[0].find(folder), std::string::npos) << logged_[0];
   EXPECT_NE(logged_[0].find("a link or a file"), std::string::npos) << logged_[0];
   plat::DeleteFolderTree(folder);
+}
+
+TEST_F(UserFiles, APlantedRunTimeFolderIsSkippedForTheUsersOwnAndSaidInTheLog) {
+  ASSERT_EQ(mkdir(Path("run").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0777), 0);
+  ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("run/palomet").c_str()), 0);
+  setenv("XDG_RUNTIME_DIR", Path("run").c_str(), 1);
+  const std::string folder = plat::RuntimeFolder();
+  unsetenv("XDG_RUNTIME_DIR");
+  // Every copy of the program finds the same folder, so they still see each other.
+  EXPECT_EQ(folder, Path(".cache/palomet/run"));
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  ASSERT_FALSE(logged_.empty());
+  EXPECT_NE(logged_[0].find(Path("run/palomet")), std::string::npos) << logged_[0];
 }
 
 }  // namespace

@@ -200,7 +200,18 @@ class GlobalSettings {
   // --- network --------------------------------------------------------------
   char NatAddress[20] = {};
   int NatPort = 0;
-  char LocalAddress[20] = {};
+  char LocalAddress[20] = {};  // the private address of the sign-in
+  char GatewayAddress[20] = {};
+  int RelayExtraValue = 0;
+  // The group of the room before the current entry (restored by the leave).
+  int SavedGroupNo = 0;
+  // SiteCode 92: the launch arguments ask for the double-login check.
+  int DoubleLoginCheck = 0;
+  // Capture size and rate are chosen per room at entry.
+  int PerRoomVideoSize = 0;
+  // Devices found by the interface manager's probe.
+  int CameraPresent = 0;
+  int AudioPresent = 0;
 
   // --- devices and media ----------------------------------------------------
   int videocaptureAtStart = 0;

@@ -112,6 +112,20 @@ class ServerOptions {
   int CanPushToTalk() const;
   int CanPushToTalkAlt() const;
 
+  // --- the sign-in's options (positions of the decisions list) ------------
+  // C 5: check whether the user is signed in elsewhere.
+  int IsDoubleLoginCheckOn() const { return C[5]; }
+  // C 6: a user signed in elsewhere may sign in here after a question.
+  int AllowsLoginTakeOver() const { return C[6]; }
+  // C 27: ask the server for the current company code at sign-in.
+  int RefreshesCompanyCode() const { return C[27]; }
+  // C 36: the connect wait time of the server link.
+  int GetConnectWaitTime() const { return C[36]; }
+  // E 6: the relay client's send-queue value.
+  int GetRelaySendQueue() const { return E[6]; }
+  // E 12: start the server link's alive check.
+  int StartsAliveCheck() const { return E[12]; }
+
   // --- options known by name or role, at their places of
   // server_options::kPlacements (0 / empty unless the server sends them) ----
   int GetNamedOption(server_options::Named option) const;

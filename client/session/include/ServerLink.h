@@ -70,6 +70,18 @@ class CServerLink {
   CServerLink(const CServerLink&) = delete;
   CServerLink& operator=(const CServerLink&) = delete;
 
+  // ----- Connection (SignIn.cpp)
+  // The session link: TCP to the conference server at the edition's server
+  // port, the server options, then the relay login that tells the public
+  // address. 1 when both servers answered (the connected flag is then set);
+  // a silent relay shows the ports message and closes the link.
+  int ConnectSession(const char* serverAddress, char* publicAddress, int& publicPort, int& extraValue);
+  // Ends the session link (nothing when not connected).
+  void Disconnect();
+  // A plain TCP link without options or relay (the company-server lookup).
+  int Connect(const char* address, int port);
+  void DisconnectLink();
+
   // Written by the sign-in only (and by tests).
   void SetConnected(bool connected) { m_connected = connected ? 1 : 0; }
   bool IsConnected() const { return m_connected != 0; }

@@ -1,6 +1,9 @@
-// confserver [--port N] [--address A] [--max-links N] [--options FILE]: runs
-// the conference server with its model until interrupted; FILE holds the
-// server options (lines "KEY=VALUE", see OptionTable.h).
+// confserver [--port N] [--address A] [--max-links N] [--options FILE]
+//            [--data FILE] [--open-sign-in]: runs the conference server with
+// its model until interrupted. --options: the server options (lines
+// "KEY=VALUE", see OptionTable.h); --data: users, groups and rooms in place
+// of the demo groups and rooms (see Directory.h); --open-sign-in: an unknown
+// id that signs in is created with the password it gave (for trying the suite).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +25,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "confserver: %s\n", error.c_str());
         return 2;
       }
+      continue;
+    }
+    if (i > 0 && std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      std::string error;
+      model.directory.groups.clear();
+      model.directory.rooms.clear();
+      if (!model.directory.LoadFile(argv[++i], error)) {
+        std::fprintf(stderr, "confserver: %s\n", error.c_str());
+        return 2;
+      }
+      continue;
+    }
+    if (i > 0 && std::strcmp(argv[i], "--open-sign-in") == 0) {
+      model.directory.openSignIn = true;
       continue;
     }
     rest.push_back(argv[i]);

@@ -159,6 +159,12 @@ void ConfServer::ClientLoop(std::shared_ptr<Client> client) {
       if (!client->SendAll(bytes.data(), bytes.size())) break;
     }
   }
+  std::function<void(int)> onClosed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onClosed = closeHandler_;
+  }
+  if (onClosed) onClosed(client->id);
   std::lock_guard<std::mutex> lock(mutex_);
   clients_.erase(client->id);
   ::close(client->fd);
@@ -195,6 +201,11 @@ void ConfServer::SetReply(std::uint16_t command, std::uint16_t status, std::stri
 void ConfServer::SetHandler(std::uint16_t command, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   handlers_[command] = std::move(handler);
+}
+
+void ConfServer::SetCloseHandler(std::function<void(int client)> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closeHandler_ = std::move(handler);
 }
 
 void ConfServer::SetDefaultHandler(Handler handler) {

@@ -74,6 +74,8 @@ class ConfServer {
   void ClearScripts();
   // Answers the commands without a script (the model core installs itself here).
   void SetDefaultHandler(Handler handler);
+  // Told the id of each link as it closes (after its last request).
+  void SetCloseHandler(std::function<void(int client)> handler);
 
   // Sends a packet to a connected client. False when the client is gone.
   bool Push(int client, std::uint16_t command, std::uint16_t status, std::string_view body);
@@ -117,6 +119,7 @@ class ConfServer {
   RefusalHandler onRefused_;
   std::map<std::uint16_t, Handler> handlers_;
   Handler defaultHandler_;
+  std::function<void(int client)> closeHandler_;
   std::deque<Request> requests_;
   std::size_t requestBytes_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "confserver/ConfServer.h"
+#include "confserver/Directory.h"
 #include "confserver/OptionTable.h"
 #include "confserver/SqlTables.h"
 
@@ -23,6 +24,9 @@ namespace confserver {
 // What the server knows of one connection.
 struct Connection {
   std::string userId;  // the signed-in user, empty before sign-in
+  std::string alias;
+  std::string role;    // the user type of this link (request 124)
+  int room = 0;        // the room entered (request 50), 0 when none
 };
 
 class Model {
@@ -31,7 +35,10 @@ class Model {
   static constexpr std::size_t kLogLines = 1000;
 
   Model();
-  // Makes the model answer every command that `server` has no script for.
+  // Detaches from the server (which must outlive the model or be stopped first).
+  ~Model();
+  // Makes the model answer every command that `server` has no script for,
+  // and tells it when a link closes.
   void Attach(ConfServer& server);
 
   void Register(std::uint16_t command, CommandHandler handler);
@@ -47,6 +54,13 @@ class Model {
 
   // State; read and written under the lock (inside handlers or With).
   Connection& ConnectionOf(int client) { return connections_[client]; }
+  // The links signed in as `userId` other than `except`.
+  std::vector<int> LinksOf(const std::string& userId, int except) const;
+  // Every signed-in link but `except`.
+  std::vector<int> SignedInLinks(int except) const;
+  // Pushes a packet to a link (nothing before Attach).
+  void Push(int client, std::uint16_t command, const std::string& body);
+  Directory directory;
   OptionTable options;
   SqlTables tables;
   // The server's clock as now() writes it: "YYYY-MM-DD HH:MM:SS" local time.
@@ -57,7 +71,10 @@ class Model {
   std::vector<std::string> LogLines() const;
 
  private:
+  void OnLinkClosed(int client);
+
   mutable std::mutex mutex_;
+  ConfServer* server_ = nullptr;
   std::map<std::uint16_t, CommandHandler> handlers_;
   std::map<int, Connection> connections_;
   mutable std::mutex logMutex_;  // apart: handlers log while they hold the model's lock

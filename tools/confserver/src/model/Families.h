@@ -2,11 +2,18 @@
 // one function that registers its commands; Model's constructor calls them all.
 #pragma once
 
+#include <string>
+
 namespace confserver {
 
 class Model;
 
 void RegisterOptionsFamily(Model& model);  // 315
 void RegisterSqlFamily(Model& model);      // 620, 621
+void RegisterSignInFamily(Model& model);   // sign-in, identity and directory
+void RegisterRoomFamily(Model& model);     // groups, rooms, positions and room states
+
+// User ids compare ASCII letters without regard to case.
+bool SameUserId(const std::string& a, const std::string& b);
 
 }  // namespace confserver

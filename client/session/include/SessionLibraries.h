@@ -1,0 +1,48 @@
+// The exports of other subsystems' libraries that the conference session
+// calls, in one table bound by library name when the session starts
+// (BindSessionLibraries, through the platform's loader). An export whose
+// library or symbol is absent stays null; calling it through the Call*
+// helpers below is then skipped with a log line and gives the stated
+// default. Tests install a table of their own (a recording one).
+#pragma once
+
+#include "plat/types.h"
+
+struct SessionLibraryExports {
+  // PLMTVideo
+  int (*PLMTVideo_IsExist)() = nullptr;
+  int (*PLMTVideo_ShowAll)(int index, int value) = nullptr;
+  int (*PLMTVideo_ShowMainAlias)(int show) = nullptr;
+  // PLMTGAudio
+  int (*PLMTGAudio_SetSelfInfo)(const char* userId, const char* logFolder) = nullptr;
+  // PLMTDCkr
+  int (*PLMTDCkr_ChcekDevice)(HWND parent, int* cameraIndex, int* width, int* height, int* audioIn, int* audioOut,
+                              int* micVolume, int* speakerVolume, int* autoCheck, int a, int b, int c) = nullptr;
+  // PLMTCamCtrl (C calling convention)
+  int (*QuickCam_Initial)() = nullptr;
+  // PLMTFileEx
+  int (*PLMTFileEx_SetPort)(int port) = nullptr;
+};
+
+// Loads "PLMTVideo.dll", "PLMTGAudio.dll", "PLMTDCkr.dll", "PLMTCamCtrl.dll"
+// and "PLMTFileEx.dll" and binds every export of the table by name.
+void BindSessionLibraries();
+SessionLibraryExports& TheSessionLibraries();
+// Replaces the table (tests).
+void InstallSessionLibraries(const SessionLibraryExports& exports);
+
+void LogMissingSessionExport(const char* name);
+
+// Calls an export of the table: `fallback` (with a log line naming the
+// export) when it is not bound.
+template <class R, class... P, class... A>
+R CallSessionExport(R (*SessionLibraryExports::*member)(P...), const char* name, R fallback, A... args) {
+  auto function = TheSessionLibraries().*member;
+  if (!function) {
+    LogMissingSessionExport(name);
+    return fallback;
+  }
+  return function(args...);
+}
+#define CALL_SESSION_EXPORT(name, fallback, ...) \
+  CallSessionExport(&SessionLibraryExports::name, #name, fallback __VA_OPT__(, ) __VA_ARGS__)

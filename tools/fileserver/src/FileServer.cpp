@@ -94,8 +94,14 @@ void FileServer::HoldReplies(bool hold) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     held_ = hold;
+    if (!hold) holdFrom_.clear();
   }
   released_.notify_all();
+}
+
+void FileServer::HoldRepliesFrom(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  holdFrom_ = request;
 }
 
 std::vector<std::string> FileServer::RequestLog() const {
@@ -105,6 +111,7 @@ std::vector<std::string> FileServer::RequestLog() const {
 
 void FileServer::Log(std::string line) {
   std::lock_guard<std::mutex> hold(lock_);
+  if (!holdFrom_.empty() && line.rfind(holdFrom_, 0) == 0) held_ = true;
   log_.push_back(std::move(line));
 }
 

@@ -42,7 +42,11 @@ class FileServer {
   // Hooks.
   void RejectSessions(std::uint32_t code) { rejectCode_ = code; }
   // While held, no reply leaves the server (requests are still read).
+  // Releasing also forgets a HoldRepliesFrom.
   void HoldReplies(bool hold);
+  // Holds the replies from the first request whose log line starts with
+  // `request` ("RMDIR", "UPLOAD", ...) on.
+  void HoldRepliesFrom(const std::string& request);
   // Drops the connection once this many data bytes of one transfer moved (0: never).
   void DropLinkAfter(std::uint64_t bytes) { dropAfter_ = bytes; }
   // Downloads send their first byte changed (the CRC is of the true file).
@@ -69,6 +73,7 @@ class FileServer {
   mutable std::mutex lock_;
   std::condition_variable released_;
   bool held_ = false;
+  std::string holdFrom_;
   std::vector<std::string> log_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };

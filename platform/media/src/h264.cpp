@@ -191,11 +191,15 @@ DecodeResult H264Decoder::Decode(const std::uint8_t* data, std::size_t length, s
     if (!s->toRgb) return DecodeResult::kDamaged;
   }
   const int stride = int(l.Stride());
-  std::uint8_t* dst[1] = {l.bottomUp ? s->picture.data() + std::size_t(stride) * (l.height - 1) : s->picture.data()};
+  // The converter writes whole groups of 16 pixels; rows of such widths
+  // without padding go straight into the caller's buffer, others through a
+  // buffer of our own, so that the caller gets exactly its frame's bytes.
+  const bool direct = l.width % 16 == 0;
+  std::uint8_t* target = direct ? out : s->picture.data();
+  std::uint8_t* dst[1] = {l.bottomUp ? target + std::size_t(stride) * (l.height - 1) : target};
   const int dstStride[1] = {l.bottomUp ? -stride : stride};
   sws_scale(s->toRgb, f->data, f->linesize, 0, l.height, dst, dstStride);
-  // The caller's buffer gets exactly its frame's bytes.
-  std::memcpy(out, s->picture.data(), l.Bytes());
+  if (!direct) std::memcpy(out, s->picture.data(), l.Bytes());
   return DecodeResult::kOk;
 }
 

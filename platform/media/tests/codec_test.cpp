@@ -136,7 +136,7 @@ TEST_P(CodecRoundTrip, DecodesWhatWasCodedWithKeyFramesFlaggedExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CodecRoundTrip,
-                         testing::Values(SizeCase{160, 120}, SizeCase{176, 144}, SizeCase{320, 240},
+                         testing::Values(SizeCase{160, 120}, SizeCase{176, 144}, SizeCase{200, 150}, SizeCase{320, 240},
                                          SizeCase{352, 288}, SizeCase{640, 480}, SizeCase{1280, 720}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);

@@ -190,16 +190,23 @@ DecodeResult H264Decoder::Decode(const std::uint8_t* data, std::size_t length, s
     s->sourceFormat = f->format;
     if (!s->toRgb) return DecodeResult::kDamaged;
   }
-  const int stride = int(l.Stride());
-  // The converter writes whole groups of 16 pixels; rows of such widths
-  // without padding go straight into the caller's buffer, others through a
-  // buffer of our own, so that the caller gets exactly its frame's bytes.
-  const bool direct = l.width % 16 == 0;
-  std::uint8_t* target = direct ? out : s->picture.data();
-  std::uint8_t* dst[1] = {l.bottomUp ? target + std::size_t(stride) * (l.height - 1) : target};
-  const int dstStride[1] = {l.bottomUp ? -stride : stride};
+  const std::size_t stride = l.Stride();
+  // The converter works in whole groups of 16 pixels: rows of such widths go
+  // straight into the caller's buffer (bottom-up ones by a negative stride).
+  // Other widths are converted top-down into a buffer of our own and copied
+  // row by row, so that the caller gets exactly its frame's bytes.
+  if (l.width % 16 == 0) {
+    std::uint8_t* dst[1] = {l.bottomUp ? out + stride * std::size_t(l.height - 1) : out};
+    const int dstStride[1] = {l.bottomUp ? -int(stride) : int(stride)};
+    sws_scale(s->toRgb, f->data, f->linesize, 0, l.height, dst, dstStride);
+    return DecodeResult::kOk;
+  }
+  std::uint8_t* dst[1] = {s->picture.data()};
+  const int dstStride[1] = {int(stride)};
   sws_scale(s->toRgb, f->data, f->linesize, 0, l.height, dst, dstStride);
-  if (!direct) std::memcpy(out, s->picture.data(), l.Bytes());
+  for (int y = 0; y < l.height; ++y)
+    std::memcpy(out + stride * std::size_t(l.bottomUp ? l.height - 1 - y : y), s->picture.data() + stride * std::size_t(y),
+                stride);
   return DecodeResult::kOk;
 }
 

@@ -127,6 +127,7 @@ class SdlBackend : public Backend {
       }
       if (dirty_.exchange(false)) Sync();
       SyncCursor();
+      NoticePointerLeaving();
       std::deque<std::function<void()>> todo;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -285,6 +286,21 @@ class SdlBackend : public Backend {
     return ok;
   }
 
+  // The pointer left our windows for the desktop or another program's: the
+  // window layer hears of it as a move there (WM_MOUSELEAVE; hover pictures
+  // and tool tips end). Read from the pointer itself while it was last over
+  // us, because the X server's leave notices are not sent for every way of
+  // leaving (a button released as a grab ends, for one).
+  void NoticePointerLeaving() {
+    if (!pointerOverUs_) return;
+    POINT p{};
+    SDL_GetGlobalMouseState(&p.x, &p.y);
+    for (const auto& [h, s] : shown_)
+      if (s.window && PtInRect(&s.rect, p)) return;
+    pointerOverUs_ = false;
+    InjectMouseMove(p.x, p.y);
+  }
+
   const std::pair<const HWND, Shown>* ByWindowId(Uint32 id) const {
     for (auto& entry : shown_)
       if (entry.second.window && SDL_GetWindowID(entry.second.window) == id) return &entry;
@@ -369,6 +385,7 @@ class SdlBackend : public Backend {
       case SDL_MOUSEMOTION: {
         if (auto* w = ByWindowId(e.motion.windowID)) {
           InjectMouseMove(w->second.rect.left + e.motion.x, w->second.rect.top + e.motion.y);
+          pointerOverUs_ = true;
         }
         break;
       }
@@ -446,6 +463,7 @@ class SdlBackend : public Backend {
   HCURSOR shownCursor_ = nullptr;
   bool cursorSynced_ = false;
   std::vector<std::string> dropPaths_;  // the drop being gathered
+  bool pointerOverUs_ = false;          // the last pointer move was over one of our windows
 };
 
 }  // namespace

@@ -226,6 +226,37 @@ bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out) {
   return true;
 }
 
+HWND FollowMouseTo(POINT pt) {
+  const HWND target = MouseTarget(pt);
+  HWND left = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto& s = S();
+    s.cursor = pt;
+    if (s.mouseWindow != target) {
+      if (s.mouseWindow && s.leaveTracking.erase(s.mouseWindow)) left = s.mouseWindow;
+      s.mouseWindow = target;
+    }
+  }
+  if (left) {
+    PostMessage(left, WM_MOUSELEAVE, 0, 0);
+    if (auto w = Find(left)) {
+      std::lock_guard<std::mutex> lock(w->queue->mutex);
+      if (w->queue->hoverWindow == left) w->queue->hoverArmed = false;
+    }
+  }
+  return target;
+}
+
+void MouseCaptureEnded() {
+  POINT at;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    at = S().cursor;
+  }
+  FollowMouseTo(at);
+}
+
 void ForgetWindowInput(HWND hwnd) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().leaveTracking.erase(hwnd);
@@ -244,13 +275,17 @@ bool TakeHoverMessage(ThreadQueue& q, MSG* out) {
   }
   POINT p;
   WPARAM keys;
+  bool stillOver;
   {
     std::lock_guard<std::mutex> lock(S().mutex);
     p = S().cursor;
     keys = MouseKeyFlags(S().asyncKeys);
     S().hoverTimes.erase(hwnd);
+    stillOver = S().mouseWindow == hwnd;
   }
-  if (!IsWindow(hwnd)) return false;
+  // Hover means resting on the window: a mouse that left before the time
+  // was up (even before the tracking was asked for) gives none.
+  if (!stillOver || !IsWindow(hwnd)) return false;
   const POINT screen = p;
   ScreenToClient(hwnd, &p);
   *out = MSG{hwnd, WM_MOUSEHOVER, keys, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)), GetTickCount(), screen};
@@ -342,27 +377,13 @@ namespace plat {
 
 void InjectMouseMove(int x, int y) {
   const POINT pt{x, y};
-  HWND target = win::MouseTarget(pt);
-  HWND left = nullptr;
+  const HWND target = win::FollowMouseTo(pt);
+  if (!target) return;
   WPARAM keys;
   {
     std::lock_guard<std::mutex> lock(win::S().mutex);
-    auto& s = win::S();
-    s.cursor = pt;
-    if (s.mouseWindow != target) {
-      if (s.mouseWindow && s.leaveTracking.erase(s.mouseWindow)) left = s.mouseWindow;
-      s.mouseWindow = target;
-    }
-    keys = win::MouseKeyFlags(s.asyncKeys);
+    keys = win::MouseKeyFlags(win::S().asyncKeys);
   }
-  if (left) {
-    PostMessage(left, WM_MOUSELEAVE, 0, 0);
-    if (auto w = win::Find(left)) {
-      std::lock_guard<std::mutex> lock(w->queue->mutex);
-      if (w->queue->hoverWindow == left) w->queue->hoverArmed = false;
-    }
-  }
-  if (!target) return;
   win::InputEvent ev;
   ev.msg = WM_MOUSEMOVE;
   ev.wParam = keys;

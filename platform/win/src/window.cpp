@@ -1593,7 +1593,10 @@ BOOL ReleaseCapture() {
     old = G().capture;
     G().capture = nullptr;
   }
-  if (old) Notify(old, WM_CAPTURECHANGED, 0, 0);
+  if (old) {
+    Notify(old, WM_CAPTURECHANGED, 0, 0);
+    MouseCaptureEnded();
+  }
   return TRUE;
 }
 

@@ -234,6 +234,13 @@ bool TakePaintMessage(ThreadQueue& q, MSG* out);  // q.mutex NOT held
 // Input (input.cpp)
 bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out);  // q.mutex NOT held
 void ForgetWindowInput(HWND hwnd);
+// The mouse is at `pt` (screen): the window under it (or holding the capture)
+// becomes the mouse window, and the one it left hears WM_MOUSELEAVE if it
+// asked to. Returns the window the mouse messages go to.
+HWND FollowMouseTo(POINT pt);
+// After the capture ends the window under the mouse is found again: moves
+// made while captured went to the capturing window.
+void MouseCaptureEnded();
 bool TakeHoverMessage(ThreadQueue& q, MSG* out);
 
 // Cross-process (ipc.cpp)

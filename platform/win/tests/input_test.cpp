@@ -194,6 +194,27 @@ TEST(Input, LeaveAndHoverTracking) {
   drv::MoveMouse(a.hwnd(), POINT{5, 5});
   drv::MoveMouse(b.hwnd(), POINT{5, 5});
   EXPECT_EQ(logA.size(), 2u);  // leave is reported once per request
+  // Tracking asked for while the mouse is already elsewhere (a window
+  // handling a move late): the leave comes at once and no hover follows.
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  drv::Pump();
+  clock.Advance(1000);
+  drv::Pump();
+  ASSERT_EQ(logA.size(), 3u);
+  EXPECT_EQ(logA[2].msg, static_cast<UINT>(WM_MOUSELEAVE));
+  // Moves made while a window holds the capture go to it; once the capture
+  // ends, a mouse that is elsewhere has left it (and it hovers no more).
+  drv::MoveMouse(a.hwnd(), POINT{5, 5});
+  SetCapture(a.hwnd());
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  drv::MoveMouse(b.hwnd(), POINT{5, 5});
+  drv::Pump();
+  EXPECT_EQ(logA.size(), 3u);
+  ReleaseCapture();
+  clock.Advance(1000);
+  drv::Pump();
+  ASSERT_EQ(logA.size(), 4u);
+  EXPECT_EQ(logA[3].msg, static_cast<UINT>(WM_MOUSELEAVE));
   plat::SetClock(nullptr);
 }
 

@@ -1,0 +1,159 @@
+// The SDL display on a real (virtual) X server, driven through XTest: typed
+// text arrives once, captioned windows show their frame and title, window
+// regions shape the X window, and SIGTERM closes through WM_CLOSE.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/display.h"
+#include "plat/signals.h"
+#include "real_display_util.h"
+
+namespace {
+
+using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+LRESULT CALLBACK HandlerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE)
+    SetWindowLongPtr(hwnd, GWLP_USERDATA,
+                     reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams));
+  auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  if (handler && *handler) return (*handler)(hwnd, msg, wParam, lParam);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A top-level window whose procedure is `handler` (DefWindowProc for the rest).
+class Shown {
+ public:
+  Shown(const char* title, DWORD style, RECT at, Handler handler = {})
+      : handler_(std::make_unique<Handler>(std::move(handler))) {
+    static const bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = HandlerProc;
+      wc.lpszClassName = "RealDisplayTestWindow";
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+      return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    hwnd_ = CreateWindowEx(0, "RealDisplayTestWindow", title, style, at.left, at.top, at.right - at.left,
+                           at.bottom - at.top, nullptr, nullptr, nullptr, handler_.get());
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+  }
+  ~Shown() {
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  std::unique_ptr<Handler> handler_;
+  HWND hwnd_ = nullptr;
+};
+
+class RealDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!realdisplay::UnderXvfb()) GTEST_SKIP() << "runs inside RealDisplayUnderXvfb.EveryCasePasses";
+    ASSERT_EQ(plat::StartDisplay(), plat::DisplayBackend::Sdl);
+    ASSERT_TRUE(x.ok());
+  }
+  // Waits for the X window of `title` and returns where it is.
+  RECT Mapped(const char* title) {
+    RECT r{};
+    EXPECT_TRUE(realdisplay::Eventually([&] { return x.FindWindow(title, &r); })) << title;
+    return r;
+  }
+  realdisplay::XServer x;
+};
+
+TEST(RealDisplayUnderXvfb, EveryCasePasses) {
+  if (!realdisplay::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  EXPECT_EQ(realdisplay::RunUnderXvfb("RealDisplay.*"), 0);
+}
+
+// Keys typed on the X server give one WM_CHAR per character; Ctrl+A gives
+// only its control character.
+TEST_F(RealDisplay, TypedTextArrivesOnce) {
+  std::u32string typed;
+  Shown w("Typing", WS_POPUP, RECT{100, 100, 300, 200}, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CHAR) typed.push_back(static_cast<char32_t>(wp));
+    return DefWindowProc(h, m, wp, lp);
+  });
+  SetActiveWindow(w.hwnd());
+  SetFocus(w.hwnd());
+  const RECT r = Mapped("Typing");
+  x.MovePointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);  // the X focus follows the pointer
+  x.Key(XK_x);
+  x.Key(XK_y);
+  x.Key(XK_1);
+  x.Key(XK_z, {XK_Shift_L});
+  x.Key(XK_a, {XK_Control_L});
+  x.Key(XK_Return);  // comes last: anything doubled would come before it
+  ASSERT_TRUE(realdisplay::Eventually([&] { return !typed.empty() && typed.back() == U'\r'; }));
+  EXPECT_EQ(typed, std::u32string(U"xy1Z\x01\r"));
+}
+
+// A captioned window shows the platform's caption bar with its title, the
+// same pixels as the window's own rendering, and its X window has the title.
+TEST_F(RealDisplay, CaptionBarWithTheTitle) {
+  Shown w("Caption test", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, RECT{300, 200, 560, 340});
+  SetActiveWindow(w.hwnd());
+  const RECT r = Mapped("Caption test");
+  plat::Image own;
+  ASSERT_TRUE(plat::CaptureWindow(w.hwnd(), &own));
+  const RECT caption{0, 0, own.width, 3 + GetSystemMetrics(SM_CYCAPTION)};
+  EXPECT_TRUE(realdisplay::Eventually([&] { return realdisplay::SamePixels(x.Capture(r), own, caption); }));
+  int captionColour = 0;
+  for (std::uint32_t p : own.pixels) captionColour += (p & 0xFFFFFF) == realdisplay::Rgb(GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_GT(captionColour, 1000);
+  SetWindowText(w.hwnd(), "Renamed");
+  EXPECT_TRUE(realdisplay::Eventually([&] { return x.FindWindow("Renamed", nullptr); }));
+}
+
+// A window region shapes the X window: the desktop shows through the
+// rounded corners.
+TEST_F(RealDisplay, DesktopShowsThroughARoundedCorner) {
+  x.SetDesktopColour(plat::kDesktopColour);
+  Shown w("Rounded", WS_POPUP, RECT{500, 400, 700, 520}, [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m != WM_PAINT) return DefWindowProc(h, m, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all{0, 0, 1000, 1000};
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    EndPaint(h, &ps);
+    return 0;
+  });
+  SetWindowRgn(w.hwnd(), CreateRoundRectRgn(0, 0, 201, 121, 40, 40), TRUE);
+  const RECT r = Mapped("Rounded");
+  EXPECT_TRUE(realdisplay::Eventually([&] {
+    const plat::Image shown = x.Capture(r);
+    return realdisplay::At(shown, 1, 1) == realdisplay::Rgb(plat::kDesktopColour) &&
+           realdisplay::At(shown, 198, 118) == realdisplay::Rgb(plat::kDesktopColour) &&
+           realdisplay::At(shown, 100, 60) == 0x00A000u;
+  }));
+}
+
+// SIGTERM closes the main window through WM_CLOSE, and its X window goes.
+TEST_F(RealDisplay, SigtermClosesThroughWmClose) {
+  int closes = 0;
+  Shown w("Stopping", WS_POPUP, RECT{150, 450, 350, 550}, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CLOSE) ++closes;
+    return DefWindowProc(h, m, wp, lp);
+  });
+  Mapped("Stopping");
+  HWND main = w.hwnd();
+  plat::CloseMainWindowOnSignals([main] { return main; });
+  raise(SIGTERM);
+  ASSERT_TRUE(realdisplay::Eventually([&] { return !IsWindow(main); }));
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(realdisplay::Eventually([&] { return !x.FindWindow("Stopping", nullptr); }));
+}
+
+}  // namespace

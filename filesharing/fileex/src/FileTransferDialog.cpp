@@ -46,60 +46,6 @@ LONG IntegerArgument(DISPPARAMS* params, UINT index) {
 
 }  // namespace
 
-// The sink of the component's events: routes them to its dialog.
-class FileClientSink final : public plat::DispatchObject<IDispatch> {
- public:
-  explicit FileClientSink(FileTransferDialog* owner) : owner_(owner) {}
-
-  HRESULT Advise(IDispatch* component) {
-    plat::ComPtr<IConnectionPointContainer> container;
-    HRESULT hr = component->QueryInterface(IID_IConnectionPointContainer, container.OutVoid());
-    if (FAILED(hr)) return hr;
-    hr = container->FindConnectionPoint(kFileClientEvents, point_.Out());
-    if (FAILED(hr)) return hr;
-    return point_->Advise(static_cast<IDispatch*>(this), &cookie_);
-  }
-  void Unadvise() {
-    if (point_) point_->Unadvise(cookie_);
-    point_.Reset();
-    owner_ = nullptr;
-  }
-
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    char line[32];
-    std::snprintf(line, sizeof line, "DISP_ID: %x\n", static_cast<unsigned>(id));
-    OutputDebugString(line);
-    if (!owner_) return S_OK;
-    switch (id) {
-      case 201: owner_->OnSessionRejected(IntegerArgument(params, 0)); break;
-      case 203: owner_->OnSessionOpen(); break;
-      case 204:
-      case 205:
-      case 206: owner_->OnFolderOrFileDone(IntegerArgument(params, 0)); break;
-      case 207: owner_->OnSessionClosed(IntegerArgument(params, 0)); break;
-      case 208:
-      case 228: owner_->OnTransferDone(IntegerArgument(params, 0)); break;
-      case 209:
-      case 229:
-        owner_->OnProgress(static_cast<ULONG>(IntegerArgument(params, 0)), static_cast<ULONG>(IntegerArgument(params, 1)),
-                           static_cast<ULONG>(IntegerArgument(params, 2)), static_cast<ULONG>(IntegerArgument(params, 3)));
-        break;
-      case 217:
-      case 218: owner_->OnRenameDone(); break;
-      default: break;
-    }
-    return S_OK;
-  }
-
- protected:
-  void* FindOther(REFIID iid) override { return iid == kFileClientEvents ? static_cast<IDispatch*>(this) : nullptr; }
-
- private:
-  FileTransferDialog* owner_;
-  plat::ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
-};
-
 namespace fileex {
 std::atomic<int>& FileServerPort() {
   static std::atomic<int> port{7085};
@@ -128,6 +74,31 @@ FileTransferDialog::~FileTransferDialog() {
   }
 }
 
+// The events of the component (FileClientSink's routing): every one is
+// announced on the debugger output first.
+void FileTransferDialog::Route(DISPID id, DISPPARAMS* params) {
+  char line[32];
+  std::snprintf(line, sizeof line, "DISP_ID: %x\n", static_cast<unsigned>(id));
+  OutputDebugString(line);
+  auto code = [&] { return IntegerArgument(params, 0); };
+  auto half = [&](UINT index) { return static_cast<ULONG>(IntegerArgument(params, index)); };
+  switch (id) {
+    case 201: OnSessionRejected(code()); break;
+    case 203: OnSessionOpen(); break;
+    case 204:
+    case 205:
+    case 206: OnFolderOrFileDone(code()); break;
+    case 207: OnSessionClosed(code()); break;
+    case 208:
+    case 228: OnTransferDone(code()); break;
+    case 209:
+    case 229: OnProgress(half(0), half(1), half(2), half(3)); break;
+    case 217:
+    case 218: OnRenameDone(); break;
+    default: break;
+  }
+}
+
 BOOL FileTransferDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowWindow(SW_HIDE);
@@ -137,7 +108,7 @@ BOOL FileTransferDialog::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  sink_ = new FileClientSink(this);
+  sink_ = new plat::EventSink(kFileClientEvents, [this](DISPID id, DISPPARAMS* params) { Route(id, params); });
   sink_->AddRef();
   sink_->Advise(component_.m_lpDispatch);
   SetTimer(kOpenTimer, kOpenTimerMs, nullptr);

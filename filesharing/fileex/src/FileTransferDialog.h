@@ -11,7 +11,7 @@
 #include "plat/afx.h"
 #include "plat/afxole.h"
 
-class FileClientSink;
+#include "plat/comobj.h"
 
 namespace fileex {
 // The file server's port for every operation: 7085 until set.
@@ -26,6 +26,8 @@ class FileTransferDialog : public CDialog {
   FileTransferDialog(int command, std::string server, std::string item, std::string folder, CWnd* progress);
   ~FileTransferDialog() override;
 
+  // The component's events, from the sink.
+  void Route(DISPID id, DISPPARAMS* params);
   // The events the sink routes here.
   void OnSessionRejected(LONG code);
   void OnSessionOpen();
@@ -47,7 +49,7 @@ class FileTransferDialog : public CDialog {
   void LogFailure(const char* error);
 
   COleDispatchDriver component_;
-  FileClientSink* sink_ = nullptr;
+  plat::EventSink* sink_ = nullptr;  // FileClientSink: routes the events to Route
   int command_;
   std::string server_;
   std::string item_;

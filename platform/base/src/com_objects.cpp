@@ -138,4 +138,33 @@ void ConnectionPoint::UnadviseAll() {
   for (const Connection& connection : connections) connection.sink->Release();
 }
 
+HRESULT EventSink::Advise(IUnknown* source) {
+  Disconnect();
+  if (!source) return E_POINTER;
+  ComPtr<IConnectionPointContainer> container;
+  HRESULT hr = source->QueryInterface(IID_IConnectionPointContainer, container.OutVoid());
+  if (FAILED(hr)) return hr;
+  hr = container->FindConnectionPoint(iid_, point_.Out());
+  if (FAILED(hr)) return hr;
+  hr = point_->Advise(static_cast<IDispatch*>(this), &cookie_);
+  if (FAILED(hr)) point_.Reset();
+  return hr;
+}
+
+void EventSink::Disconnect() {
+  if (point_) point_->Unadvise(cookie_);
+  point_.Reset();
+  cookie_ = 0;
+}
+
+void EventSink::Unadvise() {
+  handler_ = nullptr;
+  Disconnect();
+}
+
+HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+  if (handler_) handler_(id, params);
+  return S_OK;
+}
+
 }  // namespace plat

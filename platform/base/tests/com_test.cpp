@@ -470,3 +470,28 @@ TEST(ComInit, NestedInitialisationIsCountedPerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComCore, EventSinkHandsEventsToItsHandlerUntilUnadvised) {
+  RegisterCounter();
+  plat::ComPtr<IDispatch> counter = CreateCounter();
+  ASSERT_TRUE(counter);
+  std::vector<LONG> totals;
+  plat::ComPtr<plat::EventSink> sink(new plat::EventSink(kCounterEvents, [&](DISPID id, DISPPARAMS* params) {
+    if (id == 1) totals.push_back(plat::DispatchArgument(params, 0)->lVal);
+  }));
+  plat::ComPtr<plat::EventSink> wrongInterface(new plat::EventSink(IID_IClassFactory, nullptr));
+  EXPECT_EQ(wrongInterface->Advise(counter.Get()), CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(sink->Advise(counter.Get()), S_OK);
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(Call(counter.Get(), kAdd, {I4(4)}, &result), S_OK);
+  sink->Unadvise();
+  ASSERT_EQ(Call(counter.Get(), kAdd, {I4(1)}, &result), S_OK);
+  EXPECT_EQ(totals, std::vector<LONG>{4});
+  EXPECT_EQ(sink->AddRef(), 2u);  // the counter let go of it
+  sink->Release();
+}
+
+}  // namespace

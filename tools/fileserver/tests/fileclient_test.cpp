@@ -242,6 +242,12 @@ TEST_F(FileClientTest, SessionsThatCannotOpenAreRejected) {
   server_->Stop();
   Open(unusedPort);
   EXPECT_EQ(Code(201, 2), 101);
+
+  // Security mode 2 is not offered: the session is refused, not opened unsealed.
+  client_.SetProperty(240, VT_I4, 2);
+  static const BYTE kArgs[] = VTS_BSTR VTS_I4 VTS_BSTR VTS_BSTR;
+  client_.InvokeHelper(209, DISPATCH_METHOD, VT_EMPTY, nullptr, kArgs, "127.0.0.1", unusedPort, "", "");
+  EXPECT_EQ(Code(201, 3), 2);
   EXPECT_TRUE(log_->Of(203).empty());
 }
 

@@ -177,4 +177,29 @@ class ConnectionPoint final : public IConnectionPoint {
   DWORD nextCookie_ = 1;
 };
 
+// A sink of one outgoing dispatch interface: every event it receives goes to
+// `handler` (on the thread the source raises it on). Advise connects it to a
+// source object's connection point of `iid`; Unadvise (also on destruction of
+// the last reference) disconnects it, after which no event reaches the handler.
+class EventSink final : public DispatchObject<IDispatch> {
+ public:
+  using Handler = std::function<void(DISPID id, DISPPARAMS* params)>;
+  EventSink(REFIID iid, Handler handler) : iid_(iid), handler_(std::move(handler)) {}
+  ~EventSink() override { Unadvise(); }
+
+  HRESULT Advise(IUnknown* source);
+  void Unadvise();
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override;
+
+ protected:
+  void* FindOther(REFIID iid) override { return iid == iid_ ? static_cast<IDispatch*>(this) : nullptr; }
+
+ private:
+  void Disconnect();
+  IID iid_;
+  Handler handler_;
+  ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
 }  // namespace plat

@@ -13,7 +13,8 @@
 //  - A download is written to "<folder>/<plain name>.part" and renamed at the
 //    end (216 when that fails); a failed or cancelled (200) download leaves no
 //    file. Progress comes after each 64 KiB chunk with 64-bit counts as lo/hi.
-//  - The compress flag is accepted and not used.
+//  - The compress flag is accepted and not used. Security mode 2 (a sealed
+//    link) is not built: a session asked for in it is rejected with code 2.
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -251,7 +252,14 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   void OpenSession(const std::string& host, int port) {
-    StopSession();
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    StopSessionLocked();
+    if (securityMode_ == 2) {
+      // The sealed link of security mode 2 is not built: refuse rather than
+      // open a session the caller believes to be sealed.
+      Raise(kOnSessionRejected, {I4(kIllegalOperation)});
+      return;
+    }
     session_ = std::make_shared<Session>();
     // The thread keeps the object (and its creator window) alive while it runs.
     AddRef();
@@ -262,6 +270,11 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   void StopSession() {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    StopSessionLocked();
+  }
+
+  void StopSessionLocked() {
     if (!session_) return;
     {
       std::lock_guard<std::mutex> hold(session_->lock);
@@ -277,6 +290,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   bool Queue(Job job) {
+    std::lock_guard<std::mutex> holdSession(sessionLock_);
     if (!session_) {
       SetLastError(kNotConnected);
       return false;
@@ -306,6 +320,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   bool Cancel(Job::Kind kind) {
+    std::lock_guard<std::mutex> holdSession(sessionLock_);
     if (!session_) return false;
     std::lock_guard<std::mutex> hold(session_->lock);
     if (!session_->job || session_->job->kind != kind) return false;
@@ -579,6 +594,10 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
 
   plat::CreatorThread creator_;
   plat::ConnectionPoint events_{this, kFileClientEvents};
+  // The object may be called from several threads (a worker holding it
+  // through CoMarshalInterThreadInterfaceInStream): this lock guards the
+  // session and its thread.
+  std::mutex sessionLock_;
   std::shared_ptr<Session> session_;
   std::thread thread_;
   std::atomic<LONG> securityMode_{0};

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "desktop_centre.h"
 #include "plat/controls.h"
+#include "plat/files.h"
 #include "plat/inetsession.h"
 #include "plat/resource.h"
 
@@ -41,7 +42,7 @@ class PartialFile {
   }
   bool Append(const char* data, std::size_t size) {
     if (!file_) {
-      file_ = std::fopen(path_.c_str(), "wb");
+      file_ = plat::CreateFileAnew(path_);  // never through a link planted at that name
       if (!file_) return false;
       created_ = true;
     }

@@ -81,6 +81,22 @@ TEST_F(SkinDownloadTest, DownloadsWholeBodiesAndKeepsTheOldFileOnEveryFailure) {
   }
 }
 
+TEST_F(SkinDownloadTest, ALinkPlantedAtThePartialFileIsNeverWrittenThrough) {
+  const fs::path victim = folder / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  server.Set("/a.bmp", {200, "image/bmp", "picture"});
+  server.Set("/tainted.bmp", {200, "image/bmp", "Not Found"});
+  for (const char* path : {"/tainted.bmp", "/a.bmp"}) {
+    SCOPED_TRACE(path);
+    fs::create_symlink(victim, target + ".part");
+    std::atomic<bool> stop{false};
+    DownloadSkinFile(server.Url(path), target, {}, stop);
+    EXPECT_EQ(Read(victim.string()), "keep me");
+    fs::remove(target + ".part");  // a refused body may never have touched it
+  }
+  EXPECT_EQ(Read(target), "picture");
+}
+
 TEST_F(SkinDownloadTest, NoServerAndNoFolderFailWithoutAFile) {
   std::atomic<bool> stop{false};
   int port = 0;

@@ -232,6 +232,15 @@ bool CopyContents(int from, int to) {
 
 }  // namespace
 
+std::FILE* CreateFileAnew(const std::string& nativePath) {
+  if (::unlink(nativePath.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = ::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 std::string ResolvePath(std::string_view path) {
   const std::string p = Normalise(path);
   if (p.empty()) return p;

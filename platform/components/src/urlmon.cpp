@@ -1,13 +1,9 @@
 #include "plat/urlmon.h"
 
 #include "curl_common.h"
+#include "plat/files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -15,18 +11,6 @@ namespace {
 
 std::mutex g_limitsMutex;
 plat::DownloadLimits g_limits;
-
-// "<target>.part" made anew for this download: whatever had that name (an old
-// partial file, or a link planted to make us write elsewhere) is removed, and
-// the new file is created exclusively, so no link is ever followed.
-FILE* CreatePartFile(const std::string& partial) {
-  if (::unlink(partial.c_str()) != 0 && errno != ENOENT) return nullptr;
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) ::close(fd);
-  return file;
-}
 
 struct Transfer {
   IBindStatusCallback* callback;
@@ -59,7 +43,7 @@ HRESULT URLDownloadToFile(void*, LPCSTR url, LPCSTR fileName, DWORD, IBindStatus
   plat::InitCurlOnce();
   const std::string target = plat::ResolvePath(fileName);
   const std::string partial = target + ".part";
-  FILE* file = CreatePartFile(partial);
+  FILE* file = plat::CreateFileAnew(partial);  // never through a link planted at that name
   if (!file) return INET_E_DOWNLOAD_FAILURE;
   const plat::DownloadLimits limits = plat::GetDownloadLimits();
   Transfer transfer{callback, url, file};

@@ -13,6 +13,7 @@
 // ERROR_SHARING_VIOLATION); other processes are not checked.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -146,6 +147,11 @@ namespace plat {
 
 // The native path a Windows-style path stands for (see above).
 std::string ResolvePath(std::string_view path);
+
+// Creates `nativePath` anew to write it (the partial file of a download):
+// whatever has that name is removed first (a link is removed, never
+// followed) and the file is created exclusively. nullptr on failure.
+std::FILE* CreateFileAnew(const std::string& nativePath);
 
 // Program file reported by GetModuleFileName(NULL); empty restores /proc/self/exe.
 void SetProgramFileForTesting(const std::string& path);

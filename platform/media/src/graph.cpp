@@ -40,7 +40,9 @@ class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, I
  public:
   ~FilterGraph() override {
     Stop();
-    for (auto& e : Snapshot()) RemoveFilter(e);
+    auto filters = Snapshot();
+    for (IBaseFilter* f : filters) RemoveFilter(f);
+    ReleaseAll(filters);
   }
 
   // IFilterGraph

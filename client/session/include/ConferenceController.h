@@ -56,7 +56,8 @@ class ConferenceController : public CWnd {
   // edition the entry table does not list); 0 otherwise, after a message
   // where one is named. A refusal leaves no window, relay join or room.
   int EnterRoom(int groupNumber, int roomNumber);
-  bool HasRoomWindow() const;
+  // The in-conference window exists (virtual: the push road's tests fake it).
+  virtual bool HasRoomWindow() const;
   CWnd* GetRoomWindow() const { return m_roomWindow; }
   HWND GetRoomWindowHandle() const;
   int CheckUserPosition();
@@ -156,6 +157,21 @@ class ConferenceController : public CWnd {
   // (The talk queue's own rules answer; false until it is built.)
   virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
   virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
+
+  // ----- Steps the pushed-message dispatcher calls (the window thread only;
+  // nothing happens until the room's handling overrides them)
+  // A user entered or left `room` (commands 55 and 56).
+  virtual void OnParticipantEntered(int /*room*/, const char* /*userId*/) {}
+  virtual void OnParticipantLeft(int /*room*/, const char* /*userId*/) {}
+  // A room state pushed as a FieldList (command 128).
+  virtual void ApplyRoomState(const char* /*fieldList*/, int /*length*/) {}
+  // Talk rights (commands 323, 324, 325): a talk number below 5000 names the
+  // room talk-right list, 5000 and more the second list.
+  virtual void AddSpeaker(int /*talkNumber*/, const char* /*userId*/) {}
+  virtual void RemoveSpeaker(int /*talkNumber*/, const char* /*userId*/) {}
+  virtual void ClearSpeakers(int /*talkNumber*/) {}
+  // A room user record as a FieldList (command 411).
+  virtual void StoreRoomUser(const char* /*userId*/, const char* /*fieldList*/) {}
 
   // ----- Data of the room (the window thread only)
   CParticipantList& Participants() { return m_participants; }

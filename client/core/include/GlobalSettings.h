@@ -227,6 +227,9 @@ class GlobalSettings {
 
   // --- documents ------------------------------------------------------------
   int DocumentOption = 1;
+  // The document key given to the file-encryption library at start; every
+  // client of one installation must hold the same one. Never logged.
+  std::string DocumentKey = "_rOJAHkdiw__";
   int DocumentState = 0;
   int DocumentSubState = 0;
 
@@ -235,6 +238,8 @@ class GlobalSettings {
 
   // --- reconnect ------------------------------------------------------------
   int TimeoutRelogin = 0;
+  // Set when the server link broke under login kind 6669; the session end reads it.
+  int ServerDisconnected = 0;
   int ReconnectPrompt = 0;
 
   // --- the edition block ----------------------------------------------------

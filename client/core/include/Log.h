@@ -15,6 +15,9 @@ void WriteLogLine(const char* folder, const char* text);
 
 // The log folder: documents folder, AppFolderName, "Log".
 std::string GetLogFolder();
+// The log folder made ready: a plain file of that path is deleted, then the
+// folder and its missing parents are created (at most 10 attempts).
+std::string PrepareLogFolder();
 
 // Marks the client running in "config\PalometSvrInfo.ini" of the program
 // folder and sends the 8-byte start datagram to 127.0.0.1 on `port`.

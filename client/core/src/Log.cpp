@@ -27,9 +27,14 @@ std::string GetLogFolder() {
   return plat::GetKnownFolder(CSIDL_PERSONAL) + "\\" + TheSettings().GetAppFolderName() + "\\Log";
 }
 
-void WriteLog(const char* format, ...) {
-  const std::string folder = GetLogFolder();
+std::string PrepareLogFolder() {
+  std::string folder = GetLogFolder();
   RemovePlainFileAndCreateFolder(folder);
+  return folder;
+}
+
+void WriteLog(const char* format, ...) {
+  const std::string folder = PrepareLogFolder();
 
   std::string entry = "[" + TheSettings().GetProgramTitle() + "] ";
   char text[kMaxEntryBytes];

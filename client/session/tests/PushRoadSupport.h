@@ -1,0 +1,143 @@
+// Helpers of the push road's tests: an engine table that records its calls,
+// a stand-in startup window that records what is posted to it, a channel that
+// records the packets it is given, and pushed packets built from fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "InterfaceManager.h"
+#include "ServerOptions.h"
+#include "ServerPacket.h"
+#include "SessionEngines.h"
+#include "UserMessageChannel.h"
+#include "plat/afx.h"
+#include "plat/outsidelibs.h"
+
+namespace push_test {
+
+class RecordingEngines : public SessionEngines {
+ public:
+  RecordingEngines() { SetSessionEngines(this); }
+  ~RecordingEngines() override { SetSessionEngines(nullptr); }
+
+  void BRXServer_Init(HWND, const char* folder) override { Note("BRXServer_Init"), logFolder = folder; }
+  void BRXServer_SetCallbackFunc(ServerPushCallback cb) override { Note("BRXServer_SetCallbackFunc"), callback = cb; }
+  int PLMTRUDProxy_Init(HWND, const char*, int port) override {
+    Note("PLMTRUDProxy_Init " + std::to_string(port));
+    return 1;
+  }
+  void PLMTRUDProxy_Release() override { Note("PLMTRUDProxy_Release"); }
+  int PLMTVideo_Init(HWND, int mode) override {
+    Note("PLMTVideo_Init " + std::to_string(mode));
+    return 1;
+  }
+  int PLMTVideo_IsExist() override { return cameraExists; }
+  void PLMTVideo_Release() override { Note("PLMTVideo_Release"); }
+  int PLMTGAudio_Init(HWND) override {
+    Note("PLMTGAudio_Init");
+    return 1;
+  }
+  void PLMTGAudio_Stop() override { Note("PLMTGAudio_Stop"); }
+  void PLMTGAudio_Release() override { Note("PLMTGAudio_Release"); }
+  void QuickCam_Release() override { Note("QuickCam_Release"); }
+  void AttachChatWindowTable() override { Note("AttachChatWindowTable"); }
+  void ReleaseChatWindowTable() override { Note("ReleaseChatWindowTable"); }
+  int LoadRecorderLibrary(int, int timeout) override {
+    Note("LoadRecorderLibrary " + std::to_string(timeout));
+    return recorderLoads;
+  }
+  void UnloadRecorderLibrary() override { Note("UnloadRecorderLibrary"); }
+  int PLMTCrypt_SetMethod(int method, const char* key, int length) override {
+    Note("PLMTCrypt_SetMethod " + std::to_string(method) + " " + std::to_string(length));
+    return SessionEngines::PLMTCrypt_SetMethod(method, key, length);
+  }
+  int Polling_Init() override {
+    Note("Polling_Init");
+    return 1;
+  }
+  int Polling_Release() override {
+    Note("Polling_Release");
+    return 1;
+  }
+  void CreateFileSharingBridge(CWnd*, int mode) override { Note("CreateFileSharingBridge " + std::to_string(mode)); }
+  void DestroyFileSharingBridge(int mode) override { Note("DestroyFileSharingBridge " + std::to_string(mode)); }
+
+  void Note(const std::string& call) { calls.push_back(call); }
+
+  std::vector<std::string> calls;
+  std::string logFolder;
+  ServerPushCallback callback = nullptr;
+  int cameraExists = 1;
+  int recorderLoads = 1;
+};
+
+// The startup window's stand-in: records the messages posted to it.
+class StartupStandIn : public CWnd {
+ public:
+  StartupStandIn() {
+    CreateEx(0, AfxRegisterWndClass(0), "startup", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
+  }
+  ~StartupStandIn() override {
+    if (GetSafeHwnd()) DestroyWindow();
+  }
+  std::vector<std::pair<UINT, LPARAM>> posted;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message >= WM_USER) posted.emplace_back(message, lParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// Records the commands it dispatches (through the real dispatcher) and lets a
+// test act inside a dispatch.
+class RecordingChannel : public CUserMessageChannel {
+ public:
+  RecordingChannel() { SetUserMessageChannel(this); }
+  ~RecordingChannel() override {
+    SetUserMessageChannel(nullptr);
+    SetObserver(nullptr);
+  }
+  void OnUserMessage(const char* body, int length) override { userMessages.emplace_back(body, length); }
+  std::vector<std::string> userMessages;
+};
+
+// A pushed packet: the command and its fields, each followed by 0x01, the
+// last by 0x02.
+inline std::string Packet(int command, std::initializer_list<std::string> fields) {
+  std::string body;
+  for (const std::string& field : fields) body += field + '\x01';
+  if (!body.empty()) body.back() = '\x02';
+  ServerPacketHeader header{};
+  header.command = static_cast<std::uint16_t>(command);
+  header.status = 1;
+  header.length = static_cast<std::uint16_t>(body.size());
+  std::string packet(reinterpret_cast<const char*>(&header), sizeof(header));
+  return packet + body;
+}
+
+inline int CommandOf(const char* packet) {
+  ServerPacketHeader header;
+  std::memcpy(&header, packet, sizeof(header));
+  return header.command;
+}
+
+inline void CallBack(const std::string& packet) {
+  InterfaceManager::ServerPacketCallback(reinterpret_cast<const ServerPacket*>(packet.data()),
+                                         static_cast<int>(packet.size()));
+}
+
+// Restores the server options after a test changed them.
+class OptionsScope {
+ public:
+  OptionsScope() { TheServerOptions().Reset(); }
+  ~OptionsScope() { TheServerOptions().Reset(); }
+};
+
+}  // namespace push_test

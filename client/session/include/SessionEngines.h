@@ -1,12 +1,15 @@
-// The libraries and services that the InterfaceManager starts at creation and
-// releases at destruction, as one table of calls. The linked table calls the
-// libraries this build has (BRXServer, the relay client, the file-encryption
-// and polling libraries); the media engines, the chat window table, the
-// recorder holder, the file-sharing bridges and the camera control belong to
-// other parts of the client and are reached through this table once they
-// exist (until then the linked table does nothing for them). Tests install a
-// table that records every call.
+// The libraries and services that the session machinery starts, releases and
+// asks, as one table of calls: the InterfaceManager's start and release steps,
+// the relay calls and engine times of the peer keep-alive. The linked table
+// calls BRXServer, the relay client and the file-encryption and polling
+// libraries directly and the media engines through the exports bound by name
+// (SessionLibraries.h; an absent export is skipped). The chat window table,
+// the recorder holder and the file-sharing bridges belong to other parts of
+// the client and do nothing here until those parts override them. Tests
+// install a table that records every call.
 #pragma once
+
+#include <cstdint>
 
 #include "BRXServer.h"
 #include "PLMTRUDPorxy.h"
@@ -23,14 +26,21 @@ class SessionEngines {
   virtual void BRXServer_SetCallbackFunc(ServerPushCallback callback);
   virtual int PLMTRUDProxy_Init(HWND owner, const char* logFolder, int relayPort);
   virtual void PLMTRUDProxy_Release();
+  virtual int PLMTRUDProxy_SetCallback(int channel, RelayReceiveCallback callback);
+  virtual int PLMTRUDProxy_SendUDPPacket(int channel, const void* data, int length);
   // ----- media engines and camera
-  virtual int PLMTVideo_Init(HWND owner, int mode);
-  virtual int PLMTVideo_IsExist() { return 0; }
-  virtual void PLMTVideo_Release() {}
+  virtual void PLMTVideo_Init(HWND owner, int mode);
+  virtual int PLMTVideo_IsExist();
+  virtual void PLMTVideo_Release();
   virtual int PLMTGAudio_Init(HWND owner);
-  virtual void PLMTGAudio_Stop() {}
-  virtual void PLMTGAudio_Release() {}
-  virtual void QuickCam_Release() {}
+  virtual void PLMTGAudio_Stop();
+  virtual void PLMTGAudio_Release();
+  virtual void QuickCam_Release();
+  // Ticks of the last voice or video packet from a user (0: none), and of my
+  // last sent voice packet (0 when unknown).
+  virtual std::uint32_t PLMTGAudio_GetLastRcvTime(const char* userId);
+  virtual std::uint32_t PLMTVideo_GetLastRcvTime(const char* userId);
+  virtual std::uint32_t PLMTGAudio_GetGLocInfo();
   // ----- chat window table: registers its relay callback (channel 4) / removes
   // it and closes its windows
   virtual void AttachChatWindowTable() {}

@@ -6,20 +6,40 @@
 // default. Tests install a table of their own (a recording one).
 #pragma once
 
+#include <cstdint>
+
 #include "plat/types.h"
+
+// What PLMTGAudio_GetGLocInfo fills: the two volumes and the tick of my last
+// sent voice packet.
+struct VoiceLocalInfo {
+  std::uint32_t micVolume;
+  std::uint32_t speakerVolume;
+  std::uint32_t lastSendTick;
+};
 
 struct SessionLibraryExports {
   // PLMTVideo
+  void (*PLMTVideo_Init)(HWND parent, int captureMode) = nullptr;
+  void (*PLMTVideo_Release)() = nullptr;
+  int (*PLMTVideo_SetFPS)(int fps) = nullptr;
+  std::uint32_t (*PLMTVideo_GetLastRcvTime)(const char* userId) = nullptr;
   int (*PLMTVideo_IsExist)() = nullptr;
   int (*PLMTVideo_ShowAll)(int index, int value) = nullptr;
   int (*PLMTVideo_ShowMainAlias)(int show) = nullptr;
   // PLMTGAudio
+  int (*PLMTGAudio_Init)(HWND owner) = nullptr;
+  void (*PLMTGAudio_Stop)() = nullptr;
+  void (*PLMTGAudio_Release)() = nullptr;
+  std::uint32_t (*PLMTGAudio_GetLastRcvTime)(const char* userId) = nullptr;
+  int (*PLMTGAudio_GetGLocInfo)(VoiceLocalInfo* out) = nullptr;
   int (*PLMTGAudio_SetSelfInfo)(const char* userId, const char* logFolder) = nullptr;
   // PLMTDCkr
   int (*PLMTDCkr_ChcekDevice)(HWND parent, int* cameraIndex, int* width, int* height, int* audioIn, int* audioOut,
                               int* micVolume, int* speakerVolume, int* autoCheck, int a, int b, int c) = nullptr;
   // PLMTCamCtrl (C calling convention)
   int (*QuickCam_Initial)() = nullptr;
+  void (*QuickCam_Release)() = nullptr;
   // PLMTFileEx
   int (*PLMTFileEx_SetPort)(int port) = nullptr;
 };

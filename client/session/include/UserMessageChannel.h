@@ -22,6 +22,8 @@ class CUserMessageChannel {
 
   // A pushed user message (command 61): the body is one UserMessage.
   virtual void OnUserMessage(const char* /*body*/, int /*length*/) {}
+  // User message code 70 (my idle state: 1 idle, 0 active) to one user; 1 when sent.
+  virtual int SendUserMessage70(const char* /*targetId*/, int /*value*/) { return 0; }
 
   // Called with every packet DispatchPacket receives, before it is handled
   // (tests and the benchmark watch the road with it); null for none.

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "InterfaceManager.h"
+#include "ServerLink.h"
 #include "ServerOptions.h"
 #include "ServerPacket.h"
 #include "SessionEngines.h"
@@ -33,10 +35,7 @@ class RecordingEngines : public SessionEngines {
     return 1;
   }
   void PLMTRUDProxy_Release() override { Note("PLMTRUDProxy_Release"); }
-  int PLMTVideo_Init(HWND, int mode) override {
-    Note("PLMTVideo_Init " + std::to_string(mode));
-    return 1;
-  }
+  void PLMTVideo_Init(HWND, int mode) override { Note("PLMTVideo_Init " + std::to_string(mode)); }
   int PLMTVideo_IsExist() override { return cameraExists; }
   void PLMTVideo_Release() override { Note("PLMTVideo_Release"); }
   int PLMTGAudio_Init(HWND) override {
@@ -46,6 +45,11 @@ class RecordingEngines : public SessionEngines {
   void PLMTGAudio_Stop() override { Note("PLMTGAudio_Stop"); }
   void PLMTGAudio_Release() override { Note("PLMTGAudio_Release"); }
   void QuickCam_Release() override { Note("QuickCam_Release"); }
+  std::uint32_t PLMTGAudio_GetLastRcvTime(const char*) override { return 0; }
+  std::uint32_t PLMTVideo_GetLastRcvTime(const char*) override { return 0; }
+  std::uint32_t PLMTGAudio_GetGLocInfo() override { return 0; }
+  int PLMTRUDProxy_SetCallback(int, RelayReceiveCallback) override { return 1; }
+  int PLMTRUDProxy_SendUDPPacket(int, const void*, int) override { return 1; }
   void AttachChatWindowTable() override { Note("AttachChatWindowTable"); }
   void ReleaseChatWindowTable() override { Note("ReleaseChatWindowTable"); }
   int LoadRecorderLibrary(int, int timeout) override {
@@ -139,5 +143,69 @@ class OptionsScope {
   OptionsScope() { TheServerOptions().Reset(); }
   ~OptionsScope() { TheServerOptions().Reset(); }
 };
+
+
+// TheServerLink answered by a script: each request is recorded, and `answer`
+// (command, body) gives the reply status and body (status 0: no reply).
+class ScriptedLink {
+ public:
+  struct Reply {
+    int status = 2;
+    std::string body;
+  };
+  ScriptedLink() {
+    Instance() = this;
+    TheServerLink().SetSendFunction(&ScriptedLink::Send);
+    TheServerLink().SetConnected(true);
+  }
+  ~ScriptedLink() {
+    TheServerLink().SetSendFunction(nullptr);
+    TheServerLink().SetConnected(false);
+    Instance() = nullptr;
+  }
+  std::vector<std::pair<int, std::string>> Sent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+  }
+  std::vector<int> Commands() {
+    std::vector<int> commands;
+    for (const auto& request : Sent()) commands.push_back(request.first);
+    return commands;
+  }
+  std::function<Reply(int command, const std::string& body)> answer = [](int, const std::string&) { return Reply{}; };
+
+ private:
+  static ScriptedLink*& Instance() {
+    static ScriptedLink* instance = nullptr;
+    return instance;
+  }
+  static int Send(const ServerPacket* request, ServerPacket* reply, int, int) {
+    ScriptedLink* self = Instance();
+    const std::string body(request->body, request->header.length);
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->sent_.emplace_back(request->header.command, body);
+    }
+    const Reply answer = self->answer(request->header.command, body);
+    if (answer.status == 0) return 0;
+    reply->header.command = request->header.command;
+    reply->header.status = static_cast<std::uint16_t>(answer.status);
+    reply->header.length = static_cast<std::uint16_t>(answer.body.size());
+    std::memcpy(reply->body, answer.body.data(), answer.body.size());
+    return 1;
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<int, std::string>> sent_;
+};
+
+// A participant record with the id, the role text and the queue text.
+inline std::string ParticipantBytes(const std::string& id, const std::string& role, const std::string& queue = "") {
+  std::string record;
+  for (int i = 0; i <= 16; ++i) {
+    std::string field = i == 0 ? id : i == 10 ? role : i == 16 ? queue : std::string("x");
+    record += field + (i == 16 ? '\x02' : '\x01');
+  }
+  return record;
+}
 
 }  // namespace push_test

@@ -25,15 +25,25 @@ void LogMissingSessionExport(const char* name) { WriteLog("%s skipped: its libra
 void BindSessionLibraries() {
   SessionLibraryExports e;
   HMODULE video = Load("PLMTVideo.dll");
+  Bind(video, e.PLMTVideo_Init, "PLMTVideo_Init");
+  Bind(video, e.PLMTVideo_Release, "PLMTVideo_Release");
+  Bind(video, e.PLMTVideo_SetFPS, "PLMTVideo_SetFPS");
+  Bind(video, e.PLMTVideo_GetLastRcvTime, "PLMTVideo_GetLastRcvTime");
   Bind(video, e.PLMTVideo_IsExist, "PLMTVideo_IsExist");
   Bind(video, e.PLMTVideo_ShowAll, "PLMTVideo_ShowAll");
   Bind(video, e.PLMTVideo_ShowMainAlias, "PLMTVideo_ShowMainAlias");
   HMODULE audio = Load("PLMTGAudio.dll");
+  Bind(audio, e.PLMTGAudio_Init, "PLMTGAudio_Init");
+  Bind(audio, e.PLMTGAudio_Stop, "PLMTGAudio_Stop");
+  Bind(audio, e.PLMTGAudio_Release, "PLMTGAudio_Release");
+  Bind(audio, e.PLMTGAudio_GetLastRcvTime, "PLMTGAudio_GetLastRcvTime");
+  Bind(audio, e.PLMTGAudio_GetGLocInfo, "PLMTGAudio_GetGLocInfo");
   Bind(audio, e.PLMTGAudio_SetSelfInfo, "PLMTGAudio_SetSelfInfo");
   HMODULE checker = Load("PLMTDCkr.dll");
   Bind(checker, e.PLMTDCkr_ChcekDevice, "PLMTDCkr_ChcekDevice");
   HMODULE camera = Load("PLMTCamCtrl.dll");
   Bind(camera, e.QuickCam_Initial, "QuickCam_Initial");
+  Bind(camera, e.QuickCam_Release, "QuickCam_Release");
   HMODULE files = Load("PLMTFileEx.dll");
   Bind(files, e.PLMTFileEx_SetPort, "PLMTFileEx_SetPort");
   g_exports = e;

@@ -221,6 +221,8 @@ class GlobalSettings {
   int CameraActive = 0;
   int VideoPaneFlag = 0;
   int RecordEnabled = 0;
+  // 1 once the screen-recorder library was loaded and initialised.
+  int RecorderLoaded = 0;
   int RecordExtraOption = 5;
   std::string MeasurementProgramPath;
   std::string MeasurementProgramTitle;

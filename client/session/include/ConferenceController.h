@@ -34,6 +34,8 @@ inline constexpr UINT WM_LOAD_ROOM_INFO = 0x530;     // from the room window, lP
 inline constexpr UINT WM_PARTICIPANT_ADDED = 1246;  // to the room window
 inline constexpr int kConferenceControllerId = 4101;
 
+class CDlgWorkProgress;
+
 class ConferenceController : public CWnd {
  public:
   ConferenceController();
@@ -65,6 +67,8 @@ class ConferenceController : public CWnd {
   int GetDefaultLayout();
   void SetVideoFormatForRoom();
   int CreateRoomWindow(int showCommand);
+  // The relay exchange argument the last entry passed, -1 when it passed none.
+  int GetExchangeArgument() const { return m_exchangeArgument; }
   // Command 114 with the serialised room state; 0 for an empty one.
   int SendRoomState();
   int CheckGuestType();
@@ -184,11 +188,15 @@ class ConferenceController : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // The edition step of EnterRoom (step 9): -1 when the entry ends with 0,
-  // otherwise the relay exchange argument (or kNoExchangeCall).
-  int RunEditionStep(int groupNumber, int roomNumber, bool& listed);
-  int RunSite66Step(int roomNumber);
-  // Ends an entry: closes the wait box, releases the lock, returns `result`.
+  // The edition step of EnterRoom (step 9), below.
+  struct EditionStep;
+  EditionStep RunEditionStep();
+  bool RunSite66Step(EditionStep& step);
+  std::string ChooseRoleInGroup(bool privateGroup);
+  std::string AskEntryRole(bool guestOnly);
+  void PrepareEntry();
+  // Ends an entry: closes the wait box, forgets the room of a refused entry,
+  // releases the lock and returns `result`.
   int EndEntry(int result);
 
   CCriticalLock m_conferenceLock;
@@ -210,7 +218,9 @@ class ConferenceController : public CWnd {
   std::vector<std::string> m_relayList;
   bool m_cameraCheckException = false;
   int m_fieldDeviceControl = 0;
-  CWnd* m_waitBox = nullptr;
+  int m_remainingPoints = 0;
+  int m_exchangeArgument = -1;
+  CDlgWorkProgress* m_waitBox = nullptr;
 };
 
 // The global instance, or null while none exists.

@@ -1,5 +1,7 @@
 #include "curl_common.h"
 
+#include "plat/urlmon.h"
+
 namespace plat {
 
 void InitCurlOnce() {
@@ -14,6 +16,11 @@ void SetWebTransferOptions(CURL* curl, const char* url) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A transfer that cannot connect or that stalls ends instead of waiting for ever.
+  const DownloadLimits limits = GetDownloadLimits();
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
 }
 
 }  // namespace plat

@@ -7,7 +7,8 @@ namespace plat {
 
 // Initialises libcurl once for the process.
 void InitCurlOnce();
-// http and https only (also after redirects), redirects followed, no signals.
+// http and https only (also after redirects), redirects followed, no signals,
+// and the connect time-out and low-speed limit of plat::GetDownloadLimits().
 void SetWebTransferOptions(CURL* curl, const char* url);
 
 }  // namespace plat

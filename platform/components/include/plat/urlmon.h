@@ -57,7 +57,8 @@ class IBindStatusCallback {
 // A download that cannot connect, or that stalls, ends by the limits below.
 // `caller` and `reserved` are not used.
 namespace plat {
-// Settings of every download: the time to connect, and the low-speed limit
+// Settings of every web transfer of this module (downloads, browser view
+// pages, internet sessions): the time to connect, and the low-speed limit
 // (fewer than lowSpeedBytesPerSecond for lowSpeedSeconds ends it).
 struct DownloadLimits {
   long connectTimeoutSeconds = 30;

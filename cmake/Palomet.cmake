@@ -44,12 +44,13 @@ function(plmt_test_runtime_folder name out)
   set(${out} ${folder} PARENT_SCOPE)
 endfunction()
 
-# plmt_tests(<name> [DEPS ...]) builds <folder>/tests/*.cpp into <name> and registers each test with ctest.
+# plmt_tests(<name> [SERIAL] [DEPS ...]) builds <folder>/tests/*.cpp into <name> and registers each test with
+# ctest. SERIAL tests run alone (they load the machine, or time what the machine does).
 function(plmt_tests name)
   if(NOT PLMT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -60,7 +61,12 @@ function(plmt_tests name)
   target_compile_definitions(${name} PRIVATE PLMT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   plmt_warnings(${name})
   plmt_test_runtime_folder(${name} runtime)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_RUNTIME_DIR=${runtime})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_RUNTIME_DIR=${runtime} RUN_SERIAL ${serial})
 endfunction()
 
 # plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>]) builds a test

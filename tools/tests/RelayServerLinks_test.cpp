@@ -138,7 +138,9 @@ TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {
   ASSERT_TRUE(park.Connect(server_.Port()) && park.LoginAndJoin(1));
   EXPECT_TRUE(WaitForLinks(3));
   std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_EQ(refused.size(), 1u);
+  std::string all;
+  for (const std::string& peer : refused) all += peer + " ";
+  EXPECT_EQ(refused.size(), 1u) << all << " park " << park.address << ":" << park.port;
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // SIGINT and SIGTERM belong to the program (plat/signals.h), not to SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that brings a window the keyboard focus is a click too; the
+    // window layer decides about activation (WM_MOUSEACTIVATE).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started->set_value(false);
       return;
@@ -384,7 +387,12 @@ class SdlBackend : public Backend {
     switch (e.type) {
       case SDL_MOUSEMOTION: {
         if (auto* w = ByWindowId(e.motion.windowID)) {
-          InjectMouseMove(w->second.rect.left + e.motion.x, w->second.rect.top + e.motion.y);
+          POINT p{w->second.rect.left + e.motion.x, w->second.rect.top + e.motion.y};
+          // While a button is held the window may be moving with the mouse
+          // (a caption drag): its events' window coordinates were taken where
+          // it was then, so the pointer's screen position is used instead.
+          if (e.motion.state) SDL_GetGlobalMouseState(&p.x, &p.y);
+          InjectMouseMove(p.x, p.y);
           pointerOverUs_ = true;
         }
         break;

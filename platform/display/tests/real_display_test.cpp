@@ -12,6 +12,7 @@
 
 #include "plat/display.h"
 #include "plat/signals.h"
+#include "plat/testdriver.h"
 #include "real_display_util.h"
 
 namespace {
@@ -115,29 +116,78 @@ TEST_F(RealDisplay, CaptionBarWithTheTitle) {
   EXPECT_TRUE(realdisplay::Eventually([&] { return x.FindWindow("Renamed", nullptr); }));
 }
 
-// A window region shapes the X window: the desktop shows through the
-// rounded corners.
+// A window region or a layered colour key shapes the X window: the desktop
+// shows through the rounded corners.
 TEST_F(RealDisplay, DesktopShowsThroughARoundedCorner) {
   x.SetDesktopColour(plat::kDesktopColour);
-  Shown w("Rounded", WS_POPUP, RECT{500, 400, 700, 520}, [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (m != WM_PAINT) return DefWindowProc(h, m, wp, lp);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT all{0, 0, 1000, 1000};
-    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
-    FillRect(dc, &all, green);
-    DeleteObject(green);
-    EndPaint(h, &ps);
-    return 0;
-  });
-  SetWindowRgn(w.hwnd(), CreateRoundRectRgn(0, 0, 201, 121, 40, 40), TRUE);
-  const RECT r = Mapped("Rounded");
+  constexpr COLORREF kKey = RGB(255, 0, 255);
+  struct Row {
+    const char* title;
+    DWORD exStyle;
+    std::function<void(HWND)> shape;
+  };
+  const std::vector<Row> rows = {
+      {"Region", 0, [](HWND h) { SetWindowRgn(h, CreateRoundRectRgn(0, 0, 201, 121, 40, 40), TRUE); }},
+      {"Colour key", WS_EX_LAYERED, [](HWND h) { SetLayeredWindowAttributes(h, kKey, 255, LWA_COLORKEY); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    // Green inside a rounded rectangle, the colour key outside it.
+    Shown w(row.title, WS_POPUP, RECT{500, 400, 700, 520}, [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+      if (m != WM_PAINT) return DefWindowProc(h, m, wp, lp);
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT all{0, 0, 1000, 1000};
+      HBRUSH key = CreateSolidBrush(kKey);
+      FillRect(dc, &all, key);
+      DeleteObject(key);
+      HRGN inside = CreateRoundRectRgn(0, 0, 201, 121, 40, 40);
+      HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+      FillRgn(dc, inside, green);
+      DeleteObject(green);
+      DeleteObject(inside);
+      EndPaint(h, &ps);
+      return 0;
+    });
+    if (row.exStyle) SetWindowLong(w.hwnd(), GWL_EXSTYLE, static_cast<LONG>(row.exStyle));
+    row.shape(w.hwnd());
+    InvalidateRect(w.hwnd(), nullptr, TRUE);
+    UpdateWindow(w.hwnd());
+    const RECT r = Mapped(row.title);
+    EXPECT_TRUE(realdisplay::Eventually([&] {
+      const plat::Image shown = x.Capture(r);
+      return realdisplay::At(shown, 1, 1) == realdisplay::Rgb(plat::kDesktopColour) &&
+             realdisplay::At(shown, 198, 118) == realdisplay::Rgb(plat::kDesktopColour) &&
+             realdisplay::At(shown, 100, 60) == 0x00A000u;
+    }));
+  }
+}
+
+// The caption bar moves the real window when dragged, and its close button
+// closes the window through WM_SYSCOMMAND and WM_CLOSE.
+TEST_F(RealDisplay, CaptionDragMovesAndCloseButtonCloses) {
+  std::vector<UINT> seen;
+  Shown w("Dragged", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, RECT{100, 300, 340, 420},
+          [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_SYSCOMMAND) seen.push_back(static_cast<UINT>(wp & 0xFFF0));
+            if (m == WM_CLOSE) seen.push_back(WM_CLOSE);
+            return DefWindowProc(h, m, wp, lp);
+          });
+  const RECT r = Mapped("Dragged");
+  const int captionY = r.top + 3 + GetSystemMetrics(SM_CYCAPTION) / 2;
+  x.MovePointer(r.left + 60, captionY);
+  x.Press(true);
+  x.MovePointer(r.left + 100, captionY + 20);
+  x.MovePointer(r.left + 140, captionY + 40);
+  x.Press(false);
+  RECT moved{};
   EXPECT_TRUE(realdisplay::Eventually([&] {
-    const plat::Image shown = x.Capture(r);
-    return realdisplay::At(shown, 1, 1) == realdisplay::Rgb(plat::kDesktopColour) &&
-           realdisplay::At(shown, 198, 118) == realdisplay::Rgb(plat::kDesktopColour) &&
-           realdisplay::At(shown, 100, 60) == 0x00A000u;
+    return x.FindWindow("Dragged", &moved) && moved.left == r.left + 80 && moved.top == r.top + 40;
   }));
+  EXPECT_EQ(plat::test::ScreenRect(w.hwnd()).left, r.left + 80);
+  x.Click(moved.right - 3 - 2 - (GetSystemMetrics(SM_CYCAPTION) - 4) / 2, moved.top + 3 + GetSystemMetrics(SM_CYCAPTION) / 2);
+  ASSERT_TRUE(realdisplay::Eventually([&] { return !IsWindow(w.hwnd()); }));
+  EXPECT_EQ(seen, (std::vector<UINT>{SC_CLOSE, WM_CLOSE}));
 }
 
 // SIGTERM closes the main window through WM_CLOSE, and its X window goes.

@@ -105,11 +105,15 @@ class XServer {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XSync(display_, False);
   }
+  // The left button goes down (true) or up where the pointer is.
+  void Press(bool down) {
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+    XSync(display_, False);
+  }
   void Click(int x, int y) {
     MovePointer(x, y);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
+    Press(true);
+    Press(false);
   }
   // Presses and releases the key of `keysym` (XK_...), with `modifiers`
   // (XK_Shift_L, XK_Control_L, ...) held around it.

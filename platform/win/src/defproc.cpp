@@ -70,18 +70,27 @@ void CaptionDrag(HWND hwnd, POINT start) {
   HWND parent = GetAncestor(hwnd, GA_PARENT);
   if (parent && parent != GetDesktopWindow()) MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&startRect), 2);
   SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  auto moveTo = [&](POINT at) {
+    SetWindowPos(hwnd, nullptr, startRect.left + at.x - start.x, startRect.top + at.y - start.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  bool cancelled = false;
   TrackWithCapture(hwnd, [&](const MSG& m) {
     if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) {
-      SetWindowPos(hwnd, nullptr, startRect.left + m.pt.x - start.x, startRect.top + m.pt.y - start.y, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      moveTo(m.pt);
       return TrackStep::Handled;
     }
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
       SetWindowPos(hwnd, nullptr, startRect.left, startRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      cancelled = true;
       return TrackStep::Stop;
     }
     return TrackStep::Dispatch;
   });
+  // The window ends where the button went up (moves just before it may
+  // have been folded into it).
+  POINT end;
+  if (!cancelled && GetCursorPos(&end)) moveTo(end);
   SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -145,6 +145,11 @@ bool TranslateInputEvent(ThreadQueue& q, InputEvent& ev, MSG* out) {
     return true;
   }
   HWND hwnd = ev.hwnd;
+  // A capture taken after the event was queued (a button press handled just
+  // before) still gets it: the window was chosen where the mouse was, the
+  // capture says who hears it now.
+  if (HWND capture = CaptureWindow(); capture && capture != hwnd)
+    if (auto cw = Find(capture); cw && cw->threadId == q.threadId) hwnd = capture;
   const LPARAM screenParam = MAKELPARAM(static_cast<WORD>(ev.pt.x), static_cast<WORD>(ev.pt.y));
   const bool captured = CaptureWindow() == hwnd;
   LRESULT hit = HTCLIENT;

@@ -31,7 +31,7 @@ AM_MEDIA_TYPE AnalogType(bool audio) {
   return type;
 }
 
-class Crossbar final : public Filter<IAMCrossbar> {
+class Crossbar final : public Filter<IAMCrossbar, ISpecifyPropertyPages> {
  public:
   Crossbar() : Filter(GUID_NULL) {
     for (const Connector& c : kInputs) AddPin(c.name, PINDIR_INPUT);
@@ -46,6 +46,7 @@ class Crossbar final : public Filter<IAMCrossbar> {
   }
   void Receive(Pin&, const std::uint8_t*, std::size_t) override {}
 
+  HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_CrossbarPropertyPage}, pages); }
   HRESULT get_PinCounts(LONG* outputs, LONG* inputs) override {
     if (!outputs || !inputs) return E_POINTER;
     *outputs = LONG(kOutputs.size()), *inputs = LONG(kInputs.size());
@@ -88,7 +89,7 @@ class Crossbar final : public Filter<IAMCrossbar> {
   std::array<LONG, 2> routes_ = {0, 3};  // the tuner, picture and sound
 };
 
-class TvTuner final : public Filter<IAMTVTuner> {
+class TvTuner final : public Filter<IAMTVTuner, ISpecifyPropertyPages> {
  public:
   static constexpr LONG kMinChannel = 1, kMaxChannel = 125;
   TvTuner() : Filter(GUID_NULL) {
@@ -102,6 +103,7 @@ class TvTuner final : public Filter<IAMTVTuner> {
   }
   void Receive(Pin&, const std::uint8_t*, std::size_t) override {}
 
+  HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_TVTunerPropertyPage}, pages); }
   HRESULT ChannelMinMax(LONG* minimum, LONG* maximum) override {
     if (!minimum || !maximum) return E_POINTER;
     *minimum = kMinChannel, *maximum = kMaxChannel;

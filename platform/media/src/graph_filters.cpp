@@ -45,10 +45,12 @@ AM_MEDIA_TYPE TypeOfMode(const CameraMode& mode, REFERENCE_TIME period) {
 
 // ------------------------------------------------------------------ camera
 
-class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDroppedFrames> {
+class CameraFilter final
+    : public Filter<IAMCameraControl, IKsPropertySet, IAMDroppedFrames, ISpecifyPropertyPages> {
  public:
   explicit CameraFilter(std::shared_ptr<CameraDevice> camera)
-      : Filter(GUID_NULL), camera_(std::move(camera)), configs_{StreamConfig(this), StreamConfig(this)} {
+      : Filter(GUID_NULL), camera_(std::move(camera)), configs_{StreamConfig(this), StreamConfig(this)},
+        dialogs_(this) {
     capture_ = AddPin(u"Capture", PINDIR_OUTPUT);
     if (camera_->description.previewPin) preview_ = AddPin(u"Preview", PINDIR_OUTPUT);
     if (camera_->description.crossbar) analogIn_ = AddPin(u"Analog Video In", PINDIR_INPUT);
@@ -82,8 +84,10 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
     return &pin == capture_ ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
   }
   void* PinInterface(Pin& pin, REFIID iid) override {
-    if (iid != IID_IAMStreamConfig) return nullptr;
-    return static_cast<IAMStreamConfig*>(&configs_[&pin == capture_ ? 0 : 1]);
+    if (&pin == analogIn_) return nullptr;
+    StreamConfig& config = configs_[&pin == capture_ ? 0 : 1];
+    if (iid == IID_IAMStreamConfig) return static_cast<IAMStreamConfig*>(&config);
+    return nullptr;
   }
 
   // IAMCameraControl
@@ -138,6 +142,9 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
     return S_OK;
   }
 
+  // ISpecifyPropertyPages
+  HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_CameraPropertyPage}, pages); }
+
   // IAMDroppedFrames
   HRESULT GetNumDropped(LONG* dropped) override {
     if (!dropped) return E_POINTER;
@@ -151,6 +158,12 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
   }
 
  protected:
+  // Only a camera with an older driver answers for its dialogs.
+  void* FindOther(REFIID iid) override {
+    if (iid == IID_IAMVfwCaptureDialogs && camera_->description.olderDriverDialogs)
+      return static_cast<IAMVfwCaptureDialogs*>(&dialogs_);
+    return nullptr;
+  }
   void OnRun() override {
     CameraMode mode;
     REFERENCE_TIME period;
@@ -169,19 +182,23 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
   void OnStop() override { stream_.reset(); }
 
  private:
-  // IAMStreamConfig of one pin (both pins share the camera's format).
-  class StreamConfig final : public IAMStreamConfig {
+  // IAMStreamConfig of one pin (both pins share the camera's format), with
+  // its stream format page.
+  class StreamConfig final : public IAMStreamConfig, public ISpecifyPropertyPages {
    public:
     explicit StreamConfig(CameraFilter* filter) : filter_(filter) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
       if (!object) return E_POINTER;
-      if (iid != IID_IUnknown && iid != IID_IAMStreamConfig) return *object = nullptr, E_NOINTERFACE;
-      *object = this;
+      *object = nullptr;
+      if (iid == IID_IUnknown || iid == IID_IAMStreamConfig) *object = static_cast<IAMStreamConfig*>(this);
+      if (iid == IID_ISpecifyPropertyPages) *object = static_cast<ISpecifyPropertyPages*>(this);
+      if (!*object) return E_NOINTERFACE;
       AddRef();
       return S_OK;
     }
     ULONG AddRef() override { return filter_->AddRef(); }
     ULONG Release() override { return filter_->Release(); }
+    HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_StreamFormatPropertyPage}, pages); }
     HRESULT SetFormat(AM_MEDIA_TYPE* type) override { return filter_->SetFormat(type); }
     HRESULT GetFormat(AM_MEDIA_TYPE** type) override {
       if (!type) return E_POINTER;
@@ -204,6 +221,36 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
       FreeMediaType(t);
       if (caps) std::memset(caps, 0, 128);
       return *type ? S_OK : E_OUTOFMEMORY;
+    }
+
+   private:
+    CameraFilter* filter_;
+  };
+
+  // The dialogs of an older driver: the format dialog is the capture pin's
+  // stream format page, source and display the camera page.
+  class VfwDialogs final : public IAMVfwCaptureDialogs {
+   public:
+    explicit VfwDialogs(CameraFilter* filter) : filter_(filter) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override { return filter_->QueryInterface(iid, object); }
+    ULONG AddRef() override { return filter_->AddRef(); }
+    ULONG Release() override { return filter_->Release(); }
+    HRESULT HasDialog(int dialog) override {
+      return dialog == VfwCaptureDialog_Format || dialog == VfwCaptureDialog_Source ||
+                     dialog == VfwCaptureDialog_Display
+                 ? S_OK
+                 : S_FALSE;
+    }
+    HRESULT ShowDialog(int dialog, HWND parent) override {
+      if (HasDialog(dialog) != S_OK) return E_INVALIDARG;
+      HRESULT applied = S_OK;
+      if (dialog != VfwCaptureDialog_Format)
+        return RunPropertyFrame(parent, 30, 30, dialog == VfwCaptureDialog_Source ? "Video Source" : "Video Display",
+                                static_cast<IBaseFilter*>(filter_), CLSID_CameraPropertyPage, &applied);
+      const HRESULT hr = RunPropertyFrame(parent, 30, 30, "Video Format",
+                                          static_cast<IAMStreamConfig*>(&filter_->configs_[0]),
+                                          CLSID_StreamFormatPropertyPage, &applied);
+      return applied == VFW_E_INVALIDMEDIATYPE ? VFW_E_CANNOT_CONNECT : FAILED(applied) ? applied : hr;
     }
 
    private:
@@ -245,6 +292,7 @@ class CameraFilter final : public Filter<IAMCameraControl, IKsPropertySet, IAMDr
 
   std::shared_ptr<CameraDevice> camera_;
   StreamConfig configs_[2];
+  VfwDialogs dialogs_;
   Pin* capture_ = nullptr;
   Pin* preview_ = nullptr;
   Pin* analogIn_ = nullptr;

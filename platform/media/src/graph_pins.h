@@ -35,6 +35,8 @@ PLAT_INTERFACE_ID(IPropertyBag, IID_IPropertyBag);
 PLAT_INTERFACE_ID(IFileSinkFilter, IID_IFileSinkFilter);
 PLAT_INTERFACE_ID(IAMCrossbar, IID_IAMCrossbar);
 PLAT_INTERFACE_ID(IAMTVTuner, IID_IAMTVTuner);
+PLAT_INTERFACE_ID(ISpecifyPropertyPages, IID_ISpecifyPropertyPages);
+PLAT_INTERFACE_ID(IAMVfwCaptureDialogs, IID_IAMVfwCaptureDialogs);
 PLAT_INTERFACE_ID(IConfigAviMux, IID_IConfigAviMux);
 
 namespace plat::media {
@@ -224,6 +226,13 @@ HRESULT Filter<Extra...>::EnumPins(IEnumPins** out) {
   for (auto& p : pins_) pins.push_back(p.get());
   return SnapshotEnumerator<IEnumPins, IPin>::Make(std::move(pins), out);
 }
+
+// The pages an object of this layer offers, as ISpecifyPropertyPages answers.
+HRESULT OfferPages(std::initializer_list<CLSID> pages, CAUUID* out);
+// Shows the property frame for one object and page; *applied is the result
+// of applying the choice made (S_OK when none). S_OK after OK, S_FALSE after Cancel.
+HRESULT RunPropertyFrame(HWND owner, UINT x, UINT y, const std::string& caption, IUnknown* object, const CLSID& page,
+                         HRESULT* applied);
 
 // Media type helpers.
 AM_MEDIA_TYPE VideoType(const GUID& subtype, int width, int height, REFERENCE_TIME period, DWORD imageBytes);

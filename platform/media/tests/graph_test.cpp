@@ -16,6 +16,7 @@
 #include "plat/dshow.h"
 #include "plat/media_test.h"
 #include "plat/registry.h"
+#include "plat/testdriver.h"
 #include "plat/text.h"
 
 PLAT_INTERFACE_ID(ISampleGrabberCB, IID_ISampleGrabberCB);
@@ -53,6 +54,18 @@ class Collector final : public plat::ComObject<ISampleGrabberCB> {
   std::mutex mutex;
   std::vector<Received> frames;
 };
+
+// The pages an object offers (0 when it answers no ISpecifyPropertyPages).
+std::vector<CLSID> PagesOf(IUnknown* object) {
+  ISpecifyPropertyPages* specify = nullptr;
+  if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)))) return {};
+  CAUUID pages{};
+  EXPECT_EQ(specify->GetPages(&pages), S_OK);
+  std::vector<CLSID> list(pages.pElems, pages.pElems + pages.cElems);
+  CoTaskMemFree(pages.pElems);
+  specify->Release();
+  return list;
+}
 
 class GraphTest : public testing::Test {
  protected:
@@ -418,6 +431,21 @@ TEST_F(GraphTest, ACaptureCardBringsItsCrossbarAndTunerAndRoutesInputs) {
   EXPECT_EQ(crossbar->Route(0, 3), E_INVALIDARG) << "sound never reaches the video decoder";
   crossbar->get_IsRoutedTo(0, &routed);
   EXPECT_EQ(routed, 2);
+  EXPECT_EQ(PagesOf(crossbar), std::vector<CLSID>{CLSID_CrossbarPropertyPage});
+  {
+    // The crossbar page routes the chosen picture input.
+    plat::test::ModalScript script;
+    script.Expect("Crossbar", [](HWND frame) {
+      plat::test::Click(plat::test::FindControlByText(frame, "1: Video Composite"));
+      plat::test::Click(plat::test::FindControlByText(frame, "OK"));
+    });
+    IUnknown* object = crossbar;
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, u"Crossbar", 1, &object, 1, &CLSID_CrossbarPropertyPage, 0, 0,
+                                     nullptr),
+              S_OK);
+  }
+  crossbar->get_IsRoutedTo(0, &routed);
+  EXPECT_EQ(routed, 1);
   crossbar->Release();
 
   IBaseFilter* tunerFilter = nullptr;
@@ -458,6 +486,84 @@ TEST_F(GraphTest, AnInterleavedCameraAnnouncesAnInterleavedCaptureStream) {
   config->Release();
   builder->Release();
   camera->Release();
+}
+
+TEST_F(GraphTest, OlderDriverDialogsAndPropertyPagesChooseFormatsAndRoutesByScript) {
+  const int webcam = AddSyntheticCamera({.name = "Webcam", .modes = {{320, 240, "RGB24"}, {640, 480, "RGB24"}}});
+  const int old = AddSyntheticCamera(
+      {.name = "Old", .modes = {{160, 120, "RGB24"}, {320, 240, "RGB24"}}, .olderDriverDialogs = true});
+  ICaptureGraphBuilder2* builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+  auto streamConfig = [&](IBaseFilter* camera) {
+    IAMStreamConfig* config = nullptr;
+    EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera, IID_IAMStreamConfig,
+                                     reinterpret_cast<void**>(&config)),
+              S_OK);
+    return config;
+  };
+  auto width = [](IAMStreamConfig* config) {
+    AM_MEDIA_TYPE* type = nullptr;
+    config->GetFormat(&type);
+    const LONG w = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth;
+    DeleteMediaType(type);
+    return w;
+  };
+
+  IBaseFilter* plain = Camera(webcam);
+  IAMVfwCaptureDialogs* dialogs = nullptr;
+  EXPECT_EQ(plain->QueryInterface(IID_IAMVfwCaptureDialogs, reinterpret_cast<void**>(&dialogs)), E_NOINTERFACE);
+  EXPECT_EQ(PagesOf(plain), std::vector<CLSID>{CLSID_CameraPropertyPage});
+  IAMStreamConfig* config = streamConfig(plain);
+  EXPECT_EQ(PagesOf(config), std::vector<CLSID>{CLSID_StreamFormatPropertyPage});
+  {
+    // The capture pin's page offers the sizes; choosing one and OK sets it.
+    plat::test::ModalScript script;
+    script.Expect("Capture Pin", [](HWND frame) {
+      HWND choice = plat::test::FindControlByText(frame, "640 x 480 RGB24");
+      ASSERT_NE(choice, nullptr);
+      plat::test::Click(choice);
+      plat::test::Click(plat::test::FindControlByText(frame, "OK"));
+    });
+    IUnknown* object = config;
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, u"Capture Pin", 1, &object, 1, &CLSID_StreamFormatPropertyPage, 0,
+                                     0, nullptr),
+              S_OK);
+  }
+  EXPECT_EQ(width(config), 640);
+  {
+    plat::test::ModalScript script;  // Cancel changes nothing
+    script.Expect("Properties", [](HWND frame) {
+      plat::test::Click(plat::test::FindControlByText(frame, "320 x 240 RGB24"));
+      plat::test::Click(plat::test::FindControlByText(frame, "Cancel"));
+    });
+    IUnknown* object = config;
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, 1, &object, 1, &CLSID_StreamFormatPropertyPage, 0, 0,
+                                     nullptr),
+              S_FALSE);
+  }
+  EXPECT_EQ(width(config), 640);
+  config->Release();
+  plain->Release();
+
+  IBaseFilter* older = Camera(old);
+  ASSERT_EQ(older->QueryInterface(IID_IAMVfwCaptureDialogs, reinterpret_cast<void**>(&dialogs)), S_OK);
+  for (int dialog : {VfwCaptureDialog_Format, VfwCaptureDialog_Source, VfwCaptureDialog_Display})
+    EXPECT_EQ(dialogs->HasDialog(dialog), S_OK) << dialog;
+  {
+    plat::test::ModalScript script;
+    script.Expect("Video Format", [](HWND frame) {
+      plat::test::Click(plat::test::FindControlByText(frame, "320 x 240 RGB24"));
+      plat::test::Click(plat::test::FindControlByText(frame, "OK"));
+    });
+    script.Expect("Video Source", [](HWND frame) { plat::test::Click(plat::test::FindControlByText(frame, "OK")); });
+    EXPECT_EQ(dialogs->ShowDialog(VfwCaptureDialog_Format, nullptr), S_OK);
+    EXPECT_EQ(dialogs->ShowDialog(VfwCaptureDialog_Source, nullptr), S_OK);
+  }
+  config = streamConfig(older);
+  EXPECT_EQ(width(config), 320);
+  config->Release();
+  dialogs->Release();
+  older->Release();
+  builder->Release();
 }
 
 TEST_F(GraphTest, HeadMovesTakeTimeAreRefusedWhileMovingAndClamp) {

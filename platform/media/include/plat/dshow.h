@@ -312,6 +312,37 @@ struct IAMTVTuner : IUnknown {
   virtual HRESULT get_Channel(LONG* channel, LONG* videoSubChannel, LONG* audioSubChannel) = 0;
 };
 
+// Property pages of an object and the modal frame that shows them. Pages of
+// this layer: the stream format (a pin's IAMStreamConfig: its sizes to choose
+// from), the camera (filter), the crossbar (its inputs to route) and the TV
+// tuner. The frame is a window of our own titled by `caption` (or
+// "Properties") with one choice per line and "OK"/"Cancel"; OK applies the
+// choice. It runs modally on the calling thread.
+struct CAUUID {
+  ULONG cElems;
+  GUID* pElems;  // CoTaskMemAlloc'ed
+};
+struct ISpecifyPropertyPages : IUnknown {
+  virtual HRESULT GetPages(CAUUID* pages) = 0;
+};
+inline constexpr CLSID CLSID_StreamFormatPropertyPage = {0x504C4D01, 0x5050, 0x4147, {0x45, 0x53, 0x46, 0x4F, 0x52, 0x4D, 0x41, 0x54}};
+inline constexpr CLSID CLSID_CameraPropertyPage = {0x504C4D02, 0x5050, 0x4147, {0x45, 0x53, 0x43, 0x41, 0x4D, 0x45, 0x52, 0x41}};
+inline constexpr CLSID CLSID_CrossbarPropertyPage = {0x504C4D03, 0x5050, 0x4147, {0x45, 0x53, 0x58, 0x42, 0x41, 0x52, 0x00, 0x00}};
+inline constexpr CLSID CLSID_TVTunerPropertyPage = {0x504C4D04, 0x5050, 0x4147, {0x45, 0x53, 0x54, 0x55, 0x4E, 0x45, 0x52, 0x00}};
+// S_OK after OK, S_FALSE after Cancel.
+HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPCOLESTR caption, ULONG objectCount, IUnknown** objects,
+                               ULONG pageCount, const CLSID* pages, LCID locale, DWORD reserved, LPVOID reserved2);
+
+// The dialogs of an older video driver (format: the capture pin's stream
+// format page; source and display: the camera page).
+enum VfwCaptureDialogs { VfwCaptureDialog_Source = 1, VfwCaptureDialog_Format = 2, VfwCaptureDialog_Display = 4 };
+struct IAMVfwCaptureDialogs : IUnknown {
+  virtual HRESULT HasDialog(int dialog) = 0;  // S_OK or S_FALSE
+  // The format dialog answers VFW_E_CANNOT_CONNECT when the chosen format no
+  // longer suits the filter connected downstream (the format is kept then).
+  virtual HRESULT ShowDialog(int dialog, HWND parent) = 0;
+};
+
 struct IAMDroppedFrames : IUnknown {
   virtual HRESULT GetNumDropped(LONG* dropped) = 0;
   virtual HRESULT GetNumNotDropped(LONG* delivered) = 0;
@@ -375,6 +406,8 @@ inline constexpr IID IID_IFileSinkFilter = {0xA2104830, 0x7C70, 0x11CF, {0x8B, 0
 inline constexpr IID IID_IConfigAviMux = {0x5ACD6AA0, 0xF482, 0x11CE, {0x8B, 0x67, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};
 inline constexpr IID IID_IAMCrossbar = {0xC6E13380, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
 inline constexpr IID IID_IAMTVTuner = {0x211A8766, 0x03AC, 0x11D1, {0x8D, 0x13, 0x00, 0xAA, 0x00, 0xBD, 0x83, 0x39}};
+inline constexpr IID IID_ISpecifyPropertyPages = {0xB196B28B, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IAMVfwCaptureDialogs = {0xD8D715A0, 0x6E5E, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
 inline constexpr IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IEnumMoniker = {0x00000102, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IPropertyBag = {0x55272A00, 0x42CB, 0x11CE, {0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51}};

@@ -12,6 +12,7 @@ void RegisterOptionsFamily(Model& model);  // 315
 void RegisterSqlFamily(Model& model);      // 620, 621
 void RegisterSignInFamily(Model& model);   // sign-in, identity and directory
 void RegisterRoomFamily(Model& model);     // groups, rooms, positions and room states
+void RegisterConferenceFamily(Model& model);  // room entry and leave (pushes 55, 56), user messages (61)
 
 // User ids compare ASCII letters without regard to case.
 bool SameUserId(const std::string& a, const std::string& b);

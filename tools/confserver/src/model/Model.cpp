@@ -28,6 +28,7 @@ Model::Model() : clock(LocalNow) {
   RegisterSqlFamily(*this);
   RegisterSignInFamily(*this);
   RegisterRoomFamily(*this);
+  RegisterConferenceFamily(*this);
   directory.AddDemoSet();
 }
 

@@ -1,8 +1,9 @@
 // Groups, rooms, seat positions and room states of the test server: the
 // group list (91) and its changes (550 to 552), room lists (92, 38), user
 // counts (113), room creation, change and deletion (36, 45, 37; pushes 65,
-// 66 and 67 to the other signed-in links with the room in field 0 and the
-// group in field 1), per-room guest records (500, 501), seat positions (26),
+// 66 and 67 to the other signed-in links with the room in field 0, the
+// group in field 1 and a number, the room's kind, in field 2: the client
+// reads the group only from a push of three fields), per-room guest records (500, 501), seat positions (26),
 // stored room states (127, 114), the room frame rate (71) and the room lists
 // of entry (571, 742, 851).
 #include <cstdlib>
@@ -42,7 +43,8 @@ std::string RoomRecordOf(Model& model, const RoomEntry& room) {
 
 void PushRoomChange(Model& model, int client, std::uint16_t command, const RoomEntry& room) {
   for (int other : model.SignedInLinks(client))
-    model.Push(other, command, BuildFieldList({std::to_string(room.number), std::to_string(room.group)}));
+    model.Push(other, command,
+               BuildFieldList({std::to_string(room.number), std::to_string(room.group), std::to_string(room.kind)}));
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// Room entry and leave and user messages of the test server: the room entry
+// (50, room number in field 0) and the room leave (51) store the link's room
+// and push 55 or 56 (user id, room number) to the other signed-in links; a
+// user message (60) is pushed as 61 (the message part of the body: code,
+// three zeros, length, text) to each signed-in link of the listed targets.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Families.h"
+#include "FieldList.h"
+#include "confserver/Model.h"
+
+namespace confserver {
+
+namespace {
+
+constexpr std::uint16_t kStatusFailed = 3;
+constexpr std::size_t kTargetListBytes = 2000;
+constexpr std::size_t kMessageHeaderBytes = 2008;  // list length, target ids, message length
+
+Reply Status(std::uint16_t status) { return Reply{status, {}}; }
+
+// Stores the room of the link and tells the others.
+std::optional<Reply> MoveTo(Model& model, const Request& request, int room, std::uint16_t push) {
+  Connection& connection = model.ConnectionOf(request.client);
+  if (connection.userId.empty()) return Status(kStatusFailed);
+  const int pushedRoom = room ? room : connection.room;
+  connection.room = room;
+  for (int other : model.SignedInLinks(request.client))
+    model.Push(other, push, BuildFieldList({connection.userId, std::to_string(pushedRoom)}));
+  return Status(kServerStatusSuccess);
+}
+
+std::uint32_t ReadU32(const std::string& body, std::size_t offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, body.data() + offset, sizeof(value));
+  return value;
+}
+
+std::optional<Reply> RelayUserMessage(Model& model, const Request& request) {
+  const std::string& body = request.body;
+  if (model.ConnectionOf(request.client).userId.empty() || body.size() < kMessageHeaderBytes)
+    return Status(kStatusFailed);
+  const std::uint32_t listLength = ReadU32(body, 0);
+  const std::uint32_t messageLength = ReadU32(body, 4 + kTargetListBytes);
+  if (listLength > kTargetListBytes || messageLength > body.size() - kMessageHeaderBytes) return Status(kStatusFailed);
+  const std::string message = body.substr(kMessageHeaderBytes, messageLength);
+  for (const std::string& target : SplitFieldList(std::string_view(body.data() + 4, listLength)))
+    for (int link : model.LinksOf(target, 0)) model.Push(link, 61, message);
+  return Status(kServerStatusSuccess);
+}
+
+}  // namespace
+
+void RegisterConferenceFamily(Model& model) {
+  model.Register(50, [](Model& m, const Request& r) {
+    const std::vector<std::string> f = SplitFieldList(r.body);
+    const int room = f.empty() ? 0 : std::atoi(f[0].c_str());
+    if (room <= 0) return std::optional<Reply>(Status(kStatusFailed));
+    return MoveTo(m, r, room, 55);
+  });
+  model.Register(51, [](Model& m, const Request& r) { return MoveTo(m, r, 0, 56); });
+  model.Register(60, [](Model& m, const Request& r) { return RelayUserMessage(m, r); });
+}
+
+}  // namespace confserver

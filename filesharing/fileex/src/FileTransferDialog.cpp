@@ -68,10 +68,7 @@ FileTransferDialog::FileTransferDialog(int command, std::string server, std::str
       progress_(progress) {}
 
 FileTransferDialog::~FileTransferDialog() {
-  if (sink_) {
-    sink_->Unadvise();
-    sink_->Release();
-  }
+  if (sink_) sink_->Unadvise();
 }
 
 // The events of the component (FileClientSink's routing): every one is
@@ -108,8 +105,8 @@ BOOL FileTransferDialog::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  sink_ = new plat::EventSink(kFileClientEvents, [this](DISPID id, DISPPARAMS* params) { Route(id, params); });
-  sink_->AddRef();
+  sink_ = plat::ComPtr<plat::EventSink>(
+      new plat::EventSink(kFileClientEvents, [this](DISPID id, DISPPARAMS* params) { Route(id, params); }));
   sink_->Advise(component_.m_lpDispatch);
   SetTimer(kOpenTimer, kOpenTimerMs, nullptr);
   return TRUE;
@@ -136,11 +133,8 @@ void FileTransferDialog::OnDestroy() {
     if (component_.m_lpDispatch) component_.InvokeHelper(kCloseSession, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
   } catch (const plat::ComError&) {
   }
-  if (sink_) {
-    sink_->Unadvise();
-    sink_->Release();
-    sink_ = nullptr;
-  }
+  if (sink_) sink_->Unadvise();
+  sink_.Reset();
   component_.ReleaseDispatch();
   CDialog::OnDestroy();
 }

@@ -49,7 +49,7 @@ class FileTransferDialog : public CDialog {
   void LogFailure(const char* error);
 
   COleDispatchDriver component_;
-  plat::EventSink* sink_ = nullptr;  // FileClientSink: routes the events to Route
+  plat::ComPtr<plat::EventSink> sink_;  // FileClientSink: routes the events to Route
   int command_;
   std::string server_;
   std::string item_;

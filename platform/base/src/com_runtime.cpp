@@ -139,16 +139,23 @@ HRESULT GetServerClassObject(REFCLSID clsid, REFIID iid, void** object) {
   const std::string library = ReadDefaultValue(ClassKey(clsid) + "\\InprocServer32");
   if (library.empty()) return REGDB_E_CLASSNOTREG;
   ClassTable& table = Table();
-  std::lock_guard<std::mutex> hold(table.lock);
-  auto found = table.servers.find(library);
-  if (found == table.servers.end()) {
-    HMODULE module = LoadLibrary(library.c_str());
-    if (!module) return CO_E_DLLNOTFOUND;
-    LoadedServer server{module, reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(module, "DllCanUnloadNow"))};
-    found = table.servers.emplace(library, server).first;
+  HMODULE module = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto found = table.servers.find(library);
+    if (found != table.servers.end()) module = found->second.module;
   }
-  auto getClassObject =
-      reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(found->second.module, "DllGetClassObject"));
+  if (!module) {
+    // Loaded outside the lock: a library registers its classes as it loads.
+    HMODULE loaded = LoadLibrary(library.c_str());
+    if (!loaded) return CO_E_DLLNOTFOUND;
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto [entry, added] = table.servers.emplace(
+        library, LoadedServer{loaded, reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(loaded, "DllCanUnloadNow"))});
+    if (!added) FreeLibrary(loaded);  // another thread loaded it meanwhile (the count drops back)
+    module = entry->second.module;
+  }
+  auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
   if (!getClassObject) return CO_E_ERRORINDLL;
   return getClassObject(clsid, iid, object);
 }

@@ -277,8 +277,12 @@ TEST_F(ComCore, ServerLibraryIsCreatedByProgIdAndCalledByDispatchId) {
     EXPECT_EQ(LiveCounters(), 1);
   }
   EXPECT_EQ(LiveCounters(), 0);
+  // What the library registered in the process as it loaded is there while it is loaded.
+  CLSID loaded{};
+  EXPECT_EQ(plat::ClsidFromProgId("PalometTest.Loaded", &loaded), S_OK);
   CoFreeUnusedLibraries();  // the server reports it may go; creating again loads it again
   EXPECT_TRUE(CreateCounter());
+  EXPECT_EQ(plat::ClsidFromProgId("PalometTest.Loaded", &loaded), S_OK);
 }
 
 TEST_F(ComCore, CreationFailuresNameTheirCause) {

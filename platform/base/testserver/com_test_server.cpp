@@ -93,6 +93,11 @@ class Counter final : public plat::DispatchObject<IDispatch, IConnectionPointCon
   BSTR name_ = nullptr;
 };
 
+// A class the library also offers in the process as soon as it is loaded (as
+// platform libraries do): loading it from CoCreateInstance must not deadlock.
+constexpr CLSID kLoadedClass = {0x4F0C1A12, 0x6B2E, 0x4C55, {0x9A, 0x10, 0x31, 0x6E, 0x52, 0x7D, 0x40, 0x01}};
+const plat::ComClassRegistration g_registration({kLoadedClass, "PalometTest.Loaded", plat::CreateComObject<Counter>});
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,

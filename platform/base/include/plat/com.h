@@ -478,6 +478,22 @@ struct ComClass {
 DWORD RegisterComClass(ComClass cls);
 void RevokeComClass(DWORD cookie);
 
+// A library's registration for as long as the library is loaded: a static
+// object of it revokes the class when the library is unloaded, so nothing
+// points into code that is gone.
+class ComClassRegistration {
+ public:
+  explicit ComClassRegistration(ComClass cls) : cookie_(RegisterComClass(std::move(cls))) {}
+  ~ComClassRegistration() {
+    if (cookie_) RevokeComClass(cookie_);
+  }
+  ComClassRegistration(const ComClassRegistration&) = delete;
+  ComClassRegistration& operator=(const ComClassRegistration&) = delete;
+
+ private:
+  DWORD cookie_;
+};
+
 // UTF-8 conveniences.
 HRESULT ClsidFromProgId(std::string_view progId, CLSID* clsid);
 HRESULT CreateInstanceByProgId(std::string_view progId, REFIID iid, void** object);

@@ -608,7 +608,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
 HRESULT CreateFileClient(REFIID iid, void** object) { return plat::CreateComObject<FileClient>(iid, object); }
 
 // Offered in every process that loads the library.
-[[maybe_unused]] const DWORD g_registration = plat::RegisterComClass({kFileClientClass, kProgId, CreateFileClient});
+const plat::ComClassRegistration g_registration({kFileClientClass, kProgId, CreateFileClient});
 
 std::string LibraryPath() {
   Dl_info info{};

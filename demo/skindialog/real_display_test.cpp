@@ -58,4 +58,29 @@ TEST(SkinDialogRealDisplay, ButtonsShowAtStartAndAfterAClickAsHeadless) {
   EXPECT_FALSE(x.FindWindow(kTitle, nullptr));
 }
 
+// Without a display and without --screenshot the demo says once how to stop
+// it, and SIGTERM closes it through its normal close path.
+TEST(SkinDialogHeadless, RunWithoutScreenshotSaysHowToStop) {
+  const std::string log = testing::TempDir() + "/skindialog_stderr_" + std::to_string(getpid()) + ".txt";
+  const pid_t demo = realdisplay::Start({SKINDIALOG_PATH}, {"PLMT_DISPLAY=headless"}, log);
+  ASSERT_GT(demo, 0);
+  auto said = [&] {
+    std::string text;
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  const std::string notice = "Stop it with Ctrl+C or kill " + std::to_string(demo);
+  EXPECT_TRUE(realdisplay::Eventually([&] { return said().find(notice) != std::string::npos; })) << said();
+  kill(demo, SIGTERM);
+  EXPECT_EQ(realdisplay::Wait(demo), 0);
+  const std::string text = said();
+  EXPECT_EQ(text.find("headless display ("), text.rfind("headless display ("));  // once
+  std::remove(log.c_str());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // (keys, pointer, clicks), and reads back what the X server shows.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,8 +39,10 @@ inline bool UnderXvfb() {
 inline bool HaveXvfb() { return access("/usr/bin/xvfb-run", X_OK) == 0; }
 
 // Starts a program (no shell) with the environment plus `extra`
-// ("NAME=value"); returns its pid, or -1.
-inline pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
+// ("NAME=value"), its standard error into `stderrFile` when one is named;
+// returns its pid, or -1.
+inline pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
+                   const std::string& stderrFile = {}) {
   std::vector<std::string> env = extra;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -52,9 +55,14 @@ inline pid_t Start(const std::vector<std::string>& args, const std::vector<std::
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
 }
 
 // Waits for a started program; its exit status, or -1 when a signal ended it.

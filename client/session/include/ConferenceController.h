@@ -161,6 +161,9 @@ class ConferenceController : public CWnd {
   // (The talk queue's own rules answer; false until it is built.)
   virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
   virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
+  // User message 65 with one number to the peer; true when it was sent.
+  // (The user-message rules answer; false until they are built.)
+  virtual bool SendUserMessage65(const char* /*peerId*/, int /*number*/) { return false; }
 
   // ----- Steps the pushed-message dispatcher calls (the window thread only;
   // nothing happens until the room's handling overrides them)

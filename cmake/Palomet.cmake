@@ -4,6 +4,12 @@
 
 function(plmt_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The class framework declares its virtual members through macros (no
+    # `override`) and its controls hide the base class's Create overloads on
+    # purpose, as the API they mirror does; g++ -Wall warns of neither.
+    target_compile_options(${target} PRIVATE -Wno-inconsistent-missing-override -Wno-overloaded-virtual)
+  endif()
   if(PLMT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -72,7 +72,7 @@ class CProcessHandle {
 
  private:
   DWORD processId_ = 0;
-  DWORD reserved_ = 0;
+  [[maybe_unused]] DWORD reserved_ = 0;
 };
 
 namespace process_detail {

@@ -667,6 +667,10 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int
   if (!StretchInto(*dst, d, s, sb, COLORONCOLOR, &st)) return FALSE;
   // Pixels outside the source stay transparent.
   std::uint32_t keyPx = PixelFromColour(key & 0xFFFFFF);
+  // A one-bit source draws in the destination's colours (taken here: the
+  // span callback cannot capture a structured binding in every compiler).
+  const std::uint32_t monoSet = PixelFromColour(dst->s.bkColour);
+  const std::uint32_t monoClear = PixelFromColour(dst->s.textColour);
   Surface out = dst->Target();
   Clip clip(*dst);
   const Temp& t = st.img;
@@ -683,7 +687,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int
         if (!rowIn || sx < s.bounds.left || sx >= s.bounds.right) continue;
         std::uint32_t p = in[xx - ox];
         if ((p & 0xFFFFFF) == keyPx) continue;
-        if (s.s.mono && !out.mono) p = (p & 0xFFFFFF) ? PixelFromColour(dst->s.bkColour) : PixelFromColour(dst->s.textColour);
+        if (s.s.mono && !out.mono) p = (p & 0xFFFFFF) ? monoSet : monoClear;
         o[xx] = out.mono ? MonoPixel(p) : p;
       }
     });

@@ -15,7 +15,8 @@
 namespace plat::win {
 namespace {
 
-constexpr char kBoxClass[] = "#32770";
+// Used only when boxes are not built through the dialog manager.
+[[maybe_unused]] constexpr char kBoxClass[] = "#32770";
 constexpr char kTextClass[] = "MessageBoxText";
 constexpr char kButtonClass[] = "MessageBoxButton";
 constexpr int kTextId = 0xFFFF;

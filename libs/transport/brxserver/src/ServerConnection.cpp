@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "ServerPacketStream.h"
 #include "plat/clock.h"
 #include "plat/win.h"
 
@@ -270,18 +271,15 @@ bool CServerConnection::ReadExact(char* dst, int size) {
 }
 
 void CServerConnection::ReaderThread() {
-  ServerPacket packet;
-  char* const raw = reinterpret_cast<char*>(&packet);
+  ServerPacketStream stream;
+  std::vector<char> chunk(kServerPacketSize);
   for (;;) {
-    std::memset(&packet.header, 0, sizeof packet.header);
-    if (!ReadExact(raw, kServerPacketHeaderSize)) break;
-    const int length = packet.header.length;
-    if (length > kServerPacketMaxBody) {
+    const int wanted = stream.Wanted();
+    if (!ReadExact(chunk.data(), wanted)) break;
+    if (!stream.Feed(chunk.data(), wanted, [this](const ServerPacket& packet) { Dispatch(packet); })) {
       OnSocketError(EMSGSIZE);  // cannot be framed: the rest of the stream is meaningless
       break;
     }
-    if (length > 0 && !ReadExact(packet.body, length)) break;
-    Dispatch(packet);
   }
 }
 

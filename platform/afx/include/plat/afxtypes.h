@@ -10,8 +10,12 @@ class CSize : public SIZE {
   CSize() : SIZE{0, 0} {}
   CSize(int x, int y) : SIZE{x, y} {}
   CSize(SIZE s) : SIZE(s) {}  // NOLINT
+  // Each comparison also exists for the class itself, so that C++20 finds one
+  // best match instead of a member and its reversed twin.
   bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
   bool operator!=(const SIZE& o) const { return !(*this == o); }
+  bool operator==(const CSize& o) const { return *this == static_cast<const SIZE&>(o); }
+  bool operator!=(const CSize& o) const { return !(*this == o); }
 };
 
 class CPoint : public POINT {
@@ -31,6 +35,8 @@ class CPoint : public POINT {
   }
   bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
   bool operator!=(const POINT& o) const { return !(*this == o); }
+  bool operator==(const CPoint& o) const { return *this == static_cast<const POINT&>(o); }
+  bool operator!=(const CPoint& o) const { return !(*this == o); }
   CPoint operator+(const POINT& o) const { return CPoint(x + o.x, y + o.y); }
   CPoint operator-(const POINT& o) const { return CPoint(x - o.x, y - o.y); }
   CPoint& operator+=(const POINT& o) {
@@ -92,4 +98,6 @@ class CRect : public RECT {
   operator LPCRECT() const { return this; }  // NOLINT
   bool operator==(const RECT& r) const { return EqualRect(&r); }
   bool operator!=(const RECT& r) const { return !EqualRect(&r); }
+  bool operator==(const CRect& r) const { return EqualRect(&r); }
+  bool operator!=(const CRect& r) const { return !EqualRect(&r); }
 };

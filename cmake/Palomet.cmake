@@ -15,6 +15,17 @@ function(plmt_warnings target)
   endif()
 endfunction()
 
+# The sanitizer presets hand their tests one environment setting (the
+# suppression file of their sanitizer), so every ctest run uses it.
+set(PLMT_TEST_ENVIRONMENT "" CACHE STRING "NAME=value given to every test")
+# (ENVIRONMENT holds the tests' own setting; a second one goes through
+# ENVIRONMENT_MODIFICATION, as test properties take one value each.)
+set(PLMT_TEST_PROPERTIES "")
+if(PLMT_TEST_ENVIRONMENT)
+  string(REGEX REPLACE "^([^=]+)=" "\\1=set:" modification "${PLMT_TEST_ENVIRONMENT}")
+  set(PLMT_TEST_PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
+endif()
+
 # plmt_library(<target> <SHARED|STATIC|OBJECT> [OUTPUT_NAME name] [DEPS ...] [PRIVATE_DEPS ...] [SOURCES ...])
 function(plmt_library target kind)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
@@ -72,7 +83,8 @@ function(plmt_tests name)
     set(serial TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_RUNTIME_DIR=${runtime} RUN_SERIAL ${serial})
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_RUNTIME_DIR=${runtime} RUN_SERIAL ${serial}
+                       ${PLMT_TEST_PROPERTIES})
 endfunction()
 
 # plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>]) builds a test
@@ -93,5 +105,6 @@ function(plmt_test_program name)
   endif()
   plmt_warnings(${name})
   plmt_test_runtime_folder(${name} runtime)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT XDG_RUNTIME_DIR=${runtime})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT XDG_RUNTIME_DIR=${runtime}
+    ${PLMT_TEST_PROPERTIES})
 endfunction()

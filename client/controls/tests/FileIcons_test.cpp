@@ -376,7 +376,7 @@ class GuardedBytes {
     base_ = static_cast<std::uint8_t*>(mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base_ + span_ - page, page, PROT_NONE);
     data_ = base_ + span_ - page - bytes.size();
-    std::memcpy(data_, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());  // an empty blob may have no data pointer
   }
   ~GuardedBytes() { munmap(base_, span_); }
   const std::uint8_t* data() const { return data_; }

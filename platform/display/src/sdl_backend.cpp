@@ -113,6 +113,9 @@ class SdlBackend : public Backend {
     // A click that brings a window the keyboard focus is a click too; the
     // window layer decides about activation (WM_MOUSEACTIVATE).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Windows are drawn in software: their framebuffer goes to the screen as it
+    // is, without loading a GL driver to show it through a texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started->set_value(false);
       return;

@@ -61,7 +61,9 @@ TEST(ConfServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
   // Not one mapping per link: an ended thread that is never joined keeps its
   // stack mapped. The allocator may add arenas (a bounded number per core).
   EXPECT_LE(end.mappings, start.mappings + 300);
-  EXPECT_LE(end.residentKb, start.residentKb + 16 * 1024);
+  if (kResidentMemoryIsMeasured) {
+    EXPECT_LE(end.residentKb, start.residentKb + 16 * 1024);
+  }
   EXPECT_LE(server.Requests().size(), confserver::kRequestLogMaxCount);
 }
 

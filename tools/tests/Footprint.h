@@ -11,6 +11,22 @@
 #include <string>
 #include <thread>
 
+// Under AddressSanitizer freed blocks wait in a quarantine (up to 256 MB)
+// before they are reused, so resident memory tells nothing about what a link
+// keeps; there the leak checker answers that question instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLMT_FOOTPRINT_QUARANTINE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLMT_FOOTPRINT_QUARANTINE 1
+#endif
+#endif
+#ifdef PLMT_FOOTPRINT_QUARANTINE
+inline constexpr bool kResidentMemoryIsMeasured = false;
+#else
+inline constexpr bool kResidentMemoryIsMeasured = true;
+#endif
+
 struct Footprint {
   int threads = 0;
   int mappings = 0;

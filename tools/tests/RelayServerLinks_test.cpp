@@ -102,12 +102,15 @@ TEST_F(RelayServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
   // the system within a few seconds (the library frees it late).
   ASSERT_TRUE(WaitUntil([&] {
     const Footprint now = Footprint::Now();
-    return now.threads <= start.threads + 1 && now.residentKb <= start.residentKb + 32 * 1024;
+    return now.threads <= start.threads + 1 &&
+           (!kResidentMemoryIsMeasured || now.residentKb <= start.residentKb + 32 * 1024);
   }, std::chrono::seconds(30)));
   const Footprint end = Footprint::Now();
   // Not one mapping per link: an ended thread that is never joined keeps its stack mapped.
   EXPECT_LE(end.mappings, start.mappings + 200);
-  EXPECT_LE(end.residentKb, start.residentKb + 32 * 1024);
+  if (kResidentMemoryIsMeasured) {
+    EXPECT_LE(end.residentKb, start.residentKb + 32 * 1024);
+  }
 }
 
 TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr long kConnectionTimeoutSeconds = 3;
-constexpr size_t kErrorBytes = 1023;  // and the terminating zero
+[[maybe_unused]] constexpr size_t kErrorBytes = 1023;  // and the terminating zero
 
 // The system's text for a code; else the texts of dispatch errors and of
 // unknown codes.

@@ -185,12 +185,12 @@ void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE resultType
   VariantClear(&value);
 }
 
-void COleDispatchDriver::SetProperty(DISPID id, VARTYPE type, ...) {
+void COleDispatchDriver::SetProperty(DISPID id, unsigned int type, ...) {
   const BYTE types[2] = {static_cast<BYTE>(type), 0};
   va_list arguments;
   va_start(arguments, type);
   try {
-    InvokeHelperV(id, type == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types,
+    InvokeHelperV(id, static_cast<VARTYPE>(type) == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types,
                   arguments);
   } catch (...) {
     va_end(arguments);

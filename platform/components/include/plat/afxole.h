@@ -65,7 +65,9 @@ class COleDispatchDriver {
   void InvokeHelper(DISPID id, WORD flags, VARTYPE resultType, void* result, const BYTE* parameterTypes, ...);
   void InvokeHelperV(DISPID id, WORD flags, VARTYPE resultType, void* result, const BYTE* parameterTypes,
                      va_list arguments);
-  void SetProperty(DISPID id, VARTYPE type, ...);
+  // `type` is a VARTYPE passed as unsigned int: the last named parameter of a
+  // variadic function must not be a type that is promoted (va_start).
+  void SetProperty(DISPID id, unsigned int type, ...);
   void GetProperty(DISPID id, VARTYPE type, void* result) const;
 
   LPDISPATCH m_lpDispatch = nullptr;

@@ -38,6 +38,10 @@ struct RelayServer::Connection {
 
 namespace {
 
+// Links the library holds for the accept loop: a burst of logins (or a slow
+// accept thread) must not see connections refused while links wait their turn.
+constexpr int kListenBacklog = 1024;
+
 // The library's bind error loses the system's reason; a plain UDP socket bound
 // to the same address finds it again (the library binds one the same way).
 std::string BindFailureReason(const sockaddr_in& address) {
@@ -82,7 +86,7 @@ int RelayServer::Start(int port, const std::string& address) {
   const int mss = 1472;
   UDT::setsockopt(listen_, 0, UDT_MSS, &mss, sizeof mss);
   if (UDT::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == UDT::ERROR ||
-      UDT::listen(listen_, 64) == UDT::ERROR) {
+      UDT::listen(listen_, kListenBacklog) == UDT::ERROR) {
     startError_ = BindFailureReason(sa);
     UDT::close(listen_);
     listen_ = UDT::INVALID_SOCK;

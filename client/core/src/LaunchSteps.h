@@ -79,7 +79,15 @@ enum class StepKind {
   kCoded,                   // `coded`
 };
 
-struct LaunchBranch;
+struct LaunchStep;
+
+// A branch is defined first and its steps carry no initializer: a default
+// member initializer of a vector of a type not yet complete does not compile
+// everywhere (clang).
+struct LaunchBranch {
+  std::vector<int> values{};
+  std::vector<LaunchStep> steps;
+};
 
 struct LaunchStep {
   StepKind kind;
@@ -97,11 +105,6 @@ struct LaunchStep {
   // Steps for a number that no branch holds; without them the line is refused as missing `word`.
   std::optional<std::vector<LaunchStep>> otherwise{};
   CodedStep coded = nullptr;
-};
-
-struct LaunchBranch {
-  std::vector<int> values{};
-  std::vector<LaunchStep> steps{};
 };
 
 // The edition switches a layout sets before it reads the line; unset ones stay.

@@ -161,9 +161,19 @@ class FileEx : public ::testing::Test {
   DWORD operationThread_ = 0;
 };
 
+// Runs first, before any test sets the port.
+TEST(FileExPort, SessionsUse7085UntilThePortIsSet) {
+  static bool ranBefore = false;  // a repeated run in one process finds the port set
+  if (ranBefore) GTEST_SKIP() << "the port was set by an earlier run in this process";
+  ranBefore = true;
+  EXPECT_EQ(PLMTFileEx_Start(), 1);
+  EXPECT_EQ(fileex::FileServerPort().load(), 7085);
+  EXPECT_EQ(PLMTFileEx_SetPort(7201), 7201);
+  EXPECT_EQ(fileex::FileServerPort().load(), 7201);
+}
+
 // Runs first in a process that has not loaded the component yet.
 TEST_F(FileEx, AComponentThatIsNotRegisteredFailsWithItsLine) {
-  EXPECT_EQ(fileex::FileServerPort().load(), server_->Port());
   CLSID loaded;
   if (SUCCEEDED(plat::ClsidFromProgId("bsFileClientSDK.FileClient", &loaded)))
     GTEST_SKIP() << "an earlier test of this process loaded the component";

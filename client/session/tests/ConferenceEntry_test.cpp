@@ -268,6 +268,8 @@ TEST_F(ConferenceEntryTest, Site66AsksTheEntryRoleAndSendsIt) {
     bool askedGuestOnly = true;
     SetEntryModeDialogRunner([&](HWND, bool guestOnly) {
       askedGuestOnly = guestOnly;
+      // While the dialog is open the entry holds the lock: the push road waits.
+      EXPECT_TRUE(controller_.IsEntryInProgress());
       return c.choice;
     });
     EXPECT_EQ(controller_.EnterRoom(1, 101), c.result);
@@ -278,6 +280,8 @@ TEST_F(ConferenceEntryTest, Site66AsksTheEntryRoleAndSendsIt) {
       EXPECT_EQ(SplitFieldList(sent[0].body)[0], c.role);
     }
     EXPECT_EQ(controller_.HasRoomWindow(), c.result == 1);
+    EXPECT_FALSE(controller_.IsEntryInProgress());
+    EXPECT_TRUE(LockIsFree());
     controller_.CloseRoomWindow();
   }
 }

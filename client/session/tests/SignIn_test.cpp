@@ -297,3 +297,34 @@ TEST_F(SignInTest, DoubleLoginWithAndWithoutTakeOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignInTest, FinishSignInReportsTheAliasAndSetsTheFilePort) {
+  AddUser("anna", "pw");
+  MessageBoxScript boxes;
+  ASSERT_EQ(Login(&window_, "anna", "pw", "", nullptr, 0, 0), 1);
+  server_.ClearRequests();
+  g_recorded.fileServerPort = 0;
+  TheSettings().alias = "Annie";
+  EXPECT_EQ(FinishSignIn(&window_), 1);
+  EXPECT_EQ(FirstFields(server_, 22), std::vector<std::string>{"Annie"});
+  EXPECT_EQ(g_recorded.fileServerPort, TheServerOptions().GetFileServerPort());
+  EXPECT_EQ(SendOwnAlias(&window_), 1);
+  EXPECT_EQ(server_.RequestsFor(22).size(), 2u);
+}
+
+TEST_F(SignInTest, ThePlainLinkConnectsWithoutOptionsOrRelay) {
+  CServerLink lookup;
+  ASSERT_EQ(lookup.Connect("127.0.0.1", server_.Port()), 1);
+  EXPECT_TRUE(lookup.IsConnected());
+  ASSERT_TRUE(server_.WaitForClients(1, 5000));
+  EXPECT_TRUE(server_.RequestsFor(315).empty());
+  lookup.DisconnectLink();
+  EXPECT_FALSE(lookup.IsConnected());
+  EXPECT_TRUE(plat::test::PumpUntil([&] { return server_.Clients().empty(); }));
+  lookup.DisconnectLink();  // a second time does nothing
+  EXPECT_FALSE(lookup.IsConnected());
+}
+
+}  // namespace

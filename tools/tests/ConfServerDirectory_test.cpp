@@ -87,16 +87,16 @@ TEST_F(ConfServerModel, RoomChangesArePushedWithTheirGroup) {
                                                           "", "0"}));
   ASSERT_EQ(created->status, kServerStatusSuccess);
   const std::string room = SplitFieldList(created->body).at(0);
-  EXPECT_EQ(ben_.WaitForPush(65)->body, BuildFieldList({room, "1"}));
+  EXPECT_EQ(ben_.WaitForPush(65)->body, BuildFieldList({room, "1", "0"}));
   ASSERT_EQ(anna_.Request(45, BuildFieldList({"1", room, "Talk 2", "0", "", "8", "0", "0", "0", ""}))->status,
             kServerStatusSuccess);
-  EXPECT_EQ(ben_.WaitForPush(66)->body, BuildFieldList({room, "1"}));
+  EXPECT_EQ(ben_.WaitForPush(66)->body, BuildFieldList({room, "1", "0"}));
   const auto listed = SplitFieldList(ben_.Request(38, BuildFieldList({room}))->body);
   ASSERT_GE(listed.size(), 8u);
   EXPECT_EQ(listed[4], "Talk 2");
   EXPECT_EQ(listed[7], "8");
   ASSERT_EQ(anna_.Request(37, BuildFieldList({"1", room}))->status, kServerStatusSuccess);
-  EXPECT_EQ(ben_.WaitForPush(67)->body, BuildFieldList({room, "1"}));
+  EXPECT_EQ(ben_.WaitForPush(67)->body, BuildFieldList({room, "1", "0"}));
   EXPECT_EQ(ben_.Request(38, BuildFieldList({room}))->status, 3);
 }
 

@@ -1,6 +1,9 @@
 #include "Log.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
+#include <mutex>
 #include <cstdio>
 #include <string>
 
@@ -33,8 +36,71 @@ std::string PrepareLogFolder() {
   return folder;
 }
 
+namespace {
+
+// The day file stays open between lines: opening, and making the folder
+// ready, happen only for a new name or when the file on disk is no longer the
+// one held open (deleted, replaced). Lines are flushed as they are written.
+class DayFile {
+ public:
+  // `prepare` runs before the file is opened anew (it may make the folder).
+  void Append(const std::string& name, const std::string& line, void (*prepare)(const std::string& name)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!StillOpen(name)) {
+      Close();
+      if (prepare) prepare(name);
+      resolved_ = plat::ResolvePath(name);
+      file_ = plat::OpenPrivateFileToAppend(resolved_);
+      if (!file_) return;
+      struct stat held {};
+      fstat(fileno(file_), &held);
+      name_ = name;
+      device_ = held.st_dev;
+      inode_ = held.st_ino;
+    }
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+  }
+
+ private:
+  bool StillOpen(const std::string& name) const {
+    if (!file_ || name != name_) return false;
+    struct stat onDisk {};
+    return stat(resolved_.c_str(), &onDisk) == 0 && onDisk.st_dev == device_ && onDisk.st_ino == inode_;
+  }
+  void Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    name_.clear();
+  }
+
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  std::string resolved_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+DayFile& TheDayFile() {
+  static DayFile file;
+  return file;
+}
+
+// The folder of a day file's name, made ready.
+void PrepareFolderOf(const std::string& name) { RemovePlainFileAndCreateFolder(name.substr(0, name.rfind('\\'))); }
+
+void AppendLogLine(const char* folder, const char* text, const SYSTEMTIME& time, bool prepareFolder) {
+  const std::string name = LogFileName(folder, time);
+  // A cut name would write into some other file; such an entry is dropped.
+  if (name.size() > kMaxFileNameChars) return;
+  TheDayFile().Append(name, FormatLogLine(text, time), prepareFolder ? &PrepareFolderOf : nullptr);
+}
+
+}  // namespace
+
 void WriteLog(const char* format, ...) {
-  const std::string folder = PrepareLogFolder();
+  const std::string folder = GetLogFolder();
 
   std::string entry = "[" + TheSettings().GetProgramTitle() + "] ";
   char text[kMaxEntryBytes];
@@ -45,7 +111,9 @@ void WriteLog(const char* format, ...) {
   entry += text;
   // Room for the terminating zero of the entry buffer; never split a character.
   entry = plat::Utf8Cut(entry, kMaxEntryBytes - 1);
-  WriteLogLine(folder.c_str(), entry.c_str());
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  AppendLogLine(folder.c_str(), entry.c_str(), now, true);
 }
 
 std::string LogFileName(const char* folder, const SYSTEMTIME& time) {
@@ -62,14 +130,7 @@ std::string FormatLogLine(const char* text, const SYSTEMTIME& time) {
 }
 
 void WriteLogLineAt(const char* folder, const char* text, const SYSTEMTIME& time) {
-  const std::string name = LogFileName(folder, time);
-  // A cut name would write into some other file; such an entry is dropped.
-  if (name.size() > kMaxFileNameChars) return;
-  std::FILE* file = plat::OpenPrivateFileToAppend(plat::ResolvePath(name));
-  if (!file) return;
-  const std::string line = FormatLogLine(text, time);
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+  AppendLogLine(folder, text, time, false);
 }
 
 void WriteLogLine(const char* folder, const char* text) {

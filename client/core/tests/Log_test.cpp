@@ -92,6 +92,20 @@ TEST_F(LogTest, PlainFileNamedLogIsReplacedByTheFolder) {
   EXPECT_NE(OnlyLogFile().find("[Palomet Test] after\n"), std::string::npos);
 }
 
+TEST_F(LogTest, TheDayFileKeptOpenFollowsAFileRemovedOrReplaced) {
+  // The file stays open between lines; a line written after the file was
+  // removed, or after the folder became a plain file, still reaches the disk.
+  WriteLog("first");
+  fs::remove_all(LogFolder());
+  WriteLog("second");
+  EXPECT_NE(OnlyLogFile().find("[Palomet Test] second\n"), std::string::npos);
+  EXPECT_EQ(OnlyLogFile().find("first"), std::string::npos);
+  fs::remove_all(LogFolder());
+  WriteAll(LogFolder(), "stray file");
+  WriteLog("third");
+  EXPECT_NE(OnlyLogFile().find("[Palomet Test] third\n"), std::string::npos);
+}
+
 TEST_F(LogTest, EntryIsCutAt4096BytesAndUnwritableFolderLosesItSilently) {
   WriteLog("%s", std::string(5000, 'x').c_str());
   const std::string text = OnlyLogFile();

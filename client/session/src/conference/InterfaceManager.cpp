@@ -139,11 +139,14 @@ void InterfaceManager::ProbeDevices() {
 int InterfaceManager::ServerPacketCallback(const ServerPacket* packet, int size) {
   // A null packet, or one shorter than its header, is not queued.
   if (!packet || size < kServerPacketHeaderSize) return 1;
+  {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    InterfaceManager* self = g_interfaceManager;
+    if (self && self->m_queue.Push(packet, size)) SetEvent(self->m_packetEvent);
+  }
+  // Logged once the pump is woken, so that the line does not delay the packet.
   WriteLog("CALLBACK ServerPacketCallBack => Pkt Command : %d, Pkt Size : %d, Data Size : %d", packet->header.command,
            packet->header.length, size);
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  InterfaceManager* self = g_interfaceManager;
-  if (self && self->m_queue.Push(packet, size)) SetEvent(self->m_packetEvent);
   return 1;
 }
 
@@ -174,10 +177,11 @@ LRESULT InterfaceManager::OnPacketReady() {
     if (g_holdDepth == 0) SetTimer(kRetryTimerId, kRetryPeriodMs);
     return 0;
   }
+  // A whole ServerPacket buffer: the popped bytes, zeros after them.
   char* packet = m_packetBuffer.get();
-  std::memset(packet, 0, kServerPacketSlotBytes);
   int length = 0;
   if (!m_queue.Pop(packet, &length)) return 0;
+  std::memset(packet + length, 0, kServerPacketSlotBytes - static_cast<std::size_t>(length));
   const auto* header = reinterpret_cast<const ServerPacketHeader*>(packet);
   WriteLog("OnPacketReceived => Pkt Command : %d, Pkt Size : %d, Data Size : %d", header->command, header->length,
            length);

@@ -1,7 +1,11 @@
 // Dialog templates of the nine options pages: every control's id, kind, text
 // and hidden state as the pages expect them; the placement is this file's own.
+#include <cstdint>
+
 #include "ConfigPages.h"
+#include "PLMTMAINConfig.h"
 #include "config_page_ids.h"
+#include "plat/gdi.h"
 #include "plat/controls.h"
 #include "plat/resource.h"
 
@@ -48,7 +52,38 @@ void Page(UINT id, const char* caption, std::vector<Item> items, const char* fon
   plat::RegisterDialog(std::move(d));
 }
 
+// The navigation icons of the sheet: one 32-pixel disc per entry, in nine
+// colours, on magenta (the transparent colour).
+const std::vector<BYTE>& NavigationIcons() {
+  static const std::vector<BYTE> bytes = [] {
+    constexpr int kSize = 32;
+    constexpr std::uint32_t kColours[] = {0xFF3A6EA5u, 0xFFC0504Du, 0xFF4F9A4Fu, 0xFF8064A2u, 0xFFE08A1Eu,
+                                          0xFF2E8B99u, 0xFF7F7F7Fu, 0xFFB8860Bu, 0xFFD03070u};
+    plat::Image strip;
+    strip.width = kSize * 9;
+    strip.height = kSize;
+    strip.pixels.assign(std::size_t(strip.width) * kSize, 0xFFFF00FFu);
+    for (int icon = 0; icon < 9; ++icon)
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+          const int dx = x - 15, dy = y - 15, distance = dx * dx + dy * dy;
+          if (distance <= 13 * 13)
+            strip.pixels[std::size_t(y) * strip.width + icon * kSize + x] = distance <= 4 * 4 ? 0xFFFFFFFFu : kColours[icon];
+        }
+    std::vector<std::uint8_t> bmp;
+    plat::EncodeBmp(strip, &bmp);
+    return std::vector<BYTE>(bmp.begin(), bmp.end());
+  }();
+  return bytes;
+}
+
 void RegisterTemplates() {
+  plat::BinaryResource icons;
+  icons.kind = plat::ResourceKind::Bitmap;
+  icons.id = IDB_CONFIG_NAVIGATION;
+  icons.bytes = NavigationIcons().data();
+  icons.size = NavigationIcons().size();
+  plat::RegisterBinary(icons);
   using namespace config_ids;
   Page(IDD_CONFIG_PAGE1, "Personal info",
        {Heading(7, "Personal info"), Label(14, 22, 220, "Insert nickname."),

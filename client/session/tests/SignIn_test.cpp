@@ -328,3 +328,63 @@ TEST_F(SignInTest, ThePlainLinkConnectsWithoutOptionsOrRelay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignInTest, CompanySignInFormsByTheEditionsFlags) {
+  model_.With([](confserver::Model& m) {
+    m.directory.users.push_back({"anna", "pw", "Anna", "", 3});
+    return 0;
+  });
+  SetOption('C', 27, "1");  // the company code is refreshed at sign-in
+  struct Case {
+    const char* name;
+    int companyLogin;
+    int companyNumber;
+    std::uint16_t loginCommand;
+    const char* refusal;  // null: signed in
+  };
+  const Case cases[] = {
+      {"company login", 0, 3, 140, nullptr},
+      {"company login, another company", 0, 4, 140,
+       "Company code is not registered. Please contact system administrator."},
+      {"extended login", 1, 0, 231, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.ClearRequests();
+    GlobalSettings& s = TheSettings();
+    s.Site.CompanyEdition = 1;
+    s.CompanyLogin = c.companyLogin;
+    s.CompanyCode = "ACME";
+    s.GroupNo = 0;
+    MessageBoxScript boxes;
+    if (c.refusal) boxes.Expect(c.refusal, IDOK, kTitle);
+    EXPECT_EQ(Login(&window_, "anna", "pw", "extra", "Student", 0, c.companyNumber), c.refusal ? 0 : 1);
+    EXPECT_EQ(server_.RequestsFor(c.loginCommand).size(), 1u);
+    EXPECT_EQ(server_.RequestsFor(722).size(), 1u);
+    EXPECT_EQ(FirstFields(server_, 124), std::vector<std::string>{"anna"}) << "the user type of the role text";
+    if (c.refusal) {
+      EXPECT_FALSE(TheServerLink().IsConnected());
+      continue;
+    }
+    EXPECT_EQ(s.GroupNo, 3) << "the company's number";
+    if (c.loginCommand == 140) {
+      EXPECT_EQ(s.CompanyCode, "C3") << "the company information replaces the code";
+    }
+    EXPECT_EQ(s.alias, "Anna");
+    TheServerLink().Disconnect();
+  }
+}
+
+TEST_F(SignInTest, AfterATimeOutLeaveTheSignInIsKeptWithoutConnecting) {
+  TheSettings().Site.LoginMode = 2;
+  TheServerOptions().Top[1] = 6668;
+  TheSettings().TimeoutRelogin = 1;
+  MessageBoxScript boxes;
+  EXPECT_EQ(Login(&window_, "anna", "pw", "", nullptr, 0, 0), 1);
+  EXPECT_FALSE(TheServerLink().IsConnected());
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "cameras.h"
 #include "graph_pins.h"
+#include "plat/mmsystem.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 
@@ -19,7 +20,8 @@ constexpr char kX264Name[] = "X264";
 struct Device {
   std::string name;
   bool nameReadable = true;
-  int cameraIndex = -1;  // video input devices
+  int cameraIndex = -1;   // video input devices
+  int waveInDevice = -1;  // audio input devices
 };
 
 class PropertyBag final : public plat::ComObject<IPropertyBag> {
@@ -46,8 +48,9 @@ class DeviceMoniker final : public plat::ComObject<IMoniker> {
   HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (device_.cameraIndex < 0) return E_NOINTERFACE;  // compressors bind to no filter here
-    return CreateCameraFilter(device_.cameraIndex, iid, object);
+    if (device_.cameraIndex >= 0) return CreateCameraFilter(device_.cameraIndex, iid, object);
+    if (device_.waveInDevice >= 0) return CreateAudioCaptureFilter(device_.waveInDevice, iid, object);
+    return E_NOINTERFACE;  // compressors bind to no filter here
   }
   HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
@@ -84,6 +87,12 @@ class DeviceEnumerator final : public plat::ComObject<ICreateDevEnum> {
       const auto cameras = Cameras();
       for (std::size_t i = 0; i < cameras.size(); ++i)
         devices.push_back({cameras[i]->description.name, cameras[i]->description.nameReadable, int(i)});
+    } else if (category == CLSID_AudioInputDeviceCategory) {
+      const UINT count = waveInGetNumDevs();
+      for (UINT i = 0; i < count; ++i) {
+        WAVEINCAPS caps{};
+        if (waveInGetDevCaps(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR) devices.push_back({caps.szPname, true, -1, int(i)});
+      }
     } else if (category == CLSID_VideoCompressorCategory) {
       EnterVideoCompressor();
       devices.push_back({kX264Name, true, -1});

@@ -146,16 +146,8 @@ class CameraFilter final
   HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_CameraPropertyPage}, pages); }
 
   // IAMDroppedFrames
-  HRESULT GetNumDropped(LONG* dropped) override {
-    if (!dropped) return E_POINTER;
-    *dropped = 0;  // frames are made on time, never dropped
-    return S_OK;
-  }
-  HRESULT GetNumNotDropped(LONG* delivered) override {
-    if (!delivered) return E_POINTER;
-    *delivered = LONG(delivered_.load());
-    return S_OK;
-  }
+  HRESULT GetNumDropped(LONG* dropped) override { return DeliveryCount::Dropped(dropped); }
+  HRESULT GetNumNotDropped(LONG* delivered) override { return delivered_.NotDropped(delivered); }
 
  protected:
   // Only a camera with an older driver answers for its dialogs.
@@ -174,7 +166,7 @@ class CameraFilter final
     }
     stream_ = std::make_unique<CameraStream>(camera_, mode, period, GetClock().NowMs(),
                                              [this](const std::uint8_t* data, std::size_t bytes, std::uint32_t) {
-                                               ++delivered_;
+                                               ++delivered_.delivered;
                                                capture_->Deliver(data, bytes);
                                                if (preview_) preview_->Deliver(data, bytes);
                                              });
@@ -184,21 +176,10 @@ class CameraFilter final
  private:
   // IAMStreamConfig of one pin (both pins share the camera's format), with
   // its stream format page.
-  class StreamConfig final : public IAMStreamConfig, public ISpecifyPropertyPages {
+  class StreamConfig final : public EmbeddedStreamConfig {
    public:
-    explicit StreamConfig(CameraFilter* filter) : filter_(filter) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-      if (!object) return E_POINTER;
-      *object = nullptr;
-      if (iid == IID_IUnknown || iid == IID_IAMStreamConfig) *object = static_cast<IAMStreamConfig*>(this);
-      if (iid == IID_ISpecifyPropertyPages) *object = static_cast<ISpecifyPropertyPages*>(this);
-      if (!*object) return E_NOINTERFACE;
-      AddRef();
-      return S_OK;
-    }
-    ULONG AddRef() override { return filter_->AddRef(); }
-    ULONG Release() override { return filter_->Release(); }
-    HRESULT GetPages(CAUUID* pages) override { return OfferPages({CLSID_StreamFormatPropertyPage}, pages); }
+    explicit StreamConfig(CameraFilter* filter)
+        : EmbeddedStreamConfig(static_cast<IBaseFilter*>(filter), CLSID_StreamFormatPropertyPage), filter_(filter) {}
     HRESULT SetFormat(AM_MEDIA_TYPE* type) override { return filter_->SetFormat(type); }
     HRESULT GetFormat(AM_MEDIA_TYPE** type) override {
       if (!type) return E_POINTER;
@@ -299,7 +280,7 @@ class CameraFilter final
   std::mutex mutex_;
   AM_MEDIA_TYPE format_{};
   std::unique_ptr<CameraStream> stream_;
-  std::atomic<std::uint32_t> delivered_{0};
+  DeliveryCount delivered_;
 };
 
 // ------------------------------------------------------------------ converter

@@ -234,6 +234,45 @@ HRESULT OfferPages(std::initializer_list<CLSID> pages, CAUUID* out);
 HRESULT RunPropertyFrame(HWND owner, UINT x, UINT y, const std::string& caption, IUnknown* object, const CLSID& page,
                          HRESULT* applied);
 
+// What a source filter answers as IAMDroppedFrames: it makes its frames or
+// blocks on time and drops none, and counts what it handed on.
+struct DeliveryCount {
+  std::atomic<std::uint32_t> delivered{0};
+  static HRESULT Dropped(LONG* dropped) {
+    if (!dropped) return E_POINTER;
+    *dropped = 0;
+    return S_OK;
+  }
+  HRESULT NotDropped(LONG* count) const {
+    if (!count) return E_POINTER;
+    *count = LONG(delivered.load());
+    return S_OK;
+  }
+};
+
+// A pin's stream configuration with its property page, part of a filter
+// whose reference count it shares. Subclasses give the four IAMStreamConfig calls.
+class EmbeddedStreamConfig : public IAMStreamConfig, public ISpecifyPropertyPages {
+ public:
+  EmbeddedStreamConfig(IUnknown* owner, const CLSID& page) : owner_(owner), page_(page) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IAMStreamConfig) *object = static_cast<IAMStreamConfig*>(this);
+    if (iid == IID_ISpecifyPropertyPages) *object = static_cast<ISpecifyPropertyPages*>(this);
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return owner_->AddRef(); }
+  ULONG Release() override { return owner_->Release(); }
+  HRESULT GetPages(CAUUID* pages) override { return OfferPages({page_}, pages); }
+
+ private:
+  IUnknown* owner_;
+  CLSID page_;
+};
+
 // Media type helpers.
 AM_MEDIA_TYPE VideoType(const GUID& subtype, int width, int height, REFERENCE_TIME period, DWORD imageBytes);
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& type);  // null unless FORMAT_VideoInfo with a whole header
@@ -241,6 +280,7 @@ bool SameMajorAndSub(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b);
 
 // The filters of this layer, made for the graph and the device enumerator.
 HRESULT CreateCameraFilter(int cameraIndex, REFIID iid, void** object);
+HRESULT CreateAudioCaptureFilter(int waveInDevice, REFIID iid, void** object);
 HRESULT CreateColourConverter(REFIID iid, void** object);
 HRESULT CreateSampleGrabber(REFIID iid, void** object);
 HRESULT CreateVideoRenderer(REFIID iid, void** object);

@@ -4,7 +4,9 @@
 // preview pin, and the pan/tilt/zoom head.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -74,6 +76,7 @@ class GraphTest : public testing::Test {
     std::filesystem::create_directories(config_);
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     RemoveSyntheticCameras();
+    UseAudioDriverForTests("dummy");
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     plat::SetClock(&clock_);
   }
@@ -81,6 +84,7 @@ class GraphTest : public testing::Test {
     plat::SetClock(nullptr);
     CoUninitialize();
     RemoveSyntheticCameras();
+    RemoveSyntheticAudioDevices();
     std::filesystem::remove_all(config_);
   }
 
@@ -197,7 +201,10 @@ TEST_F(GraphTest, DevicesAreListedByNameAndTheCompressorIsEnteredInTheRegistry) 
   AddSyntheticCamera({.name = "Lost", .nameReadable = false, .modes = {{320, 240, "RGB24"}}});
   AddSyntheticCamera({.name = "Room camera", .modes = {{640, 480, "YUY2"}}});
   EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory), (std::vector<std::string>{"Desk camera", "?", "Room camera"}));
-  EXPECT_TRUE(Names(CLSID_AudioInputDeviceCategory).empty());
+  const int mic = AddSyntheticAudioInput("Desk microphone", [](double) { return 0.0; });
+  const auto audio = Names(CLSID_AudioInputDeviceCategory);
+  ASSERT_EQ(audio.size(), std::size_t(mic) + 1) << "the wave input devices, in their order";
+  EXPECT_EQ(audio.back(), "Desk microphone");
   EXPECT_EQ(Names(CLSID_VideoCompressorCategory), std::vector<std::string>{"X264"});
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
@@ -564,6 +571,60 @@ TEST_F(GraphTest, OlderDriverDialogsAndPropertyPagesChooseFormatsAndRoutesByScri
   dialogs->Release();
   older->Release();
   builder->Release();
+}
+
+TEST_F(GraphTest, AnAudioCaptureFilterRecordsItsWaveDeviceInBlocks) {
+  // Sample n of the input is n: the blocks show their order.
+  const int mic = AddSyntheticAudioInput("Mic", [](double t) { return double(std::lround(t * 16000)) / 32767.0; });
+  ICreateDevEnum* devices = Create<ICreateDevEnum>(CLSID_SystemDeviceEnum, IID_ICreateDevEnum);
+  IEnumMoniker* monikers = nullptr;
+  ASSERT_EQ(devices->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &monikers, 0), S_OK);
+  IMoniker* m = nullptr;
+  monikers->Skip(ULONG(mic));
+  ASSERT_EQ(monikers->Next(1, &m, nullptr), S_OK);
+  auto g = std::make_unique<Graph>();
+  g->collector->AddRef();
+  ASSERT_EQ(m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&g->camera)), S_OK);
+  m->Release();
+  monikers->Release();
+  devices->Release();
+  g->graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+  g->builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+  ASSERT_EQ(g->builder->SetFiltergraph(g->graph), S_OK);
+  ASSERT_EQ(g->graph->AddFilter(g->camera, u"ACapture"), S_OK);
+  IAMStreamConfig* config = nullptr;
+  ASSERT_EQ(g->builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, g->camera, IID_IAMStreamConfig,
+                                      reinterpret_cast<void**>(&config)),
+            S_OK);
+  EXPECT_EQ(PagesOf(config), std::vector<CLSID>{CLSID_AudioInputPropertyPage});
+  config->Release();
+  g->grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+  g->grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&g->grabber));
+  AM_MEDIA_TYPE wanted{};
+  wanted.majortype = MEDIATYPE_Audio;
+  ASSERT_EQ(g->grabber->SetMediaType(&wanted), S_OK);
+  ASSERT_EQ(g->graph->AddFilter(g->grabberFilter, u"AGrabber"), S_OK);
+  ASSERT_EQ(g->builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, g->camera, nullptr, g->grabberFilter),
+            S_OK);
+  ASSERT_EQ(g->grabber->SetCallback(g->collector, 1), S_OK);
+  g->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&g->control));
+  ASSERT_EQ(g->control->Run(), S_OK);
+  for (int t = 0; t < 300; t += 10) {
+    clock_.Advance(10);
+    EXPECT_TRUE(Eventually([&] { return g->collector->Count() >= std::size_t((t + 10) / 100); }));
+  }
+  ASSERT_EQ(g->control->Stop(), S_OK);
+  ASSERT_GE(g->collector->Count(), 3u);
+  std::int16_t expected = 0;
+  for (std::size_t b = 0; b < 3; ++b) {
+    const Received& block = g->collector->frames[b];
+    ASSERT_EQ(block.bytes, 3200) << "100 ms of 16 kHz mono 16-bit samples";
+    for (std::size_t i = 0; i < 1600; ++i) {
+      std::int16_t s;
+      std::memcpy(&s, &block.pixels[i * 2], 2);
+      ASSERT_EQ(s, expected++);
+    }
+  }
 }
 
 TEST_F(GraphTest, HeadMovesTakeTimeAreRefusedWhileMovingAndClamp) {

@@ -27,6 +27,8 @@ TEST(ConfServerData, DataFileLinesAreReadOrRefusedWithTheirReason) {
       {"group|0|None|public", false},
       {"room|701|7|Seminar room|anna|twelve|2|secret|0", false},
       {"room|701|7|Seminar room", false},
+      {"limit|2", true},
+      {"limit|-1", false},
       {"door|1", false},
   };
   for (const Row& row : rows) {
@@ -80,6 +82,22 @@ TEST_F(ConfServerModel, SignInsAndClosedLinksAreToldToTheOthers) {
   EXPECT_EQ(SplitFieldList(anna_.Request(34, BuildFieldList({"BEN"}))->body), std::vector<std::string>{"Benny"});
   ben_.Close();
   EXPECT_EQ(anna_.WaitForPush(31)->body, BuildFieldList({"ben"}));
+}
+
+TEST_F(ConfServerModel, CompanySignInsCheckTheCompanyAndTheLimit) {
+  confserver::TestClient third;
+  ASSERT_TRUE(third.Connect(server_.Port()));
+  model_.With([](confserver::Model& m) {
+    m.directory.users.push_back({"cleo", "pw", "Cleo", "", 5});
+    return 0;
+  });
+  EXPECT_EQ(third.Request(140, BuildFieldList({"cleo", "pw", "6"}))->status, 90);
+  const auto signedIn = third.Request(140, BuildFieldList({"cleo", "pw", "5"}));
+  EXPECT_EQ(signedIn->status, kServerStatusSuccess);
+  EXPECT_EQ(SplitFieldList(signedIn->body), std::vector<std::string>{"5"});
+  model_.With([](confserver::Model& m) { return m.directory.maxSignedIn = 2; });
+  EXPECT_EQ(third.Request(140, BuildFieldList({"cleo", "pw", "5"}))->status, 91) << "anna and ben are signed in elsewhere";
+  third.Close();
 }
 
 TEST_F(ConfServerModel, RoomChangesArePushedWithTheirGroup) {

@@ -6,6 +6,7 @@
 //   user|ID|PASSWORD|ALIAS|ROLE|COMPANY
 //   group|NUMBER|NAME|KIND
 //   room|NUMBER|GROUP|NAME|OWNER|CAPACITY|LOCK KIND|PASSWORD|KIND
+//   limit|COUNT   (at most COUNT users signed in through the company forms)
 #pragma once
 
 #include <map>
@@ -49,6 +50,9 @@ struct Directory {
   std::vector<RoomEntry> rooms;
   // An unknown id signing in is created with the password it gave.
   bool openSignIn = false;
+  // The company sign-ins (140, 231) refuse with status 91 once this many
+  // links are signed in; 0: no limit.
+  int maxSignedIn = 0;
   // Room states stored with request 114, by room number (the wire form
   // without its room-number field).
   std::map<int, std::string> roomStates;

@@ -89,7 +89,14 @@ bool Directory::LoadLine(std::string_view line, std::string& error) {
     rooms.push_back(std::move(room));
     return true;
   }
-  error = "expected user|..., group|... or room|... with all its fields";
+  if (f[0] == "limit" && f.size() == 2) {
+    if (!ReadNumber(f[1], maxSignedIn) || maxSignedIn < 0) {
+      error = "a limit needs a count";
+      return false;
+    }
+    return true;
+  }
+  error = "expected user|..., group|..., room|... or limit|... with all its fields";
   return false;
 }
 

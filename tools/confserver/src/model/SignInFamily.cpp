@@ -7,7 +7,8 @@
 // A sign-in names a user of the directory; with open sign-in an unknown id is
 // created with the password it gave. Under the hashed-password option the
 // client sends the password's MD5 text, compared with the digest of the
-// stored one. After a sign-in the other signed-in links get push 30; when
+// stored one. The company forms refuse a company other than the user's (90)
+// and sign-ins beyond the data's limit (91). After a sign-in the other signed-in links get push 30; when
 // the take-over option is on, links already signed in as that user get 85.
 #include <openssl/evp.h>
 
@@ -28,6 +29,7 @@ constexpr std::uint16_t kStatusFailed = 3;
 constexpr std::uint16_t kStatusUnknownId = 13;
 constexpr std::uint16_t kStatusWrongPassword = 14;
 constexpr std::uint16_t kStatusWrongCompany = 90;
+constexpr std::uint16_t kStatusUserLimit = 91;
 
 std::string Md5Text(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -114,6 +116,8 @@ std::optional<Reply> CompanySignIn(Model& model, const Request& request, size_t 
   UserEntry* user = nullptr;
   const std::uint16_t status = CheckUser(model, f[0], f[1], user);
   if (status != kServerStatusSuccess) return Status(status);
+  const int limit = model.directory.maxSignedIn;
+  if (limit > 0 && static_cast<int>(model.SignedInLinks(request.client).size()) >= limit) return Status(kStatusUserLimit);
   if (companyField >= 0) {
     const std::string& company = f[static_cast<size_t>(companyField)];
     if (user->company != 0 && company != std::to_string(user->company)) return Status(kStatusWrongCompany);

@@ -47,20 +47,21 @@ class Ring {
   }
 
  protected:
-  // Under the lock: the free entry the next push fills (the ring grows by one
-  // when every entry is used); the write cursor moves past it.
+  // Under the lock: the free entry the next push fills; the write cursor moves
+  // past it. The used entries are one run from the read cursor to the last
+  // written entry, so the entry under the write cursor is free unless every
+  // entry is used; then a new entry is linked in after the last written one
+  // (the place a walk around the ring would find), keeping the order.
   E& TakeFree() {
-    E* start = write_;
-    while (write_->used) {
-      if (write_->next == start) {
-        auto grown = std::make_unique<E>();
-        grown->next = start;
-        write_->next = grown.get();
-        entries_.push_back(std::move(grown));
-      }
-      write_ = write_->next;
+    if (write_->used) {
+      auto grown = std::make_unique<E>();
+      grown->next = write_;
+      lastWritten_->next = grown.get();
+      write_ = grown.get();
+      entries_.push_back(std::move(grown));
     }
     E& entry = *write_;
+    lastWritten_ = write_;
     write_ = write_->next;
     return entry;
   }
@@ -75,7 +76,7 @@ class Ring {
     entries_.clear();
     entries_.push_back(std::make_unique<E>());
     entries_.front()->next = entries_.front().get();
-    write_ = read_ = entries_.front().get();
+    write_ = read_ = lastWritten_ = entries_.front().get();
   }
 
   mutable std::mutex mutex_;
@@ -84,6 +85,7 @@ class Ring {
   std::vector<std::unique_ptr<E>> entries_;
   E* write_ = nullptr;
   E* read_ = nullptr;
+  E* lastWritten_ = nullptr;
 };
 
 struct PacketSlot {

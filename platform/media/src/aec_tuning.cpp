@@ -162,6 +162,10 @@ class Tuning : public AecTuningWizard, private WaveDuplex::Hooks {
       if (!sample_.empty() || micMode_ != 0 || assessing_) return;
     }
     duplex_.Close();
+    // A block captured before the stop may have metered the level since;
+    // with the devices closed no other block comes.
+    std::lock_guard lock(mutex_);
+    level_ = 0;
   }
 
   bool IsInitialised() {

@@ -46,20 +46,28 @@ class TuningTest : public testing::Test {
     return 0;
   }
   void Devices(const std::string& inName, const std::string& outName, AudioSignal mic) {
-    mic_ = AddSyntheticAudioInput(inName, std::move(mic));
+    micSamples_ = 0;
+    mic_ = AddSyntheticAudioInput(inName, [this, mic = std::move(mic)](double t) {
+      ++micSamples_;
+      return mic(t);
+    });
     speaker_ = AddSyntheticAudioOutput(outName);
     ASSERT_EQ(tuning_.SetSoundDevices(mic_, speaker_), 0);
   }
   // Advances the clock in 10 ms steps and collects what the speaker played.
+  // After each step both devices keep up: the speaker has played all but the
+  // block in hand, and the microphone has been read up to now, so each block
+  // before the last one read has been through the wizard.
   std::vector<std::int16_t> Run(int ms) {
     std::vector<std::int16_t> played;
+    const std::size_t micStart = micSamples_;
     for (int t = 10; t <= ms; t += 10) {
       clock_.Advance(10);
       EXPECT_TRUE(Eventually([&] {
         for (const PlayedAudio& block : TakeSyntheticAudioOutput(speaker_))
           played.insert(played.end(), block.samples.begin(), block.samples.end());
-        return played.size() + 160 >= std::size_t(t) * 16;
-      }));
+        return played.size() + 160 >= std::size_t(t) * 16 && micSamples_ - micStart >= std::size_t(t) * 16;
+      })) << "at " << t << " ms";
     }
     return played;
   }
@@ -73,6 +81,7 @@ class TuningTest : public testing::Test {
   AecTuningWizard& tuning_ = GetAecTuningWizard();
   std::filesystem::path dir_;
   std::atomic<int> status_{-2};
+  std::atomic<std::size_t> micSamples_{0};  // samples the microphone has given since Devices()
   int mic_ = -1, speaker_ = -1;
 };
 

@@ -266,35 +266,37 @@ class VoiceEngineTest : public testing::Test {
   plat::ManualClock clock_;
   VoiceEngineLib& engine_ = GetVoiceEngineLib();
   int mic_ = -1, speaker_ = -1;
+  // Outlives the engine's channels: the wave-in thread may still be sending
+  // the last packet when a test's body ends, and TearDown's Terminate waits
+  // for that call.
+  PacketSink sink_;
 };
 
 TEST_F(VoiceEngineTest, LoopbackChannelCarriesTheVoiceAtItsPitch) {
   // As the device check runs it: no echo cancelling, which would take the
   // played-back copy of this perfectly periodic voice for an echo of it.
   Start(Voice, false);
-  PacketSink sink;
-  const int channel = SendingChannel(&sink);
-  sink.loopbackChannel = channel;
+  const int channel = SendingChannel(&sink_);
+  sink_.loopbackChannel = channel;
   ASSERT_EQ(engine_.StartPlayout(channel), 0);
-  const auto played = Run(1500, &sink);
+  const auto played = Run(1500, &sink_);
   EXPECT_NEAR(PitchHz(Tail(played, 8000)), 200.0, 10.0);
-  const auto packets = sink.Take();
+  const auto packets = sink_.Take();
   ASSERT_GT(packets.size(), 60u);  // 20 ms each
   for (std::size_t i = 5; i < packets.size(); ++i) EXPECT_GT(packets[i].size(), 25u) << "voiced packet " << i;
 }
 
 TEST_F(VoiceEngineTest, TwoUserChannelsPlayAnotherSendersVoice) {
   Start(Voice);
-  PacketSink sink;
-  const int local = SendingChannel(&sink);
-  Run(600, &sink);
+  const int local = SendingChannel(&sink_);
+  Run(600, &sink_);
   // Voice is heard (noise suppression lowers a steady tone somewhat).
   EXPECT_GE(engine_.GetSpeechInputLevel(), 2);
   ASSERT_EQ(engine_.StopSend(local), 0);
-  const auto packets = sink.Take();
+  const auto packets = sink_.Take();
   ASSERT_GT(packets.size(), 20u);
   Run(100);
-  EXPECT_TRUE(sink.Take().empty()) << "no transport call after its channel stopped sending";
+  EXPECT_TRUE(sink_.Take().empty()) << "no transport call after its channel stopped sending";
 
   const int first = engine_.CreateChannel(), second = engine_.CreateChannel();
   ASSERT_EQ(engine_.StartPlayout(first), 0);
@@ -320,11 +322,10 @@ TEST_F(VoiceEngineTest, TwoUserChannelsPlayAnotherSendersVoice) {
 
 TEST_F(VoiceEngineTest, SilenceGivesLevelZeroAndShortPackets) {
   Start([](double) { return 0.0; });
-  PacketSink sink;
-  SendingChannel(&sink);
-  Run(1000, &sink);
+  SendingChannel(&sink_);
+  Run(1000, &sink_);
   EXPECT_EQ(engine_.GetSpeechInputLevel(), 0);
-  const auto packets = sink.Take();
+  const auto packets = sink_.Take();
   ASSERT_GT(packets.size(), 30u);
   for (std::size_t i = 10; i < packets.size(); ++i) EXPECT_LE(packets[i].size(), 25u) << "silent packet " << i;
 }

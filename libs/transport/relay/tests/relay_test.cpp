@@ -116,27 +116,36 @@ std::vector<std::pair<std::string, int>> ListColumns(HWND list) {
   return columns;
 }
 
+// Counts the disconnect notices in its window procedure, so that a notice is
+// counted whichever loop dispatches it (WaitUntil dispatches all it finds).
 class OwnerWindow {
  public:
   OwnerWindow() {
     static const ATOM registered = [] {
       WNDCLASSA wc{};
-      wc.lpfnWndProc = DefWindowProc;
+      wc.lpfnWndProc = &OwnerWindow::Proc;
       wc.lpszClassName = "RelayTestOwner";
       return RegisterClassA(&wc);
     }();
     (void)registered;
     hwnd_ = CreateWindowExA(0, "RelayTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~OwnerWindow() { DestroyWindow(hwnd_); }
   HWND hwnd() const { return hwnd_; }
   int Disconnects() {
     MSG msg;
-    while (PeekMessage(&msg, hwnd_, WM_RELAY_DISCONNECTED, WM_RELAY_DISCONNECTED, PM_REMOVE)) ++count_;
+    while (PeekMessage(&msg, hwnd_, WM_RELAY_DISCONNECTED, WM_RELAY_DISCONNECTED, PM_REMOVE)) DispatchMessage(&msg);
     return count_;
   }
 
  private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_RELAY_DISCONNECTED) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (auto* self = reinterpret_cast<OwnerWindow*>(GetWindowLongPtr(hwnd, GWLP_USERDATA))) ++self->count_;
+    return 0;
+  }
+
   HWND hwnd_ = nullptr;
   int count_ = 0;
 };
@@ -557,6 +566,8 @@ TEST_F(RelayStreamTest, ReceivedCountsAndTrafficReports) {
   Feed(Packet(43, "bob", "doc"));
   EXPECT_EQ(PLMTRUDProxy_IsReceivedPacket("BOB"), 1);
   EXPECT_EQ(PLMTRUDProxy_IsReceivedPacket("carol"), 0);
+  // The counters belong to the library and outlive a test.
+  const auto sentOn6 = relay::Globals().sendCounters[6].load(), sentOn7 = relay::Globals().sendCounters[7].load();
   PLMTRUDProxy_SendUDPPacket(6, "offer", 5);  // not reported (and no link)
   PLMTRUDProxy_SendUDPPacket(7, "studio", 6);
   EXPECT_EQ(PLMTRUDProxy_SendUDPPacket(9, "x", 1), 0);
@@ -564,8 +575,8 @@ TEST_F(RelayStreamTest, ReceivedCountsAndTrafficReports) {
       {1, 8, 7}, {1, 0, 0}, {1, 3, 3}, {0, 7, 6}};
   std::lock_guard<std::mutex> lock(g_mutex);
   EXPECT_EQ(g_traffic, expected);
-  EXPECT_EQ(relay::Globals().sendCounters[6].load(), 1u);
-  EXPECT_EQ(relay::Globals().sendCounters[7].load(), 1u);
+  EXPECT_EQ(relay::Globals().sendCounters[6].load() - sentOn6, 1u);
+  EXPECT_EQ(relay::Globals().sendCounters[7].load() - sentOn7, 1u);
 }
 
 TEST_F(RelayStreamTest, RefusedSendsAreReportedToo) {

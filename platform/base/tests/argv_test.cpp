@@ -6,6 +6,13 @@
 
 namespace {
 
+// How often `secret` stands in `text`, the occurrences not overlapping.
+int Occurrences(const std::string& text, const std::string& secret) {
+  int count = 0;
+  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + secret.size())) ++count;
+  return count;
+}
+
 // Runs the probe and returns what it printed: the count, then its cmdline.
 std::string Probe(const std::string& arguments) {
   const std::string command = std::string(PLMT_ARGV_PROBE) + " " + arguments;
@@ -36,7 +43,10 @@ TEST(ArgumentScrub, APasswordOnTheLaunchLineIsGoneFromProcCmdline) {
     ASSERT_NE(space, std::string::npos) << printed;
     const std::size_t program = printed.find(' ', space + 1);  // skip the probe's own path
     ASSERT_NE(program, std::string::npos) << printed;
-    EXPECT_EQ(printed.substr(0, space + 1) + printed.substr(program + 1), row.expected);
+    // The probe's own path is scrubbed too, and a checkout's folders may hold the secret.
+    const std::string secret = row.arguments.substr(0, row.arguments.find(' '));
+    const int inPath = Occurrences(PLMT_ARGV_PROBE, secret);
+    EXPECT_EQ(std::to_string(std::stoi(printed) - inPath) + " " + printed.substr(program + 1), row.expected);
   }
 }
 

@@ -49,6 +49,7 @@ class FileEx : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     base_ = pattern;
     for (const char* folder : {"server", "local", "program/Log", "down"}) fs::create_directories(base_ / folder);
+    binFolder_ = plat::GetProgramFolder();  // where the component library is built
     plat::SetProgramFileForTesting((base_ / "program" / "PLMTMAIN").string());
     setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     server_ = std::make_unique<fileserver::FileServer>(fileserver::Options{"127.0.0.1", 0, (base_ / "server").string()});
@@ -69,8 +70,8 @@ class FileEx : public ::testing::Test {
     fs::remove_all(base_);
   }
 
-  static void RegisterComponent() {
-    HMODULE library = LoadLibrary("bsFileClientSDK.dll");
+  void RegisterComponent() {
+    HMODULE library = LoadLibrary((binFolder_ + "/libbsFileClientSDK.so").c_str());
     ASSERT_NE(library, nullptr);
     auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
     ASSERT_EQ(registerServer(), S_OK);
@@ -155,6 +156,7 @@ class FileEx : public ::testing::Test {
   }
 
   fs::path base_;
+  std::string binFolder_;
   std::unique_ptr<fileserver::FileServer> server_;
   plat::ManualClock clock_;
   std::mutex threadLock_;

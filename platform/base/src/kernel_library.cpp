@@ -45,6 +45,18 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
 
 void* Open(const std::string& file) { return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
 
+// The folder this library was loaded from, where the suite's other libraries
+// lie beside it. A bare name is looked for there before the loader's own search:
+// that search follows the run path of whoever calls dlopen, and under a
+// sanitizer the caller is the sanitizer's runtime, which has none.
+std::string OwnFolder() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&Open), &info) || !info.dli_fname) return {};
+  const std::string path = info.dli_fname;
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 void* OpenByName(const std::string& fileName) {
   const auto slash = fileName.find_last_of("/\\");
   const bool hasFolder = slash != std::string::npos;
@@ -62,7 +74,13 @@ void* OpenByName(const std::string& fileName) {
   if (!local.empty()) {
     if (void* library = Open(local)) return library;
   }
-  return hasFolder ? nullptr : Open(soName);
+  if (hasFolder) return nullptr;
+  const std::string own = OwnFolder();
+  const std::string beside = own.empty() || own == folder ? std::string() : FindInFolder(own, soName);
+  if (!beside.empty()) {
+    if (void* library = Open(beside)) return library;
+  }
+  return Open(soName);
 }
 
 }  // namespace

@@ -162,8 +162,17 @@ class ConferenceController : public CWnd {
   virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
   virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
   // User message 65 with one number to the peer; true when it was sent.
-  // (The user-message rules answer; false until they are built.)
-  virtual bool SendUserMessage65(const char* /*peerId*/, int /*number*/) { return false; }
+  virtual bool SendUserMessage65(const char* peerId, int number);
+
+  // ----- Invitations and lecture seats (user messages 1 and 30)
+  // SiteCode 46's call: the invited group and room become the current ones.
+  void TakeInvitedRoom(int group, int room) { m_groupNumber = group, m_roomNumber = room; }
+  // SiteCode 114: the room the next leave (reason 3) moves me to.
+  void SetPendingInvitation(int room) { m_pendingInvitation = room; }
+  int GetPendingInvitation() const { return m_pendingInvitation; }
+  // A seat request of a waiting student: the room number to answer with, 0
+  // for no answer (the lecture rules decide; 0 until they are built).
+  virtual int PrepareLectureEntry(const char* /*senderId*/, const char* /*text*/) { return 0; }
 
   // ----- Steps the pushed-message dispatcher calls (the window thread only;
   // nothing happens until the room's handling overrides them)
@@ -223,6 +232,7 @@ class ConferenceController : public CWnd {
   int m_fieldDeviceControl = 0;
   int m_remainingPoints = 0;
   int m_exchangeArgument = -1;
+  int m_pendingInvitation = 0;
   CDlgWorkProgress* m_waitBox = nullptr;
 };
 

@@ -1,0 +1,93 @@
+// The windows, dialogs and device facades that received user messages reach:
+// the in-conference window, the call-in dialog, the lobby, the notification
+// pop-up, the voice and video facades, the camera control, the desk host
+// manager, the remote-participant panels and the shared recording player.
+// Each part installs its answer when it exists; until then the defaults do
+// nothing (and report no dialog open, no device). Tests install a fake.
+// Everything is called on the window thread.
+#pragma once
+
+#include <string>
+
+#include "plat/types.h"
+
+// What the code-41 status report says about my devices.
+struct DeviceStatus {
+  int micVolume = 0;
+  int speakerVolume = 0;
+  int micMute = 0;
+  int speakerMute = 0;
+  int captureWidth = 0;
+  int captureHeight = 0;
+  int frameRate = 0;
+  bool capturing = false;
+  bool sharing = false;
+  int desktopResolution = 0;  // the remote-desktop resolution setting
+  int desktopFrameRate = 0;   // the remote-desktop frame-rate setting
+  int screenWidth = 0;
+  int screenHeight = 0;
+  std::string cameraText;       // the camera device text
+  std::string audioText;        // the audio device text
+  std::string captureSizeText;  // size count, current size, each offered size
+};
+
+class UserMessageServices {
+ public:
+  virtual ~UserMessageServices() = default;
+
+  // ----- the in-conference window
+  // The window is busy (a call or dialog of its own runs).
+  virtual bool RoomIsBusy() { return false; }
+  // The call dialog of the call flow is open; the call flag is set.
+  virtual bool RoomCallDialogOpen() { return false; }
+  virtual bool RoomCallFlag() { return false; }
+  virtual void RoomSetStatusValue(int /*value*/) {}
+  virtual void RoomSetConferenceMode(int /*mode*/) {}
+  virtual void RoomSetPaneVideoState(const char* /*userId*/, int /*state*/) {}
+  // Mic mute, speaker mute, mic volume, speaker volume (code 21 order).
+  virtual void RoomApplyAudioState(int /*micMute*/, int /*speakerMute*/, int /*micVolume*/, int /*speakerVolume*/) {}
+  virtual void RoomPauseLocalVideo(int /*value*/) {}
+  virtual void RoomPausePane(const char* /*userId*/, int /*value*/) {}
+  virtual void RoomToggleEditionPanel(int /*value*/) {}
+  virtual void RoomSyncDocuments(const char* /*text*/) {}
+  virtual void RoomRecordingPlayer(int /*command*/, int /*argument*/) {}
+  virtual void RoomForwardMobileInfo(const char* /*userId*/, int /*value*/) {}
+  virtual void RoomSnapshotPane(const char* /*userId*/) {}
+  virtual void RoomShowDesktopControl(const char* /*userId*/, int /*width*/, int /*height*/) {}
+  virtual void RoomStartRemoteDesktopHost(const char* /*userId*/) {}
+  virtual void RoomShowRemoteDesktopWindow(int /*show*/) {}
+  virtual void RoomRefreshPanels() {}
+  virtual void RoomRepaintStatusBar() {}
+  virtual void RoomRepaint() {}
+  // The remote-participant panel of the edition, and (both) the participant panel.
+  virtual void ShowStatusReport(const char* /*userId*/, const char* /*payload*/, bool /*bothPanels*/) {}
+
+  // ----- dialogs and managers
+  // The lobby window while it exists.
+  virtual HWND LobbyWindow() { return nullptr; }
+  virtual void CallInResult(int /*result*/) {}
+  virtual void StopDeskHost() {}
+  // The notification pop-up with bytes attached.
+  virtual void ShowNotifyData(const char* /*senderId*/, const char* /*text*/, int /*kind*/, const void* /*data*/,
+                              int /*length*/, int /*displayMs*/) {}
+  virtual void PlaySoundFile(const std::string& /*path*/) {}
+  // The camera control performs operation 0 to 10.
+  virtual void CameraOperation(int /*operation*/) {}
+
+  // ----- devices (voice and video facades)
+  virtual DeviceStatus ReadDeviceStatus() { return {}; }
+  virtual int GetCameraCount() { return 0; }
+  virtual void SetCurrentCamera(int /*index*/) {}
+  // Starts the capture at the current size; true when it runs.
+  virtual bool StartCapture() { return false; }
+  virtual void StopCapture() {}
+  virtual void SetLocalVideoSent(bool /*sent*/) {}
+  virtual void SetParticipantPanelVideo(int /*value*/) {}
+  // The relay reaches the user through the exchange server (the relay
+  // library by default).
+  virtual void SetUseExchangeServer(const char* userId);
+};
+
+UserMessageServices& TheUserMessageServices();
+// `services` (kept by the caller), or null for the defaults again.
+void SetUserMessageServices(UserMessageServices* services);

@@ -39,6 +39,11 @@ struct SqlTables {
   std::vector<std::array<std::string, 6>> scenarioItems; // vrscenarioitems: title, serial, name, file, type, temp
   std::vector<std::string> cameraExempt;                 // exceptcheckcamuser
   std::map<std::string, int> roomPermissions;            // roompermission
+  struct CompanyServerRow {
+    std::string serverIp;
+    std::string temp;  // "<conference port>|<relay port>"
+  };
+  std::map<std::string, CompanyServerRow> companyServers;  // companyserverinfo, by company code
 };
 
 }  // namespace confserver

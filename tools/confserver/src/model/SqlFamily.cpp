@@ -214,6 +214,11 @@ const std::vector<Shape>& Shapes() {
          auto it = m.tables.roomPermissions.find(a[0]);
          if (it != m.tables.roomPermissions.end()) rows.push_back({it->first, std::to_string(it->second)});
        }},
+      {"SELECT serverip, temp FROM companyserverinfo WHERE companycode = ?s",
+       [](Model& m, const Args& a, Rows& rows) {
+         auto it = m.tables.companyServers.find(a[0]);
+         if (it != m.tables.companyServers.end()) rows.push_back({it->second.serverIp, it->second.temp});
+       }},
       {"INSERT INTO UserInfo (UsrInf_UserID, UsrInf_Password, UsrInf_FirstName, UsrInf_LastName, UsrInf_Gender, "
        "UsrInf_Email, UsrInf_Phone, UsrInf_Language, UsrInf_Country, UsrInf_State, UsrInf_City, UsrInf_Comment, "
        "UsrInf_RegTime, UsrInf_UpdateTime, UsrInf_RoomCreateRight, UsrInf_UserType, UsrInf_Location) VALUES (?s, ?s, "

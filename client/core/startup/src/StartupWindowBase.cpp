@@ -14,6 +14,7 @@
 #include "InterfaceManager.h"
 #include "Md5.h"
 #include "NetStatusDialog.h"
+#include "PasswordDialogs.h"
 #include "ProcessControl.h"
 #include "RoomRecords.h"
 #include "ServerLink.h"
@@ -69,7 +70,7 @@ bool IsWebAddress(const std::string& address) {
   return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
 }
 
-StartupWindowBase::StartupWindowBase() : LaunchArgs(TheSettings()) {}
+StartupWindowBase::StartupWindowBase() : LaunchArgs(TheSettings()) { InstallStartupDialogs(); }
 
 StartupWindowBase::~StartupWindowBase() = default;
 

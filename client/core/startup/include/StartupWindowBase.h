@@ -44,6 +44,17 @@ class StartupWindowBase : public LaunchArgs {
   virtual bool IsClosing() const { return false; }
   // Shows the lobby; 0 when it could not be created.
   virtual int ShowLobby() { return 0; }
+  // True while the user-directory window exists (its list is then reloaded).
+  virtual bool HasUserDirectoryWindow() const { return false; }
+
+  // ----- the sign-in roads
+  // Signs in by the edition's login mode and road, loads groups, rooms and
+  // users, and ends in the lobby, in the launch room, or with WM_SESSION_END
+  // posted. 1: lobby, room or nothing to do; 0: failed or cancelled.
+  int SignInAndEnter();
+  // Room permissions, groups and rooms, the user directory when its window
+  // exists, the sub-room list of SiteCode 135; false when the rooms fail.
+  bool LoadRoomsAndUsers();
 
   // ----- services
   BOOL CompanyServerLookup(const std::string& companyCode, const std::string& serverAddress, int port) override;
@@ -80,6 +91,14 @@ class StartupWindowBase : public LaunchArgs {
 
  private:
   bool TransferStatusOn() const;
+  // Creates the room of kind 7 named `name` in the group unless it is listed
+  // (registering the name as a user first when it is unknown); true when the
+  // room is listed or was created and the group's rooms were reloaded.
+  bool PrepareOwnRoom(int groupNumber, const std::string& name, const std::string& title);
+  int DirectRoad();
+  int RoomListRoad();
+  // Posts WM_SESSION_END and gives 0.
+  int End();
 
   std::string heldText_;
   std::unique_ptr<CDlgNetStatus> netStatus_;

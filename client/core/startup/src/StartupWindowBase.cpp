@@ -187,33 +187,38 @@ bool StartupWindowBase::QueryRoomText(const char* text, std::string& out) {
 
 bool StartupWindowBase::EnsureOwnRoom(int groupNumber, const char* roomName, const char* roomTitle) {
   if (TheServerOptions().A[33] == 0) return true;
+  return PrepareOwnRoom(groupNumber, roomName ? roomName : "", roomTitle ? roomTitle : "");
+}
+
+bool StartupWindowBase::PrepareOwnRoom(int groupNumber, const std::string& name, const std::string& title) {
   CRoomList& rooms = TheRoomList();
   RoomRecord room{};
   for (int i = 0; rooms.GetRoomAtInGroup(groupNumber, i, room); ++i)
-    if (room.kind == 7 && SameText(room.roomName, roomName)) return true;
+    if (room.kind == 7 && SameText(room.roomName, name)) return true;
   GlobalSettings& s = TheSettings();
   CServerLink& link = TheServerLink();
-  if (!s.IsLecturer && !ProbeUser(roomName)) {
+  if (!s.IsLecturer && !ProbeUser(name.c_str())) {
     SignInUser user;
-    user.userId = roomName;
+    user.userId = name;
     user.password = s.pw;
-    user.firstName = roomName;
-    user.lastName = roomName;
+    user.firstName = name;
+    user.lastName = name;
     user.gender = s.LoginModeLetter.empty() ? 0 : s.LoginModeLetter[0];
     link.SendLoginRequest(user);
   }
   RoomFields fields;
   fields.group = groupNumber;
-  fields.ownerId = roomName;
-  fields.secondId = roomName;
-  fields.name = roomTitle;
-  fields.kind = 7;
-  fields.flags = 2;
+  fields.ownerId = name;
+  fields.secondId = name;
+  fields.name = title;
   if (TheServerOptions().Md5RoomPassword()) fields.password = ComputeMd5OfBuffer("", 0).GetString();
-  if (!link.SendRoomCreateRequest(fields)) return false;
+  fields.size = 2;
+  fields.kind = 7;
+  const int roomNumber = link.SendRoomCreateRequest(fields);
+  if (!roomNumber) return false;
   std::vector<char> buffer(kReplyBytes, 0);
   int length = kReplyBytes;
-  if (!link.SendRoomListRequest(groupNumber, buffer.data(), length)) return false;
+  if (!link.SendRoomListRequest(roomNumber, buffer.data(), length)) return false;
   rooms.SetGroupRooms(groupNumber, buffer.data(), std::clamp(length, 0, kReplyBytes));
   return true;
 }

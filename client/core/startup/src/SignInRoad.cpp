@@ -178,7 +178,9 @@ int StartupWindowBase::DirectRoad() {
   }
   if (!signedIn) return row->signInFailureEnds ? End() : 0;
 
-  if (row->newSite) {
+  // A branch that keeps its own SiteCode (56 on a reconnect) replaces
+  // nothing, so the edition that was started stays in OriginalSiteCode.
+  if (row->newSite && row->newSite != entered) {
     if (row->storeOriginal) s.OriginalSiteCode = entered;
     s.SetSiteCode(row->newSite);
     if (row->newSite == 78) s.LaunchMode = 1;

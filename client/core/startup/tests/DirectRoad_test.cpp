@@ -1,0 +1,177 @@
+#include <functional>
+#include <vector>
+
+#include "InterfaceManager.h"
+#include "ServerSql.h"
+#include "StartupServicesFixture.h"
+
+namespace {
+
+class RoadStartup : public TestStartupWindow {
+ public:
+  using TestStartupWindow::TestStartupWindow;
+  int ShowLobby() override {
+    ++lobbies;
+    return 1;
+  }
+  int lobbies = 0;
+};
+
+struct RoadCase {
+  const char* name;
+  int loginMode;
+  int siteCode;
+  std::function<void(confserver::ConfServer&, confserver::Model&, GlobalSettings&)> setUp;
+  std::vector<std::pair<const char*, int>> boxes;  // text part, answer
+  int result;
+  bool posted;
+  bool lobby;
+  int siteAfter;
+  int originalAfter;
+  std::vector<uint16_t> sent;
+  std::vector<uint16_t> notSent;
+  bool signedInBefore = false;  // a sign-in window connected and signed in
+};
+
+}  // namespace
+
+class DirectRoadTest : public StartupServicesTest {
+ protected:
+  void SetUp() override {
+    StartupServicesTest::SetUp();
+    AddUser("anna", "pw", "Anna");
+    model_.With([](confserver::Model& m) {
+      m.directory.groups.push_back({1, "group", "open"});
+      m.directory.rooms.push_back({11, 1, "room", "anna", 10, 0, "", 0});
+      return 0;
+    });
+    GlobalSettings& s = TheSettings();
+    s.id = "anna";
+    s.pw = "pw";
+    s.alias = "Anna";
+    s.UserType = 0;
+    s.IsLecturer = 0;
+    s.Site.UseUserIdPrefix = 0;
+  }
+
+  bool SessionEndPosted() {
+    MSG msg{};
+    bool posted = false;
+    while (::PeekMessage(&msg, window_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE)) posted = true;
+    return posted;
+  }
+
+  void RunCase(const RoadCase& c) {
+    SCOPED_TRACE(c.name);
+    GlobalSettings& s = TheSettings();
+    s.Site.LoginMode = c.loginMode;
+    s.SetSiteCode(c.siteCode);
+    s.OriginalSiteCode = 99;
+    if (c.setUp) {
+      model_.With([&](confserver::Model& m) {
+        c.setUp(server_, m, s);
+        return 0;
+      });
+    }
+    if (c.signedInBefore) ConnectLink();
+    server_.ClearRequests();
+    SessionEndPosted();
+    plat::test::MessageBoxScript boxes;
+    for (const auto& [text, answer] : c.boxes) boxes.Expect(text, answer);
+    RoadStartup road(window_);
+    EXPECT_EQ(road.SignInAndEnter(), c.result);
+    EXPECT_EQ(boxes.Boxes().size(), c.boxes.size());
+    EXPECT_EQ(SessionEndPosted(), c.posted);
+    EXPECT_EQ(road.lobbies, c.lobby ? 1 : 0);
+    EXPECT_EQ(s.GetSiteCode(), c.siteAfter);
+    EXPECT_EQ(s.OriginalSiteCode, c.originalAfter);
+    for (uint16_t command : c.sent) EXPECT_FALSE(server_.RequestsFor(command).empty()) << "sent " << command;
+    for (uint16_t command : c.notSent) EXPECT_TRUE(server_.RequestsFor(command).empty()) << "not sent " << command;
+    TheServerLink().Disconnect();
+    TheServerLink().SetConnected(false);
+  }
+};
+
+TEST_F(DirectRoadTest, LoginModesAndEditionsWithoutARow) {
+  const RoadCase cases[] = {
+      {"mode 0 does nothing", 0, 50, {}, {}, 1, false, false, 50, 99, {}, {10, 91}},
+      {"mode 3 fails silently", 3, 50, {}, {}, 0, false, false, 50, 99, {}, {10, 91}},
+      {"47 has no row", 1, 47, {}, {}, 0, false, false, 47, 99, {}, {9, 10, 91}},
+      {"107 ends at once", 1, 107, {}, {}, 0, true, false, 107, 99, {}, {9, 10, 91}},
+      {"50 signs in and shows the lobby", 1, 50, {}, {}, 1, false, true, 50, 99, {91, 92}, {}},
+  };
+  for (const RoadCase& c : cases) RunCase(c);
+}
+
+TEST_F(DirectRoadTest, ReplacedSiteCodesKeepTheEditionThatWasStarted) {
+  const RoadCase cases[] = {
+      {"145 with the prefix flag: no sign-in, continues as 56", 1, 145,
+       [](auto&, auto&, GlobalSettings& s) { s.Site.UseUserIdPrefix = 1; }, {}, 1, false, true, 56, 145, {91},
+       {9, 10, 14}, true},
+      {"115 continues as 63 without storing", 1, 115, {}, {}, 1, false, true, 63, 99, {9}, {}},
+      {"161 ends as 78 in launch mode 1", 1, 161, {}, {}, 1, false, true, 78, 161, {9}, {}},
+  };
+  for (const RoadCase& c : cases) RunCase(c);
+  EXPECT_EQ(TheSettings().LaunchMode, 1);
+
+  // A reconnect takes the branch of the replacement and keeps the original.
+  GlobalSettings& s = TheSettings();
+  s.Site.UseUserIdPrefix = 1;
+  s.SetSiteCode(56);
+  s.OriginalSiteCode = 145;
+  ConnectLink();
+  RoadStartup road(window_);
+  EXPECT_EQ(road.SignInAndEnter(), 1);
+  EXPECT_EQ(s.GetSiteCode(), 56);
+  EXPECT_EQ(s.OriginalSiteCode, 145);
+}
+
+TEST_F(DirectRoadTest, TollsPointsAndCompanyChecks) {
+  auto tolls = [](const char* balance, uint16_t status) {
+    return [=](confserver::ConfServer& server, auto&, GlobalSettings&) {
+      server.SetReply(701, status, std::string(balance) + '\x02');
+    };
+  };
+  const char* noTolls = "잔여 톨이 없습니다.";
+  const RoadCase cases[] = {
+      {"57, balance -100 ends", 1, 57, tolls("-100", 2), {{noTolls, IDOK}}, 0, true, false, 57, 99, {701}, {}},
+      {"57, balance -99 reaches the lobby", 1, 57, tolls("-99", 2), {}, 1, false, true, 57, 99, {701}, {}},
+      {"57, failed 701 reaches the lobby", 1, 57, tolls("", 3), {}, 1, false, true, 57, 99, {701}, {}},
+      {"66 owner skips 505", 1, 66,
+       [](confserver::ConfServer& server, auto&, GlobalSettings& s) {
+         s.IsLecturer = 1;
+         s.UserTypeText.clear();
+         server.SetReply(506, 2, std::string("info") + '\x02');
+       },
+       {}, 1, false, true, 66, 99, {506}, {505}},
+      {"66 without points ends", 1, 66,
+       [](confserver::ConfServer& server, auto&, GlobalSettings& s) {
+         s.IsLecturer = 0;
+         server.SetReply(505, 3, "");
+       },
+       {{"잔여 포인터 확인실패.", IDOK}}, 0, true, false, 66, 99, {505}, {506}},
+      {"87 with a company record of 3 fields ends", 1, 87,
+       [](confserver::ConfServer& server, auto&, GlobalSettings& s) {
+         s.CompanyCode = "CO";
+         server.SetReply(235, 2, std::string("a\x01") + "2\x01" + "c\x02");
+       },
+       {{"Company code is not registered. Please contact system administrator.", IDOK}}, 0, true, false, 87, 99,
+       {235}, {91}},
+  };
+  for (const RoadCase& c : cases) RunCase(c);
+  EXPECT_EQ(TheSettings().UserInfoText, "info") << "the owner of 66 got the reply of 506";
+}
+
+TEST_F(DirectRoadTest, PasswordAgeOf124) {
+  const RoadCase cases[] = {
+      {"a fresh record passes", 1, 124,
+       [](auto&, confserver::Model& m, GlobalSettings&) {
+         m.tables.passwords["anna"] = {m.Now(), m.Now(), 60, "FPC"};
+       },
+       {}, 1, false, true, 56, 124, {620}, {}},
+      {"no record: No ends", 1, 124,
+       [](auto&, confserver::Model& m, GlobalSettings&) { m.tables.passwords.clear(); },
+       {{"You are either login  for the first time", IDNO}}, 0, true, false, 56, 124, {620}, {621}},
+  };
+  for (const RoadCase& c : cases) RunCase(c);
+}

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -170,13 +171,33 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, size_t size) {
 }
 
 bool SendRecord(int socket, const Record& record) {
-  const std::vector<std::uint8_t> bytes = Encode(record);
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+  // The length and type in front of the body, sent together without copying the body.
+  const auto length = static_cast<std::uint32_t>(record.body.size() + 1);
+  std::uint8_t header[5];
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(length >> (8 * i));
+  header[4] = static_cast<std::uint8_t>(record.type);
+  iovec parts[2] = {{header, sizeof header},
+                    {const_cast<std::uint8_t*>(record.body.data()), record.body.size()}};
+  size_t left = sizeof header + record.body.size();
+  int first = 0;
+  while (left > 0) {
+    msghdr message{};
+    message.msg_iov = parts + first;
+    message.msg_iovlen = static_cast<size_t>(2 - first);
+    const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
+    left -= static_cast<size_t>(n);
+    // Step past what left.
+    size_t sent = static_cast<size_t>(n);
+    while (first < 2 && sent >= parts[first].iov_len) {
+      sent -= parts[first].iov_len;
+      ++first;
+    }
+    if (first < 2) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + sent;
+      parts[first].iov_len -= sent;
+    }
   }
   return true;
 }
@@ -194,7 +215,7 @@ std::optional<Record> ReceiveRecord(int socket, Decoder& decoder, int timeoutMs,
       return std::nullopt;
     }
     if (ready < 0) return std::nullopt;
-    std::uint8_t buffer[64 * 1024];
+    std::uint8_t buffer[128 * 1024];
     const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;

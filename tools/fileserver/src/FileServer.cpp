@@ -344,7 +344,7 @@ void FileServer::Serve(Connection& connection) {
         }
         if (!reply(Writer(Type::Ready).U32(refusal).U64(size).Take())) return;
         if (refusal != kOk) break;
-        std::vector<char> chunk(kChunkBytes);
+        Record data{Type::Data, {}};  // read straight into the record, reused for every chunk
         std::uint32_t crc = Crc32(0, nullptr, 0);
         std::uint64_t sent = 0;
         std::optional<std::uint32_t> stopCode;
@@ -358,15 +358,16 @@ void FileServer::Serve(Connection& connection) {
             return;  // the link is gone
           }
           const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunkBytes, size - sent));
-          in.read(chunk.data(), static_cast<std::streamsize>(want));
+          data.body.resize(want);
+          in.read(reinterpret_cast<char*>(data.body.data()), static_cast<std::streamsize>(want));
           if (in.gcount() != static_cast<std::streamsize>(want)) {
             stopCode = kCannotReadFileServer;
             break;
           }
-          crc = Crc32(crc, chunk.data(), want);
-          if (sent == 0 && corrupt_) chunk[0] = static_cast<char>(chunk[0] ^ 0x5A);
+          crc = Crc32(crc, data.body.data(), want);
+          if (sent == 0 && corrupt_) data.body[0] ^= 0x5A;
           WaitWhileHeld();
-          if (!SendRecord(socket, Writer(Type::Data).Bytes(chunk.data(), want).Take())) return;
+          if (!SendRecord(socket, data)) return;
           sent += want;
           const std::uint64_t dropAt = dropAfter_;
           if (dropAt && sent >= dropAt) {

@@ -170,7 +170,9 @@ TEST_F(FileClientTest, EveryMemberRoundTripsWithTheServer) {
   EXPECT_EQ(Code(228), 0);
   EXPECT_EQ(ReadFile(base_ / "server" / "DocFiles" / "Contents" / "room1" / "보고서.bin"), content);
   const auto progress = log_->Of(229);
-  ASSERT_EQ(progress.size(), 4u);  // one per 64 KiB chunk
+  ASSERT_GE(progress.size(), 2u);  // the first chunk, at most one every 100 ms, the last
+  ASSERT_LE(progress.size(), 4u);  // never more than one per 64 KiB chunk
+  EXPECT_EQ(progress.front().numbers[0], 64 * 1024);
   EXPECT_EQ(progress.back().numbers, (std::vector<long long>{static_cast<long long>(content.size()), 0,
                                                              static_cast<long long>(content.size()), 0}));
 

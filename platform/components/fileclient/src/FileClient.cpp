@@ -12,7 +12,8 @@
 //    the request it carried.
 //  - A download is written to "<folder>/<plain name>.part" and renamed at the
 //    end (216 when that fails); a failed or cancelled (200) download leaves no
-//    file. Progress comes after each 64 KiB chunk with 64-bit counts as lo/hi.
+//    file. Progress (64-bit counts as lo/hi) comes for the first 64 KiB chunk,
+//    then at most every 100 ms, and for the last chunk.
 //  - The compress flag is accepted and not used. Security mode 2 (a sealed
 //    link) is not built: a session asked for in it is rejected with code 2.
 #include <arpa/inet.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -458,8 +460,21 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     }
   }
 
-  void Progress(Event id, std::uint64_t count, std::uint64_t size) {
-    Raise(id, {I4(count), I4(count >> 32), I4(size), I4(size >> 32)});
+  // Progress goes out for the first chunk, then at most every 100 ms, and
+  // always for the last one: the user sees it move without an event per chunk.
+  struct ProgressPacer {
+    std::chrono::steady_clock::time_point last{};
+    bool Due(std::uint64_t count, std::uint64_t size) {
+      const auto now = std::chrono::steady_clock::now();
+      if (count < size && last != std::chrono::steady_clock::time_point{} && now - last < std::chrono::milliseconds(100))
+        return false;
+      last = now;
+      return true;
+    }
+  };
+
+  void Progress(Event id, ProgressPacer& pacer, std::uint64_t count, std::uint64_t size) {
+    if (pacer.Due(count, size)) Raise(id, {I4(count), I4(count >> 32), I4(size), I4(size >> 32)});
   }
 
   bool Upload(Session& session, Decoder& decoder, const Job& job) {
@@ -483,7 +498,8 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       Finish(session, kOnUploadDone, {I4(code)});
       return true;
     }
-    std::vector<char> chunk(kChunkBytes);
+    Record data{Type::Data, {}};  // read straight into the record, reused for every chunk
+    ProgressPacer pacer;
     std::uint32_t crc = Crc32(0, nullptr, 0);
     std::uint64_t sent = 0;
     bool cancelled = false, readFailed = false;
@@ -493,15 +509,16 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
         break;
       }
       const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunkBytes, size - sent));
-      in.read(chunk.data(), static_cast<std::streamsize>(want));
+      data.body.resize(want);
+      in.read(reinterpret_cast<char*>(data.body.data()), static_cast<std::streamsize>(want));
       if (in.gcount() != static_cast<std::streamsize>(want)) {
         readFailed = true;
         break;
       }
-      crc = Crc32(crc, chunk.data(), want);
-      if (!SendRecord(socket, Writer(Type::Data).Bytes(chunk.data(), want).Take())) return false;
+      crc = Crc32(crc, data.body.data(), want);
+      if (!SendRecord(socket, data)) return false;
       sent += want;
-      Progress(kOnUploadProgress, sent, size);
+      Progress(kOnUploadProgress, pacer, sent, size);
     }
     const bool stopped = cancelled || readFailed;
     if (!SendRecord(socket, stopped ? Writer(Type::Cancel).Take() : Writer(Type::End).U32(crc).Take())) return false;
@@ -538,6 +555,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     std::ofstream out;
     if (!name.empty()) out.open(part, std::ios::binary | std::ios::trunc);
     bool cancelSent = false;
+    ProgressPacer pacer;
     std::uint32_t crc = Crc32(0, nullptr, 0);
     std::uint64_t received = 0;
     std::optional<std::uint32_t> result;
@@ -569,7 +587,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
         }
         crc = Crc32(crc, record->body.data(), record->body.size());
         received += record->body.size();
-        Progress(kOnDownloadProgress, received, size);
+        Progress(kOnDownloadProgress, pacer, received, size);
         continue;
       }
       std::uint32_t value = kIllegalOperation;

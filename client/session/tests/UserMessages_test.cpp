@@ -17,6 +17,10 @@
 #include "UserMessageChannel.h"
 #include "UserMessageServices.h"
 #include "UserRecords.h"
+#include "FieldList.h"
+#include "confserver/ConfServer.h"
+#include "confserver/Model.h"
+#include "confserver/TestClient.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -296,6 +300,40 @@ TEST_F(UserMessageTest, MalformedMessagesAreDropped) {
   ASSERT_EQ(effects_.calls.size(), 1u);
   EXPECT_EQ(effects_.calls[0], "notify " + std::string(51, 'a') + " You are requested to receive a file from user (" +
                                    std::string(51, 'a') + "). 3 60 30000");
+}
+
+// A real request 60 of another user reaches me as the server's push 61 and
+// is handled; the server refuses a message that names another sender.
+TEST_F(UserMessageTest, AMessageRelayedByTheServerIsHandled) {
+  confserver::ConfServer server;
+  confserver::Model model;
+  model.Attach(server);
+  ASSERT_NE(server.Start(), 0);
+  model.With([](confserver::Model& m) {
+    m.directory.users.push_back({"bob", "pw", "Bob", "Lecturer", 0});
+    m.directory.users.push_back({"me", "pw", "Me", "Student", 0});
+    return 0;
+  });
+  confserver::TestClient bob, me;
+  ASSERT_TRUE(bob.Connect(server.Port()));
+  ASSERT_TRUE(me.Connect(server.Port()));
+  ASSERT_EQ(bob.Request(14, BuildFieldList({"bob", "pw"}))->status, kServerStatusSuccess);
+  ASSERT_EQ(me.Request(14, BuildFieldList({"me", "pw"}))->status, kServerStatusSuccess);
+
+  char body[38400];
+  int length = BuildUserMessageBody(64, "bob", {"me"}, "4,", body);
+  ASSERT_EQ(bob.Request(60, std::string(body, length))->status, kServerStatusSuccess);
+  const auto pushed = me.WaitForPush(61);
+  ASSERT_TRUE(pushed);
+  Receive(pushed->body);
+  EXPECT_EQ(effects_.calls, (std::vector<std::string>{"camera 4"}));
+
+  length = BuildUserMessageBody(64, "sue", {"me"}, "5,", body);
+  EXPECT_EQ(bob.Request(60, std::string(body, length))->status, 3);
+  EXPECT_FALSE(me.WaitForPush(61, 200));
+  bob.Close();
+  me.Close();
+  server.Stop();
 }
 
 TEST(UserMessageStatus, ReportItemsAndResolutionCodes) {

@@ -27,6 +27,10 @@ struct Connection {
   std::string alias;
   std::string role;    // the user type of this link (request 124)
   int room = 0;        // the room entered (request 50), 0 when none
+  std::string enteredAt;            // when the room was entered (the talk queue's key)
+  std::vector<std::string> media;   // the thirteen media numbers of request 410
+  int screenWidth = 0;              // request 751
+  int screenHeight = 0;
 };
 
 class Model {
@@ -60,6 +64,8 @@ class Model {
   std::vector<int> SignedInLinks(int except) const;
   // Pushes a packet to a link (nothing before Attach).
   void Push(int client, std::uint16_t command, const std::string& body);
+  // The talk-right holders by talk number (room, or room plus 5000).
+  std::map<int, std::vector<std::string>> talkRights;
   Directory directory;
   OptionTable options;
   SqlTables tables;

@@ -29,6 +29,7 @@ Model::Model() : clock(LocalNow) {
   RegisterSignInFamily(*this);
   RegisterRoomFamily(*this);
   RegisterConferenceFamily(*this);
+  RegisterPresenceFamily(*this);
   directory.AddDemoSet();
 }
 
@@ -77,8 +78,10 @@ void Model::OnLinkClosed(int client) {
   auto it = connections_.find(client);
   if (it == connections_.end()) return;
   const std::string userId = it->second.userId;
+  const int room = it->second.room;
   connections_.erase(it);
   if (userId.empty()) return;
+  if (room) PushRoomLeft(*this, client, userId, room);
   for (int other : SignedInLinks(client)) Push(other, 31, BuildFieldList({userId}));
 }
 

@@ -162,6 +162,10 @@ void RegisterRoomFamily(Model& model) {
     const int room = std::atoi(r.body.substr(0, end).c_str());
     if (end == std::string::npos || room <= 0) return Status(kStatusFailed);
     m.directory.roomStates[room] = r.body.substr(end + 1);
+    // The other members get the state behind two leading fields (writer, room).
+    const std::string writer = m.ConnectionOf(r.client).userId;
+    for (int link : m.SignedInLinks(r.client))
+      if (m.ConnectionOf(link).room == room) m.Push(link, 128, writer + '\x01' + std::to_string(room) + '\x01' + r.body);
     return Status(kServerStatusSuccess);
   });
   model.Register(71, [](Model&, const Request&) -> std::optional<Reply> {

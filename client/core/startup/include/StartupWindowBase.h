@@ -46,6 +46,9 @@ class StartupWindowBase : public LaunchArgs {
   virtual int ShowLobby() { return 0; }
   // True while the user-directory window exists (its list is then reloaded).
   virtual bool HasUserDirectoryWindow() const { return false; }
+  // Waits in the lecture wait dialog until the teacher tells the room:
+  // IDOK with `roomNumber` set, or IDCANCEL.
+  virtual int WaitForTeacher(int& roomNumber);
 
   // ----- the sign-in roads
   // Signs in by the edition's login mode and road, loads groups, rooms and

@@ -16,22 +16,9 @@
 #include "StartupWindowBase.h"
 #include "UserRecords.h"
 #include "RoomRecords.h"
+#include "sign_in_steps.h"
 
 namespace {
-
-enum class SignInKind {
-  kNone,              // a sign-in window signed in before
-  kFinish,            // FinishSignIn; failure ends
-  kAliasOnly,         // SendOwnAlias; failure ends
-  kLogin,             // Login, no role, digest 1, kind 1
-  kLoginRoleName,     // Login with the role name, digest 1, kind 1
-  kLoginPlain,        // Login, no role, digest 0, kind 0
-  kRole,              // LoginWithRole(register, role)
-  kCompany,           // the company variant
-  kCompanyUnlessPrefixed,  // the company variant while the prefix flag is clear
-};
-
-enum class Role { kByOwnerFlag, kUserType };
 
 enum class Extra { kNone, kTolls, kPoints, kCompanyChecks, kPasswordAge, kRoleQuery, kDataSharing, kMergerLoader, kClassRoom };
 
@@ -39,10 +26,7 @@ enum class Finish { kLobby, kEnterGroup1, kEnterLaunchGroup, kEnd };
 
 struct DirectRow {
   std::vector<int> sites;
-  SignInKind signIn = SignInKind::kNone;
-  int registerRole = 1;              // kRole and the company variant's role sign-in
-  Role role = Role::kByOwnerFlag;
-  bool roleName = false;             // the company variant's Login carries the role name
+  SignInSpec signIn{};
   int newSite = 0;                   // 0: the SiteCode stays
   bool storeOriginal = true;         // OriginalSiteCode takes the SiteCode before it is replaced
   Extra extra = Extra::kNone;
@@ -51,47 +35,48 @@ struct DirectRow {
 };
 
 using K = SignInKind;
+using R = SignInRole;
 
 const std::vector<DirectRow>& DirectRows() {
   static const std::vector<DirectRow> rows = {
-      {.sites = {45}, .signIn = K::kFinish, .finish = Finish::kEnterGroup1},
-      {.sites = {46}, .signIn = K::kAliasOnly, .extra = Extra::kDataSharing, .finish = Finish::kEnterGroup1},
-      {.sites = {50, 84, 76}, .signIn = K::kLogin},
+      {.sites = {45}, .signIn = {.kind = K::kFinish}, .finish = Finish::kEnterGroup1},
+      {.sites = {46}, .signIn = {.kind = K::kAliasOnly}, .extra = Extra::kDataSharing, .finish = Finish::kEnterGroup1},
+      {.sites = {50, 84, 76}, .signIn = {.kind = K::kLogin}},
       {.sites = {53, 67, 70, 73, 81, 95, 99, 101, 113}},
-      {.sites = {54, 69, 72}, .signIn = K::kRole},
+      {.sites = {54, 69, 72}, .signIn = {.kind = K::kRole}},
       {.sites = {55, 58, 60, 62}},
-      {.sites = {56, 144, 145, 152, 155, 162}, .signIn = K::kCompanyUnlessPrefixed, .newSite = 56},
-      {.sites = {57, 59, 68}, .signIn = K::kRole, .extra = Extra::kTolls},
+      {.sites = {56, 144, 145, 152, 155, 162}, .signIn = {.kind = K::kCompanyUnlessPrefixed}, .newSite = 56},
+      {.sites = {57, 59, 68}, .signIn = {.kind = K::kRole}, .extra = Extra::kTolls},
       {.sites = {61, 64, 77, 80, 82, 83, 89, 91, 120}},
-      {.sites = {63, 132, 149}, .signIn = K::kCompany, .role = Role::kUserType, .roleName = true, .newSite = 63},
-      {.sites = {66}, .signIn = K::kRole, .role = Role::kUserType, .extra = Extra::kPoints},
-      {.sites = {71, 78, 92}, .signIn = K::kRole, .role = Role::kUserType},
-      {.sites = {74}, .signIn = K::kRole, .role = Role::kUserType, .signInFailureEnds = true},
-      {.sites = {75}, .signIn = K::kLoginRoleName},
-      {.sites = {87, 94}, .signIn = K::kRole, .registerRole = 0, .extra = Extra::kCompanyChecks},
-      {.sites = {93}, .signIn = K::kRole, .finish = Finish::kEnterLaunchGroup},
-      {.sites = {97}, .signIn = K::kRole, .registerRole = 0, .newSite = 56},
-      {.sites = {100, 117}, .signIn = K::kCompany},
+      {.sites = {63, 132, 149}, .signIn = {.kind = K::kCompany, .role = R::kUserType, .roleName = true}, .newSite = 63},
+      {.sites = {66}, .signIn = {.kind = K::kRole, .role = R::kUserType}, .extra = Extra::kPoints},
+      {.sites = {71, 78, 92}, .signIn = {.kind = K::kRole, .role = R::kUserType}},
+      {.sites = {74}, .signIn = {.kind = K::kRole, .role = R::kUserType}, .signInFailureEnds = true},
+      {.sites = {75}, .signIn = {.kind = K::kLoginRoleName}},
+      {.sites = {87, 94}, .signIn = {.kind = K::kRole, .registerRole = 0}, .extra = Extra::kCompanyChecks},
+      {.sites = {93}, .signIn = {.kind = K::kRole}, .finish = Finish::kEnterLaunchGroup},
+      {.sites = {97}, .signIn = {.kind = K::kRole, .registerRole = 0}, .newSite = 56},
+      {.sites = {100, 117}, .signIn = {.kind = K::kCompany}},
       {.sites = {107, 108}, .finish = Finish::kEnd},
-      {.sites = {111, 154, 165}, .signIn = K::kCompany, .role = Role::kUserType, .roleName = true, .newSite = 63},
-      {.sites = {112}, .signIn = K::kCompany, .roleName = true, .newSite = 56},
+      {.sites = {111, 154, 165}, .signIn = {.kind = K::kCompany, .role = R::kUserType, .roleName = true}, .newSite = 63},
+      {.sites = {112}, .signIn = {.kind = K::kCompany, .roleName = true}, .newSite = 56},
       {.sites = {114}, .extra = Extra::kDataSharing},
-      {.sites = {115}, .signIn = K::kCompany, .role = Role::kUserType, .roleName = true, .newSite = 63,
+      {.sites = {115}, .signIn = {.kind = K::kCompany, .role = R::kUserType, .roleName = true}, .newSite = 63,
        .storeOriginal = false},
-      {.sites = {124}, .signIn = K::kRole, .role = Role::kUserType, .newSite = 56, .extra = Extra::kPasswordAge},
-      {.sites = {125}, .signIn = K::kRole, .role = Role::kUserType, .newSite = 63},
-      {.sites = {127}, .signIn = K::kCompany, .newSite = 56},
+      {.sites = {124}, .signIn = {.kind = K::kRole, .role = R::kUserType}, .newSite = 56, .extra = Extra::kPasswordAge},
+      {.sites = {125}, .signIn = {.kind = K::kRole, .role = R::kUserType}, .newSite = 63},
+      {.sites = {127}, .signIn = {.kind = K::kCompany}, .newSite = 56},
       {.sites = {130, 131, 134, 140, 141}, .newSite = 56},
       {.sites = {133}, .newSite = 56, .extra = Extra::kMergerLoader},
-      {.sites = {135}, .signIn = K::kRole, .registerRole = 0, .newSite = 56, .extra = Extra::kRoleQuery},
-      {.sites = {138}, .signIn = K::kLoginPlain, .newSite = 56},
-      {.sites = {139}, .signIn = K::kCompany, .newSite = 81},
-      {.sites = {142}, .signIn = K::kCompany, .roleName = true, .newSite = 56, .extra = Extra::kClassRoom},
-      {.sites = {143, 151}, .signIn = K::kCompany, .newSite = 63},
-      {.sites = {150, 164}, .signIn = K::kRole, .registerRole = 0, .newSite = 56},
+      {.sites = {135}, .signIn = {.kind = K::kRole, .registerRole = 0}, .newSite = 56, .extra = Extra::kRoleQuery},
+      {.sites = {138}, .signIn = {.kind = K::kLoginPlain}, .newSite = 56},
+      {.sites = {139}, .signIn = {.kind = K::kCompany}, .newSite = 81},
+      {.sites = {142}, .signIn = {.kind = K::kCompany, .roleName = true}, .newSite = 56, .extra = Extra::kClassRoom},
+      {.sites = {143, 151}, .signIn = {.kind = K::kCompany}, .newSite = 63},
+      {.sites = {150, 164}, .signIn = {.kind = K::kRole, .registerRole = 0}, .newSite = 56},
       {.sites = {153, 156}, .newSite = 56},
-      {.sites = {159}, .signIn = K::kRole, .newSite = 76},
-      {.sites = {161}, .signIn = K::kCompany, .role = Role::kUserType, .roleName = true, .newSite = 78},
+      {.sites = {159}, .signIn = {.kind = K::kRole}, .newSite = 76},
+      {.sites = {161}, .signIn = {.kind = K::kCompany, .role = R::kUserType, .roleName = true}, .newSite = 78},
   };
   return rows;
 }
@@ -103,18 +88,52 @@ const DirectRow* FindDirectRow(int siteCode) {
   return nullptr;
 }
 
-constexpr const char* kNoTollsText = "잔여 톨이 없습니다. 관리자에게 문의 바랍니다.";
 constexpr const char* kNoPointsText = "잔여 포인터 확인실패. 계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다 ";
-constexpr const char* kUnknownCompanyText = "Company code is not registered. Please contact system administrator.";
 
-// The boxes of the road: no owner, top-most, error icon, the program title.
-void ErrorBox(const std::string& text) {
-  ::MessageBox(nullptr, text.c_str(), TheSettings().GetProgramTitle().c_str(), MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
+// The boxes of the direct road: no owner, top-most, error icon.
+void ErrorBox(const std::string& text) { RoadBox(nullptr, text, MB_ICONERROR | MB_TOPMOST); }
 
 const char* RoleNameOfUser() { return RoleTextForCode(TheSettings().UserType); }
 
+int RoleIndex(SignInRole role) {
+  const GlobalSettings& s = TheSettings();
+  switch (role) {
+    case SignInRole::kUserType: return s.UserType;
+    case SignInRole::kAltUserType: return s.AltUserType;
+    case SignInRole::kByOwnerFlag: break;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void RoadBox(HWND owner, const std::string& text, UINT type) {
+  ::MessageBox(owner, text.c_str(), TheSettings().GetProgramTitle().c_str(), MB_OK | type);
+}
+
+int SignInAs(CWnd* owner, const SignInSpec& spec) {
+  GlobalSettings& s = TheSettings();
+  const int roleIndex = RoleIndex(spec.role);
+  auto company = [&] {
+    if (s.GetCompanyEdition() && s.CompanyLogin)
+      return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), spec.roleName ? RoleNameOfUser() : nullptr, 0, 1);
+    return LoginWithRole(owner, 1, roleIndex);
+  };
+  switch (spec.kind) {
+    case K::kNone: return 1;
+    case K::kFinish: return FinishSignIn(owner);
+    case K::kAliasOnly: return SendOwnAlias(owner);
+    case K::kLogin: return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), nullptr, 1, 1);
+    case K::kLoginRoleName: return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), RoleNameOfUser(), 1, 1);
+    case K::kLoginRoleNameNoDigest:
+      return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), RoleNameOfUser(), 0, 1);
+    case K::kLoginPlain: return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), nullptr, 0, 0);
+    case K::kRole: return LoginWithRole(owner, spec.registerRole, roleIndex);
+    case K::kCompany: return company();
+    case K::kCompanyUnlessPrefixed: return s.Site.UseUserIdPrefix ? 1 : company();
+  }
+  return 0;
+}
 
 int StartupWindowBase::End() {
   PostSessionEnd();
@@ -149,33 +168,8 @@ int StartupWindowBase::DirectRoad() {
   if (!row) return 0;
   if (row->finish == Finish::kEnd) return End();
 
-  CWnd* owner = CWnd::FromHandle(GetStartupHwnd());
-  const int roleIndex = row->role == Role::kUserType ? s.UserType : -1;
-  auto company = [&] {
-    if (s.GetCompanyEdition() && s.CompanyLogin)
-      return Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), row->roleName ? RoleNameOfUser() : nullptr, 0, 1);
-    return LoginWithRole(owner, 1, roleIndex);
-  };
-  int signedIn = 1;
-  switch (row->signIn) {
-    case K::kNone: break;
-    case K::kFinish:
-      if (!FinishSignIn(owner)) return End();
-      break;
-    case K::kAliasOnly:
-      if (!SendOwnAlias(owner)) return End();
-      break;
-    case K::kLogin: signedIn = Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), nullptr, 1, 1); break;
-    case K::kLoginRoleName:
-      signedIn = Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), RoleNameOfUser(), 1, 1);
-      break;
-    case K::kLoginPlain: signedIn = Login(owner, s.id.c_str(), s.pw.c_str(), s.alias.c_str(), nullptr, 0, 0); break;
-    case K::kRole: signedIn = LoginWithRole(owner, row->registerRole, roleIndex); break;
-    case K::kCompany: signedIn = company(); break;
-    case K::kCompanyUnlessPrefixed:
-      if (!s.Site.UseUserIdPrefix) signedIn = company();
-      break;
-  }
+  const int signedIn = SignInAs(CWnd::FromHandle(GetStartupHwnd()), row->signIn);
+  if (!signedIn && (row->signIn.kind == K::kFinish || row->signIn.kind == K::kAliasOnly)) return End();
   if (!signedIn) return row->signInFailureEnds ? End() : 0;
 
   // A branch that keeps its own SiteCode (56 on a reconnect) replaces

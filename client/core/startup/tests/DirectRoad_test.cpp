@@ -39,27 +39,15 @@ class DirectRoadTest : public StartupServicesTest {
  protected:
   void SetUp() override {
     StartupServicesTest::SetUp();
-    AddUser("anna", "pw", "Anna");
+    AddRoadUser();
     model_.With([](confserver::Model& m) {
-      m.directory.groups.push_back({1, "group", "open"});
       m.directory.rooms.push_back({11, 1, "room", "anna", 10, 0, "", 0});
       return 0;
     });
     GlobalSettings& s = TheSettings();
-    s.id = "anna";
-    s.pw = "pw";
-    s.alias = "Anna";
-    s.UserType = 0;
-    s.IsLecturer = 0;
     s.Site.UseUserIdPrefix = 0;
   }
 
-  bool SessionEndPosted() {
-    MSG msg{};
-    bool posted = false;
-    while (::PeekMessage(&msg, window_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE)) posted = true;
-    return posted;
-  }
 
   void RunCase(const RoadCase& c) {
     SCOPED_TRACE(c.name);

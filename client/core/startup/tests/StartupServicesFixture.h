@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SessionTestSupport.h"
+#include "InterfaceManager.h"
 #include "SignInFixture.h"
 #include "StartupWindowBase.h"
 
@@ -41,6 +42,28 @@ class StartupServicesTest : public SignInTest {
     std::vector<std::string> bodies;
     for (const auto& request : server_.RequestsFor(command)) bodies.emplace_back(request.body);
     return bodies;
+  }
+
+  // True when WM_SESSION_END waited for the startup window (all are taken).
+  bool SessionEndPosted() {
+    MSG msg{};
+    bool posted = false;
+    while (::PeekMessage(&msg, window_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE)) posted = true;
+    return posted;
+  }
+  // The signed-in user "anna" of the roads, one group and the settings of a student.
+  void AddRoadUser() {
+    AddUser("anna", "pw", "Anna");
+    model_.With([](confserver::Model& m) {
+      m.directory.groups.push_back({1, "group", "open"});
+      return 0;
+    });
+    GlobalSettings& s = TheSettings();
+    s.id = "anna";
+    s.pw = "pw";
+    s.alias = "Anna";
+    s.UserType = 0;
+    s.IsLecturer = 0;
   }
 
   TestStartupWindow startup_{window_};

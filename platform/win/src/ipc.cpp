@@ -511,20 +511,27 @@ void RemoveSocketAtExit() {
 
 int g_listenFd = -1;
 
+// The endpoint is bound under a passing name and takes its own name (over
+// one left by an earlier process with our id) only once it listens: a search
+// that found the name and was refused would take it for the endpoint of a
+// program that ended and remove it, leaving this program unreachable.
 void StartEndpoint() {
   const std::string path = SocketPath(ProcessId());
+  // "<pid>.open": as long as the own name, and no search looks at it.
+  const std::string bound = path.empty() ? path : path.substr(0, path.size() - 5) + ".open";
   sockaddr_un addr{};
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return;
+  if (path.empty() || bound.size() >= sizeof addr.sun_path) return;
   addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  ::unlink(path.c_str());  // left by an earlier process with our id
+  std::memcpy(addr.sun_path, bound.c_str(), bound.size() + 1);
+  ::unlink(bound.c_str());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
+      ::chmod(bound.c_str(), 0600) != 0 || ::rename(bound.c_str(), path.c_str()) != 0) {
+    ::unlink(bound.c_str());
     ::close(fd);
     return;
   }
-  ::chmod(path.c_str(), 0600);
   g_listenFd = fd;
   std::atexit(RemoveSocketAtExit);
   std::thread([fd] {

@@ -407,8 +407,14 @@ class SdlBackend : public Backend {
         MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                         : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                : MouseButton::Left;
-        InjectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, w->second.rect.left + e.button.x,
-                          w->second.rect.top + e.button.y);
+        const RECT& rect = w->second.rect;
+        POINT p{rect.left + e.button.x, rect.top + e.button.y};
+        // A window that moved with the mouse while the button was held (a
+        // caption drag): the release's window coordinates were taken where it
+        // was then, so the pointer's screen position is used instead.
+        if (e.type == SDL_MOUSEBUTTONDOWN) pressedAt_ = POINT{rect.left, rect.top};
+        else if (rect.left != pressedAt_.x || rect.top != pressedAt_.y) SDL_GetGlobalMouseState(&p.x, &p.y);
+        InjectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -475,6 +481,7 @@ class SdlBackend : public Backend {
   bool cursorSynced_ = false;
   std::vector<std::string> dropPaths_;  // the drop being gathered
   bool pointerOverUs_ = false;          // the last pointer move was over one of our windows
+  POINT pressedAt_{0, 0};               // where the window of the last button press was then
 };
 
 }  // namespace

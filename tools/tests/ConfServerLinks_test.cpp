@@ -40,6 +40,7 @@ bool ClosedByServer(int fd) {
 }
 
 TEST(ConfServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
+  UseFewAllocatorArenas();
   confserver::ConfServer server;
   const int port = server.Start();
   ASSERT_NE(port, 0);
@@ -59,7 +60,7 @@ TEST(ConfServerLinks, ThreadsAndMemoryReturnToTheStartLevelAfterManyLinks) {
   ASSERT_TRUE(WaitUntil([&] { return Footprint::Now().threads <= start.threads + 1; }));
   const Footprint end = Footprint::Now();
   // Not one mapping per link: an ended thread that is never joined keeps its
-  // stack mapped. The allocator may add arenas (a bounded number per core).
+  // stack mapped.
   EXPECT_LE(end.mappings, start.mappings + 300);
   if (kResidentMemoryIsMeasured) {
     EXPECT_LE(end.residentKb, start.residentKb + 16 * 1024);

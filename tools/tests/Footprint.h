@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <fstream>
@@ -26,6 +27,12 @@ inline constexpr bool kResidentMemoryIsMeasured = false;
 #else
 inline constexpr bool kResidentMemoryIsMeasured = true;
 #endif
+
+// The allocator gives a thread that finds the arenas busy an arena of its
+// own (up to eight per core) and keeps every arena it made: how many mappings
+// that adds depends on how many links overlapped, which the machine's load
+// decides. With few arenas the mapping count follows what the links keep.
+inline void UseFewAllocatorArenas() { mallopt(M_ARENA_MAX, 2); }
 
 struct Footprint {
   int threads = 0;

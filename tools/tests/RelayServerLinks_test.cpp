@@ -58,6 +58,7 @@ int FreeUdpPort() {
 class RelayServerLinks : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseFewAllocatorArenas();
     UDT::startup();
     ASSERT_NE(server_.Start(), 0);
     // The first link binds the shared local port; later links reuse it.

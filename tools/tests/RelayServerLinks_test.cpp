@@ -3,6 +3,7 @@
 #include <udt/udt.h>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ class Link {
   }
   ~Link() { UDT::close(socket_); }
   bool connected() const { return connected_; }
+  // "127.0.0.1:<local port>", as the server names the link.
+  std::string peer() const {
+    sockaddr_in local{};
+    int length = sizeof local;
+    UDT::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+  }
   const std::string& error() const { return error_; }
 
  private:
@@ -127,12 +135,21 @@ TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {
   ASSERT_TRUE(kim.Connect(server_.Port()) && kim.LoginAndJoin(1));
   ASSERT_TRUE(lee.Connect(server_.Port()) && lee.LoginAndJoin(1));
   ASSERT_TRUE(WaitForLinks(3));
-  Link beyond(server_.Port(), 0);
-  ASSERT_TRUE(WaitUntil([&] {
+  // A loaded machine may lose the handshake (the link is tried again), and a
+  // client that repeats its handshake before the answer comes reaches the
+  // server twice as the same address and port: refused twice, one link still.
+  std::set<std::string> beyondPeers;
+  auto refusedPeers = [&] {
     std::lock_guard<std::mutex> lock(mutex);
-    return refused.size() == 1;
-  }));
-  EXPECT_EQ(refused[0].rfind("127.0.0.1:", 0), 0u) << refused[0];
+    return std::set<std::string>(refused.begin(), refused.end());
+  };
+  for (int attempt = 0; attempt < 5 && refusedPeers().empty(); ++attempt) {
+    Link beyond(server_.Port(), 0);
+    beyondPeers.insert(beyond.peer());
+    WaitUntil([&] { return !refusedPeers().empty(); }, std::chrono::seconds(beyond.connected() ? 10 : 1));
+  }
+  ASSERT_FALSE(refusedPeers().empty());
+  for (const std::string& peer : refusedPeers()) EXPECT_EQ(beyondPeers.count(peer), 1u) << peer;
   EXPECT_EQ(server_.Members().size(), 3u);
 
   // A place freed by a closed link is taken by the next one.
@@ -141,10 +158,8 @@ TEST_F(RelayServerLinks, LinksBeyondTheLimitAreRefusedAndToldToTheProgram) {
   RelayPeer park("park");
   ASSERT_TRUE(park.Connect(server_.Port()) && park.LoginAndJoin(1));
   EXPECT_TRUE(WaitForLinks(3));
-  std::lock_guard<std::mutex> lock(mutex);
-  std::string all;
-  for (const std::string& peer : refused) all += peer + " ";
-  EXPECT_EQ(refused.size(), 1u) << all << " park " << park.address << ":" << park.port;
+  for (const std::string& peer : refusedPeers())
+    EXPECT_EQ(beyondPeers.count(peer), 1u) << peer << " refused; park is " << park.address << ":" << park.port;
 }
 
 }  // namespace

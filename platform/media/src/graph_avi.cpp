@@ -4,6 +4,7 @@
 #include "avi_file.h"
 #include "graph_pins.h"
 #include "plat/text.h"
+#include "plat/vfw.h"
 
 namespace plat::media {
 namespace {
@@ -52,15 +53,14 @@ class AviMux final : public Filter<IConfigAviMux> {
     return type.majortype == MEDIATYPE_Video && VideoInfo(type) != nullptr;
   }
   bool Offer(const Pin&, AM_MEDIA_TYPE* type) override {
-    *type = AM_MEDIA_TYPE{};
+    *type = AM_MEDIA_TYPE{};  // a byte stream of the file
     type->majortype = kMediaTypeStream;
     type->subtype = MEDIASUBTYPE_Avi;
     return true;
   }
   void Receive(Pin&, const std::uint8_t* data, std::size_t bytes) override {
     std::lock_guard lock(mutex_);
-    // Uncompressed frames are each a key frame; coded ones are stored as they come.
-    if (writer_.IsOpen()) writer_.WriteFrame(data, bytes, true);
+    if (writer_.IsOpen()) writer_.WriteFrame(data, bytes, IsKeyFrame(data, bytes));
   }
 
   HRESULT SetMasterStream(LONG stream) override {
@@ -97,6 +97,16 @@ class AviMux final : public Filter<IConfigAviMux> {
   }
 
  private:
+  // Uncompressed frames are each a key frame; an "X264" frame is one when it
+  // holds an IDR slice (NAL type 5).
+  bool IsKeyFrame(const std::uint8_t* data, std::size_t bytes) const {
+    const VIDEOINFOHEADER* info = VideoInfo(input_->Type());
+    if (!info || info->bmiHeader.biCompression != ICHANDLER_X264) return true;
+    for (std::size_t i = 0; i + 3 < bytes; ++i)
+      if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5) return true;
+    return false;
+  }
+
   // The file named by the writer connected to the output.
   std::string FileName() {
     Pin* peer = output_->Peer();

@@ -50,7 +50,7 @@ class DeviceMoniker final : public plat::ComObject<IMoniker> {
     *object = nullptr;
     if (device_.cameraIndex >= 0) return CreateCameraFilter(device_.cameraIndex, iid, object);
     if (device_.waveInDevice >= 0) return CreateAudioCaptureFilter(device_.waveInDevice, iid, object);
-    return E_NOINTERFACE;  // compressors bind to no filter here
+    return CreateX264Compressor(iid, object);  // the one video compressor
   }
   HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
     if (!object) return E_POINTER;

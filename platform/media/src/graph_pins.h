@@ -286,6 +286,7 @@ HRESULT CreateSampleGrabber(REFIID iid, void** object);
 HRESULT CreateVideoRenderer(REFIID iid, void** object);
 HRESULT CreateSmartTee(REFIID iid, void** object);
 HRESULT CreateAviMux(REFIID iid, void** object);
+HRESULT CreateX264Compressor(REFIID iid, void** object);
 // A capture card's crossbar and TV tuner, and connecting them to its filter in its graph.
 HRESULT CreateCrossbar(REFIID iid, void** object);
 HRESULT CreateTvTuner(REFIID iid, void** object);

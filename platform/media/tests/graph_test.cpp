@@ -4,6 +4,7 @@
 // preview pin, and the pan/tilt/zoom head.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "plat/media_test.h"
 #include "plat/registry.h"
 #include "plat/testdriver.h"
+#include "plat/vfw.h"
 #include "plat/text.h"
 
 PLAT_INTERFACE_ID(ISampleGrabberCB, IID_ISampleGrabberCB);
@@ -144,7 +146,8 @@ class GraphTest : public testing::Test {
       collector->Release();
     }
   };
-  std::unique_ptr<Graph> Build(int cameraIndex, int width, int height, const GUID& subtype, REFERENCE_TIME period) {
+  // A graph and builder with the camera added as "VCapture".
+  std::unique_ptr<Graph> CameraGraph(int cameraIndex) {
     auto g = std::make_unique<Graph>();
     g->collector->AddRef();
     g->graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
@@ -152,6 +155,11 @@ class GraphTest : public testing::Test {
     EXPECT_EQ(g->builder->SetFiltergraph(g->graph), S_OK);
     g->camera = Camera(cameraIndex);
     EXPECT_EQ(g->graph->AddFilter(g->camera, u"VCapture"), S_OK);
+    return g;
+  }
+
+  std::unique_ptr<Graph> Build(int cameraIndex, int width, int height, const GUID& subtype, REFERENCE_TIME period) {
+    auto g = CameraGraph(cameraIndex);
     g->grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
     g->grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&g->grabber));
     AM_MEDIA_TYPE wanted{};
@@ -335,13 +343,7 @@ TEST_F(GraphTest, ACameraWithoutPreviewPinHasItsCaptureStreamSplitForThePreview)
 
 TEST_F(GraphTest, RecordingWritesAnAviFileWhileFramesStillReachTheGrabber) {
   const int index = AddSyntheticCamera({.name = "Camera", .modes = {{320, 240, "RGB24"}}});
-  auto g = std::make_unique<Graph>();
-  g->collector->AddRef();
-  g->graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
-  g->builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
-  ASSERT_EQ(g->builder->SetFiltergraph(g->graph), S_OK);
-  g->camera = Camera(index);
-  ASSERT_EQ(g->graph->AddFilter(g->camera, u"VCapture"), S_OK);
+  auto g = CameraGraph(index);
   g->grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
   g->grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&g->grabber));
   ASSERT_EQ(g->graph->AddFilter(g->grabberFilter, u"VGrabber"), S_OK);
@@ -383,6 +385,63 @@ TEST_F(GraphTest, RecordingWritesAnAviFileWhileFramesStillReachTheGrabber) {
   // A damaged file is refused, not read past.
   std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
   EXPECT_FALSE(ReadAvi(path, &avi));
+}
+
+TEST_F(GraphTest, RecordingThroughTheX264CompressorWritesDecodableKeyFlaggedFrames) {
+  const int index = AddSyntheticCamera({.name = "Camera", .modes = {{320, 240, "YUY2"}}});
+  auto g = CameraGraph(index);
+  ICreateDevEnum* devices = Create<ICreateDevEnum>(CLSID_SystemDeviceEnum, IID_ICreateDevEnum);
+  IEnumMoniker* monikers = nullptr;
+  ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, &monikers, 0), S_OK);
+  IMoniker* m = nullptr;
+  ASSERT_EQ(monikers->Next(1, &m, nullptr), S_OK);
+  IBaseFilter* codec = nullptr;
+  ASSERT_EQ(m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&codec)), S_OK);
+  m->Release();
+  monikers->Release();
+  devices->Release();
+  ASSERT_EQ(g->graph->AddFilter(codec, u"VCodec"), S_OK);
+  const std::string path = (config_ / "coded.avi").string();
+  const std::u16string widePath(path.begin(), path.end());
+  IBaseFilter* mux = nullptr;
+  ASSERT_EQ(g->builder->SetOutputFileName(&MEDIASUBTYPE_Avi, widePath.c_str(), &mux, nullptr), S_OK);
+  ASSERT_EQ(g->builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g->camera, codec, mux), S_OK);
+  g->graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&g->control));
+  ASSERT_EQ(g->control->Run(), S_OK);
+  for (int t = 0; t < 500; t += 10) clock_.Advance(10);
+  // The file holds what was coded once the graph stopped; wait for the frames due.
+  IAMDroppedFrames* counter = nullptr;
+  ASSERT_EQ(g->camera->QueryInterface(IID_IAMDroppedFrames, reinterpret_cast<void**>(&counter)), S_OK);
+  EXPECT_TRUE(Eventually([&] {
+    LONG delivered = 0;
+    counter->GetNumNotDropped(&delivered);
+    return delivered >= 15;
+  }));
+  counter->Release();
+  ASSERT_EQ(g->control->Stop(), S_OK);
+  mux->Release();
+  codec->Release();
+
+  AviContents avi;
+  ASSERT_TRUE(ReadAvi(path, &avi));
+  EXPECT_EQ(avi.format.biCompression, DWORD(ICHANDLER_X264));
+  ASSERT_GE(avi.frames.size(), 15u);
+  EXPECT_TRUE(avi.keyFrames[0]);
+  BITMAPINFOHEADER stream = avi.format, rgb{};
+  HIC hic = ICLocate(ICTYPE_VIDEO, ICHANDLER_X264, &stream, nullptr, ICMODE_DECOMPRESS);
+  ASSERT_NE(hic, nullptr);
+  ASSERT_EQ(ICDecompressGetFormat(hic, &stream, &rgb), ICERR_OK);
+  ASSERT_EQ(ICDecompressBegin(hic, &stream, &rgb), ICERR_OK);
+  std::vector<std::uint8_t> pixels(rgb.biSizeImage);
+  for (std::size_t n = 0; n < avi.frames.size(); ++n) {
+    stream.biSizeImage = DWORD(avi.frames[n].size());
+    ASSERT_EQ(ICDecompress(hic, 0, &stream, avi.frames[n].data(), &rgb, pixels.data()), DWORD(ICERR_OK)) << n;
+    EXPECT_EQ(ReadPictureIndex(320, 240, pixels.data(), (320 * 3 + 3) & ~3, true), n);
+  }
+  EXPECT_LT(std::count(avi.keyFrames.begin(), avi.keyFrames.end(), true), long(avi.frames.size()))
+      << "the frames between key frames are flagged as such";
+  ICDecompressEnd(hic);
+  ICClose(hic);
 }
 
 TEST_F(GraphTest, ACaptureCardBringsItsCrossbarAndTunerAndRoutesInputs) {

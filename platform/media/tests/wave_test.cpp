@@ -319,7 +319,9 @@ TEST_F(WaveTest, SpeakerVolumeChangeNotifiesEveryHandleAndScalesPlayedSamples) {
   const int device = AddSyntheticAudioOutput("Test speaker");
   HWAVEOUT out = nullptr;
   const WAVEFORMATEX format = Pcm16Mono();
-  ASSERT_EQ(waveOutOpen(&out, device, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  Notices notices;
+  ASSERT_EQ(waveOutOpen(&out, device, &format, DWORD_PTR(&Notices::CALLBACK_), DWORD_PTR(&notices), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
   UINT id = 0;
   ASSERT_EQ(mixerGetID(reinterpret_cast<HMIXEROBJ>(out), &id, MIXER_OBJECTF_HWAVEOUT), MMSYSERR_NOERROR);
   HWND first = MessageWindow(), second = MessageWindow();
@@ -347,7 +349,7 @@ TEST_F(WaveTest, SpeakerVolumeChangeNotifiesEveryHandleAndScalesPlayedSamples) {
   waveOutPrepareHeader(out, &buffers.headers[0], sizeof(WAVEHDR));
   waveOutWrite(out, &buffers.headers[0], sizeof(WAVEHDR));
   Advance(20);
-  ASSERT_TRUE(Eventually([&] { return buffers.headers[0].dwFlags & WHDR_DONE; }));
+  ASSERT_TRUE(Eventually([&] { return notices.Of(WOM_DONE).size() == 1; }));
   const auto played = TakeSyntheticAudioOutput(device);
   ASSERT_FALSE(played.empty());
   for (std::int16_t s : played[0].samples) EXPECT_NEAR(s, 10000, 1);
@@ -357,7 +359,7 @@ TEST_F(WaveTest, SpeakerVolumeChangeNotifiesEveryHandleAndScalesPlayedSamples) {
   EXPECT_EQ(ControlChanges(first).size(), 1u);
   waveOutWrite(out, &buffers.headers[0], sizeof(WAVEHDR));
   Advance(20);
-  ASSERT_TRUE(Eventually([&] { return buffers.headers[0].dwFlags & WHDR_DONE; }));
+  ASSERT_TRUE(Eventually([&] { return notices.Of(WOM_DONE).size() == 2; }));
   const auto muted = TakeSyntheticAudioOutput(device);
   ASSERT_FALSE(muted.empty());
   for (std::int16_t s : muted[0].samples) EXPECT_EQ(s, 0);
@@ -415,14 +417,17 @@ TEST_F(WaveTest, MicrophoneLineIsFoundByTypeAndBySourceAndItsControlsActOnRecord
   // Records one 10 ms buffer and returns its first sample.
   HWAVEIN in = nullptr;
   const WAVEFORMATEX format = Pcm16Mono();
-  ASSERT_EQ(waveInOpen(&in, device, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  Notices notices;
+  ASSERT_EQ(waveInOpen(&in, device, &format, DWORD_PTR(&Notices::CALLBACK_), DWORD_PTR(&notices), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
   auto recordOne = [&] {
     Buffers buffers(1, 160);
     waveInPrepareHeader(in, &buffers.headers[0], sizeof(WAVEHDR));
     waveInAddBuffer(in, &buffers.headers[0], sizeof(WAVEHDR));
+    const std::size_t before = notices.Of(WIM_DATA).size();
     waveInStart(in);
     Advance(10);
-    EXPECT_TRUE(Eventually([&] { return buffers.headers[0].dwFlags & WHDR_DONE; }));
+    EXPECT_TRUE(Eventually([&] { return notices.Of(WIM_DATA).size() > before; }));
     waveInStop(in);
     return buffers.Samples(0).at(0);
   };

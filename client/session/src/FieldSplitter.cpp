@@ -1,22 +1,40 @@
 #include "FieldSplitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 CFieldSplitter::CFieldSplitter() : CFieldSplitter('\x01', '\x02') {}
 
 CFieldSplitter::CFieldSplitter(char separator1, char separator2) : separator1_(separator1), separator2_(separator2) {}
 
+namespace {
+
+// The first `separator` in [from, end), or end.
+const char* Find(const char* from, const char* end, char separator) {
+  const void* at = std::memchr(from, separator, static_cast<size_t>(end - from));
+  return at ? static_cast<const char*>(at) : end;
+}
+
+}  // namespace
+
 void CFieldSplitter::Split(const char* buffer, int length) {
   fields_.clear();
   if (!buffer || length <= 0) return;
-  int start = 0;
-  for (int i = 0; i < length; ++i) {
-    if (buffer[i] != separator1_ && buffer[i] != separator2_) continue;
-    const int bytes = i - start;
+  // Each separator's next place is looked for again only once it is passed, so
+  // a buffer is read once however the two separators are spread.
+  const char* const end = buffer + length;
+  const char* start = buffer;
+  const char* next1 = Find(start, end, separator1_);
+  const char* next2 = Find(start, end, separator2_);
+  for (;;) {
+    const char* at = std::min(next1, next2);
+    if (at == end) return;
+    const int bytes = static_cast<int>(at - start);
     if (bytes >= kMaxFieldBytes) return;  // the fields found so far stay
-    const char* text = buffer + start;
-    fields_.emplace_back(text, strnlen(text, static_cast<size_t>(bytes)));
-    start = i + 1;
+    fields_.emplace_back(start, strnlen(start, static_cast<size_t>(bytes)));
+    start = at + 1;
+    if (next1 == at) next1 = Find(start, end, separator1_);
+    if (next2 == at) next2 = Find(start, end, separator2_);
   }
 }
 

@@ -42,8 +42,8 @@ class StartupWindowBase : public LaunchArgs {
   virtual void PostSessionEnd();
   // True while the program shuts down.
   virtual bool IsClosing() const { return false; }
-  // Shows the lobby; 0 when it could not be created.
-  virtual int ShowLobby() { return 0; }
+  // Shows the lobby (the one lobby window); 0 when it could not be created.
+  virtual int ShowLobby();
   // True while the user-directory window exists (its list is then reloaded).
   virtual bool HasUserDirectoryWindow() const { return false; }
   // Waits in the lecture wait dialog until the teacher tells the room:

@@ -261,7 +261,8 @@ void CDlgLectureWait::Paint() {
     ScreenToClient(&area);
   }
   ::SetTextColor(dc, RGB(0, 0, 255));
-  ::DrawText(dc, status_.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  // Centred, broken into lines where the status is wider than its area.
+  ::DrawText(dc, status_.c_str(), -1, &area, DT_CENTER | DT_WORDBREAK);
   CRect group;
   ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_WAIT_GROUP), &group);
   ScreenToClient(&group);

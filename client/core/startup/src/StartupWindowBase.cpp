@@ -8,6 +8,7 @@
 
 #include "DecimalField.h"
 #include "DeskHostManager.h"
+#include "DlgLobby.h"
 #include "DlgWorkProgress.h"
 #include "FieldSplitter.h"
 #include "GlobalSettings.h"
@@ -75,6 +76,8 @@ StartupWindowBase::StartupWindowBase() : LaunchArgs(TheSettings()) { InstallStar
 StartupWindowBase::~StartupWindowBase() = default;
 
 void StartupWindowBase::PostSessionEnd() { PostToSelf(WM_SESSION_END, 0, 0); }
+
+int StartupWindowBase::ShowLobby() { return ShowLobbyWindow(); }
 
 BOOL StartupWindowBase::CompanyServerLookup(const std::string& companyCode, const std::string& serverAddress,
                                             int port) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "DeskHostManager.h"
+#include "DlgLobby.h"
 #include "InterfaceManager.h"
 #include "NetStatusDialog.h"
 #include "RoomRecords.h"
@@ -270,4 +271,14 @@ TEST_F(StartupServicesTest, RemoteSupportWindowIsChild5633AndTheOneLinersWork) {
   ASSERT_TRUE(::PeekMessage(&msg, window_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);
   EXPECT_EQ(msg.lParam, 0);
+}
+
+TEST_F(StartupServicesTest, ShowLobbyShowsTheOneLobbyWindow) {
+  EXPECT_EQ(startup_.ShowLobby(), 1);
+  CDlgLobby* lobby = GetLobbyWindow();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_TRUE(plat::test::Visible(lobby->GetSafeHwnd()));
+  EXPECT_EQ(startup_.ShowLobby(), 1);
+  EXPECT_EQ(GetLobbyWindow(), lobby);
+  DestroyLobbyWindow();
 }

@@ -48,15 +48,24 @@ void WakeAllQueues(void*) {
   for (auto& q : queues) WakeQueue(q);
 }
 
+// The waiters of a queue are told after its lock is released: a waiter woken
+// while the lock is held would at once sleep again on the lock, a second
+// context switch on every send and every reply. The serial, bumped under the
+// lock before, keeps the wake from being lost.
+void NotifyUnlocked(ThreadQueue& q) { q.cv.notify_all(); }
+
 void Complete(const std::shared_ptr<SentMessage>& s, LRESULT result, bool failed) {
   auto sq = s->senderQueue;
   if (!sq) return;
-  std::lock_guard<std::mutex> lock(sq->mutex);
-  if (s->done) return;
-  s->result = result;
-  s->failed = failed;
-  s->done = true;
-  Wake(*sq);
+  {
+    std::lock_guard<std::mutex> lock(sq->mutex);
+    if (s->done) return;
+    s->result = result;
+    s->failed = failed;
+    s->done = true;
+    ++sq->wakeSerial;
+  }
+  NotifyUnlocked(*sq);
 }
 
 void JoinHook(DWORD waitedThreadId, bool begins) {
@@ -286,8 +295,9 @@ LRESULT SendToQueue(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT 
       return 0;
     }
     target->sent.push_back(s);
-    Wake(*target);
+    ++target->wakeSerial;
   }
+  NotifyUnlocked(*target);
   const bool finished = WaitServing(*me, [&] { return s->done; }, timeoutMs, !(flags & SMTO_BLOCK));
   if (!finished) {
     {

@@ -236,6 +236,8 @@ class GlobalSettings {
   int DocumentSubState = 0;
 
   // --- server-given ---------------------------------------------------------
+  // Every participant may draw, without a grant.
+  int DrawingForAll = 0;
   int RemoteSupportEnabled = 1;
 
   // --- reconnect ------------------------------------------------------------

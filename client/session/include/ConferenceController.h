@@ -157,10 +157,11 @@ class ConferenceController : public CWnd {
   virtual bool HasCameraCheckException() { return m_cameraCheckException; }
   // The current room number, 0 when none; the room state is written for it.
   virtual int GetRoomKey() { return m_roomNumber; }
-  // The head of the talk queue: false when nobody qualifies.
-  // (The talk queue's own rules answer; false until it is built.)
-  virtual bool FindFirstQueuedUser(std::string& /*userId*/) { return false; }
-  virtual bool IsFirstQueuedUser(const char* /*userId*/) { return false; }
+  // The head of the talk queue: of the participants that are not guest,
+  // supporter or monitor, the one with the smallest queue text (letter case
+  // ignored); false when nobody qualifies.
+  virtual bool FindFirstQueuedUser(std::string& userId);
+  virtual bool IsFirstQueuedUser(const char* userId);
   // User message 65 with one number to the peer; true when it was sent.
   virtual bool SendUserMessage65(const char* peerId, int number);
 
@@ -170,9 +171,23 @@ class ConferenceController : public CWnd {
   // SiteCode 114: the room the next leave (reason 3) moves me to.
   void SetPendingInvitation(int room) { m_pendingInvitation = room; }
   int GetPendingInvitation() const { return m_pendingInvitation; }
-  // A seat request of a waiting student: the room number to answer with, 0
-  // for no answer (the lecture rules decide; 0 until they are built).
-  virtual int PrepareLectureEntry(const char* /*senderId*/, const char* /*text*/) { return 0; }
+  // A seat request of a waiting student: 1 with my room number and an empty
+  // text when I am the lecturer, ready, and a seat is free; otherwise 0 with
+  // the text that tells the student to wait.
+  virtual int PrepareLectureEntry(const char* userId, const char* request, int& room, std::string& text);
+
+  // ----- Rights of the current room (nothing without the room window)
+  // Push-to-talk: grant (1) or return (0) the talk right of `userId`; 1 when
+  // done or nothing was to be done, 0 when refused.
+  int SetTalking(const char* userId, int grant);
+  // User message 21 to `targetId` when I am the lecturer or the presenter; 0 otherwise.
+  int SendRightsNotice(const char* targetId, const int (&audio)[4]);
+  int GrantDrawing(const char* userId, int value);
+  void SetDrawingEntry(const char* userId, int value);
+  void SetOwnDrawingEntry(int value);
+  int MayGrantRights(const char* userId);
+  // The camera-control option is on and the id is in the camera-control list.
+  int IsCameraUser(const char* userId);
 
   // ----- Steps the pushed-message dispatcher calls (the window thread only;
   // nothing happens until the room's handling overrides them)
@@ -180,12 +195,12 @@ class ConferenceController : public CWnd {
   virtual void OnParticipantEntered(int /*room*/, const char* /*userId*/) {}
   virtual void OnParticipantLeft(int /*room*/, const char* /*userId*/) {}
   // A room state pushed as a FieldList (command 128).
-  virtual void ApplyRoomState(const char* /*fieldList*/, int /*length*/) {}
+  virtual void ApplyRoomState(const char* fieldList, int length);
   // Talk rights (commands 323, 324, 325): a talk number below 5000 names the
   // room talk-right list, 5000 and more the second list.
-  virtual void AddSpeaker(int /*talkNumber*/, const char* /*userId*/) {}
-  virtual void RemoveSpeaker(int /*talkNumber*/, const char* /*userId*/) {}
-  virtual void ClearSpeakers(int /*talkNumber*/) {}
+  virtual void AddSpeaker(int talkNumber, const char* userId);
+  virtual void RemoveSpeaker(int talkNumber, const char* userId);
+  virtual void ClearSpeakers(int talkNumber);
   // A room user record as a FieldList (command 411).
   virtual void StoreRoomUser(const char* /*userId*/, const char* /*fieldList*/) {}
 

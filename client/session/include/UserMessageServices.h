@@ -1,4 +1,5 @@
-// The windows, dialogs and device facades that received user messages reach:
+// The windows, dialogs and device facades that received user messages and
+// the controller's room handling (rights, talk rights) reach:
 // the in-conference window, the call-in dialog, the lobby, the notification
 // pop-up, the voice and video facades, the camera control, the desk host
 // manager, the remote-participant panels and the shared recording player.
@@ -59,6 +60,21 @@ class UserMessageServices {
   virtual void RoomRefreshPanels() {}
   virtual void RoomRepaintStatusBar() {}
   virtual void RoomRepaint() {}
+  // A holder of the room state changed ("presenter", "appControl", "control",
+  // "webSharing", "appSharing", "mainSpeaker", "screen1", "screen2", "slots").
+  virtual void RoomHolderChanged(const char* /*holder*/, const char* /*userId*/) {}
+  virtual void RoomMainSpeakerChanged() {}
+  // The conference mode ("NO"), the full-screen mode and the screen layout.
+  virtual void RoomApplyConferenceMode(int /*mode*/) {}
+  virtual void RoomApplyFullScreenMode() {}
+  virtual void RoomApplyScreenLayout(int /*layout*/) {}
+  // A talk right granted or withdrawn on the first or the second list; a list emptied.
+  virtual void RoomTalkRightGranted(const char* /*userId*/, bool /*second*/) {}
+  virtual void RoomTalkRightCancelled(const char* /*userId*/, bool /*second*/) {}
+  virtual void RoomTalkRightsCleared(bool /*second*/) {}
+  virtual void RepaintPushToTalkBar() {}
+  // The document sharing window resets its drawing overlay.
+  virtual void DocResetDrawingOverlay() {}
   // The remote-participant panel of the edition, and (both) the participant panel.
   virtual void ShowStatusReport(const char* /*userId*/, const char* /*payload*/, bool /*bothPanels*/) {}
 

@@ -309,9 +309,11 @@ const Row kRows[] = {
     {30, Entitlement::Anyone, false, 0,
      [](CUserMessageChannel& c, const Message& m) {
        ConferenceController* controller = Controller();
-       const char* text = m.items.GetField(0);
-       const int room = controller ? controller->PrepareLectureEntry(m.sender.c_str(), text ? text : "") : 0;
-       if (room > 0) c.SendUserMessage31(m.sender.c_str(), room, text ? text : "");
+       const char* request = m.items.GetField(0);
+       int room = 0;
+       std::string text;
+       if (controller && controller->PrepareLectureEntry(m.sender.c_str(), request ? request : "", room, text))
+         c.SendUserMessage31(m.sender.c_str(), room, text);
      }},
     {40, Entitlement::Anyone, false, 0, [](CUserMessageChannel& c, const Message& m) { ReplyStatus(c, m); }},
     {41, Entitlement::Anyone, false, 0, [](CUserMessageChannel&, const Message& m) { OnStatusReport(m); }},

@@ -249,6 +249,23 @@ void CDlgLectureWait::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
+namespace {
+
+// Draws a text centred in `area` in a colour and a size in points.
+void DrawCentred(HDC dc, const std::string& text, RECT area, COLORREF colour, int points, UINT format) {
+  HFONT font = ::CreateFont(-points * 96 / 72, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  ::SetTextColor(dc, colour);
+  ::DrawText(dc, text.c_str(), -1, &area, DT_CENTER | format);
+  if (font) {
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+  }
+}
+
+}  // namespace
+
 void CDlgLectureWait::Paint() {
   HDC dc = ::GetDC(m_hWnd);
   ::SetBkMode(dc, TRANSPARENT);
@@ -260,20 +277,17 @@ void CDlgLectureWait::Paint() {
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_WAIT_STATUS), &area);
     ScreenToClient(&area);
   }
-  ::SetTextColor(dc, RGB(0, 0, 255));
-  // Centred, broken into lines where the status is wider than its area.
-  ::DrawText(dc, status_.c_str(), -1, &area, DT_CENTER | DT_WORDBREAK);
+  // Broken into lines where the status is wider than its area.
+  DrawCentred(dc, status_, area, RGB(0, 0, 255), 10, DT_WORDBREAK);
   CRect group;
   ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_WAIT_GROUP), &group);
   ScreenToClient(&group);
   if (Site() == 75) {
     CRect name = group;
     name.bottom -= 120;
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    ::DrawText(dc, Format("Teacher Name : %s", teacherName_).c_str(), -1, &name, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCentred(dc, Format("Teacher Name : %s", teacherName_), name, RGB(0, 0, 0), 12, DT_VCENTER | DT_SINGLELINE);
   } else if (SiteIn({111, 129, 136, 154, 165})) {
-    ::SetTextColor(dc, RGB(0, 0, 255));
-    ::DrawText(dc, "Please wait...", -1, &group, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCentred(dc, "Please wait...", group, RGB(0, 0, 255), 10, DT_VCENTER | DT_SINGLELINE);
   }
   ::ReleaseDC(m_hWnd, dc);
 }

@@ -8,6 +8,7 @@
 
 namespace {
 
+constexpr UINT kProgramIconId = 128;
 constexpr const char* kEntryTopFree = "입장 방식을 선택해 주세요.";
 constexpr const char* kEntryTopStudent = "수강생(Student)으로 입장 가능합니다.";
 constexpr const char* kEntryTopListener = "청강생(Listener)으로 입장 가능합니다.";
@@ -124,6 +125,10 @@ CDlgRoomPassword::CDlgRoomPassword(CWnd* parent) : CTkDialog(IDD_ROOM_PASSWORD, 
 BOOL CDlgRoomPassword::OnInitDialog() {
   CTkDialog::OnInitDialog();
   SetBackgroundColor(RGB(255, 255, 255));
+  // The program's icon (resource 128) as the big icon, when the program has one.
+  if (HICON icon = static_cast<HICON>(::LoadImage(nullptr, MAKEINTRESOURCE(kProgramIconId), IMAGE_ICON, 0, 0,
+                                                  LR_DEFAULTSIZE)))
+    ::SendMessage(m_hWnd, WM_SETICON, 1 /* big */, reinterpret_cast<LPARAM>(icon));
   LimitEdit(m_hWnd, IDC_ROOM_PASSWORD, kRoomPasswordLimit);
   SetWindowText("Insert Room Password");
   CenterWindow();  // no owner: on the desktop

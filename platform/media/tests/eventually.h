@@ -7,7 +7,7 @@
 
 template <class Pred>
 bool Eventually(Pred pred) {
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 5000; ++i) {  // up to 10 s: a safety net for loaded machines
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -226,29 +226,26 @@ void CFileSharingDlg::OnDownloadDone(LONG code) { FinishJob(code == 0, false); }
 void CFileSharingDlg::FinishJob(bool succeeded, bool upload) {
   KillTimer(kJobTimer);
   std::vector<std::string> fields;
+  bool deferred = false;
   {
+    // One section: the worker may start the next job (and raise its own
+    // acceptPending_) only once this job's 32 is either sent here or left
+    // to the worker that still owes this job's 33.
     std::lock_guard<std::mutex> hold(lock_);
     if (!current_.empty()) {
       if (succeeded) fields = SplitJob(current_.front());
       current_.pop_front();
     }
+    if (upload && fields.size() >= 4 && acceptPending_) {
+      deferredDone_ = fields[0];  // 32 never overtakes the 33 the worker is about to send
+      deferred = true;
+    }
     busy_ = false;
   }
   if (workEvent_) SetEvent(workEvent_);
-  if (fields.size() < 4) return;
-  if (upload) {
-    {
-      // 32 never overtakes the 33 the worker is about to send.
-      std::lock_guard<std::mutex> hold(lock_);
-      if (acceptPending_) {
-        deferredDone_ = fields[0];
-        return;
-      }
-    }
-    Send(static_cast<int>(FileShareCode::UploadDone), fields[0]);
-  } else {
-    Send(static_cast<int>(FileShareCode::DownloadDone), fields[1] + "," + fields[2] + ",");
-  }
+  if (fields.size() < 4 || deferred) return;
+  if (upload) Send(static_cast<int>(FileShareCode::UploadDone), fields[0]);
+  else Send(static_cast<int>(FileShareCode::DownloadDone), fields[1] + "," + fields[2] + ",");
 }
 
 void CFileSharingDlg::StartWorker() {

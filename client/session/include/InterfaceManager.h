@@ -95,6 +95,8 @@ class InterfaceManager : public CWnd {
   long m_deferred = 0;
   std::unique_ptr<CSessionPolicyWnd> m_policyWnd;
   std::unique_ptr<char[]> m_packetBuffer;
+  // Leading bytes of the buffer that may not be zero (the last packet's).
+  std::size_t m_packetBufferDirty = kServerPacketSlotBytes;
 
   friend class DeliveryHold;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ConferenceController.h"
@@ -25,6 +26,7 @@ class InterfaceManagerTest : public ::testing::Test {
     channel.SetObserver([this](const char* packet, int size) {
       dispatched.push_back(CommandOf(packet));
       sizes.push_back(size);
+      zeroTails.push_back(std::all_of(packet + size, packet + kServerPacketSlotBytes, [](char c) { return c == 0; }));
       if (onDispatch) onDispatch();
     });
   }
@@ -44,6 +46,7 @@ class InterfaceManagerTest : public ::testing::Test {
   StartupStandIn startup;
   std::vector<int> dispatched;
   std::vector<int> sizes;
+  std::vector<bool> zeroTails;  // whether the buffer past each packet was all zeros
   std::function<void()> onDispatch;
 };
 
@@ -155,6 +158,7 @@ TEST_F(InterfaceManagerTest, PacketsFromAnotherThreadArriveOneMessageEachInOrder
   ASSERT_TRUE(plat::test::PumpUntil([&] { return dispatched.size() == 3; }));
   EXPECT_EQ(dispatched, (std::vector<int>{3, 999, 77}));
   EXPECT_EQ(sizes[1], static_cast<int>(kServerPacketSlotBytes)) << "a whole 38,408-byte packet arrives whole";
+  EXPECT_EQ(zeroTails, (std::vector<bool>{true, true, true})) << "zeros past each packet, the first and one after a longer";
   EXPECT_EQ(manager->DeliveredCount(), 3);
   CallBack(std::string("abc"));  // shorter than a header: not queued
   InterfaceManager::ServerPacketCallback(nullptr, 8);  // a null packet is not queued

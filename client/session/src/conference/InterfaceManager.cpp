@@ -177,11 +177,14 @@ LRESULT InterfaceManager::OnPacketReady() {
     if (g_holdDepth == 0) SetTimer(kRetryTimerId, kRetryPeriodMs);
     return 0;
   }
-  // A whole ServerPacket buffer: the popped bytes, zeros after them.
+  // A whole ServerPacket buffer: the popped bytes, zeros after them. Only what
+  // the last packet left past this one's end is zeroed; the rest still is.
   char* packet = m_packetBuffer.get();
   int length = 0;
   if (!m_queue.Pop(packet, &length)) return 0;
-  std::memset(packet + length, 0, kServerPacketSlotBytes - static_cast<std::size_t>(length));
+  const auto popped = static_cast<std::size_t>(length);
+  if (m_packetBufferDirty > popped) std::memset(packet + popped, 0, m_packetBufferDirty - popped);
+  m_packetBufferDirty = popped;
   const auto* header = reinterpret_cast<const ServerPacketHeader*>(packet);
   WriteLog("OnPacketReceived => Pkt Command : %d, Pkt Size : %d, Data Size : %d", header->command, header->length,
            length);

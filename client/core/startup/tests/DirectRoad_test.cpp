@@ -1,7 +1,9 @@
+#include <ctime>
 #include <functional>
 #include <vector>
 
 #include "InterfaceManager.h"
+#include "PasswordDialogs.h"
 #include "ServerSql.h"
 #include "StartupServicesFixture.h"
 
@@ -150,16 +152,55 @@ TEST_F(DirectRoadTest, TollsPointsAndCompanyChecks) {
   EXPECT_EQ(TheSettings().UserInfoText, "info") << "the owner of 66 got the reply of 506";
 }
 
+namespace {
+
+// The local time `days` whole days and one hour ago, as the server writes times.
+std::string LocalTimeDaysAgo(int days) {
+  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400 - 3600;
+  std::tm local{};
+  localtime_r(&then, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+auto PasswordRow(std::string updated, const char* temp) {
+  return [=](confserver::ConfServer&, confserver::Model& m, GlobalSettings&) {
+    m.tables.passwords["anna"] = {updated, updated, 60, temp};
+  };
+}
+
+}  // namespace
+
 TEST_F(DirectRoadTest, PasswordAgeOf124) {
+  const char* question = "You are either login  for the first time";
   const RoadCase cases[] = {
-      {"a fresh record passes", 1, 124,
-       [](auto&, confserver::Model& m, GlobalSettings&) {
-         m.tables.passwords["anna"] = {m.Now(), m.Now(), 60, "FPC"};
-       },
-       {}, 1, false, true, 56, 124, {620}, {}},
+      {"60 whole days of 60 pass", 1, 124, PasswordRow(LocalTimeDaysAgo(60), "FPC"), {}, 1, false, true, 56, 124,
+       {620}, {621}},
+      {"61 days ask; No ends", 1, 124, PasswordRow(LocalTimeDaysAgo(61), "FPC"), {{question, IDNO}}, 0, true, false,
+       56, 124, {620}, {621}},
+      {"an unreadable time counts as expired", 1, 124, PasswordRow("yesterday", "FPC"), {{question, IDNO}}, 0, true,
+       false, 56, 124, {620}, {}},
+      {"first change not done", 1, 124, PasswordRow(LocalTimeDaysAgo(1), "NEW"), {{question, IDNO}}, 0, true, false,
+       56, 124, {620}, {}},
       {"no record: No ends", 1, 124,
        [](auto&, confserver::Model& m, GlobalSettings&) { m.tables.passwords.clear(); },
-       {{"You are either login  for the first time", IDNO}}, 0, true, false, 56, 124, {620}, {621}},
+       {{question, IDNO}}, 0, true, false, 56, 124, {620}, {621}},
   };
   for (const RoadCase& c : cases) RunCase(c);
+}
+
+TEST_F(DirectRoadTest, PasswordChangedAtSignInIsRecordedAndTheLobbyFollows) {
+  server_.SetReply(95, 2, "");
+  plat::test::ModalScript dialogs;
+  dialogs.Expect("Change Password", [](HWND hwnd) {
+    ::SetDlgItemText(hwnd, IDC_NEW_PASSWORD, "new1");
+    ::SetDlgItemText(hwnd, IDC_CONFIRM_PASSWORD, "new1");
+    ::SendMessage(hwnd, WM_COMMAND, IDOK, 0);
+  });
+  RunCase({"no record: Yes, changed, inserted", 1, 124,
+           [](auto&, confserver::Model& m, GlobalSettings&) { m.tables.passwords.clear(); },
+           {{"You are either login  for the first time", IDYES}}, 1, false, true, 56, 124, {620, 95, 621}, {}});
+  EXPECT_EQ(TheSettings().pw, "new1");
+  EXPECT_EQ(model_.With([](confserver::Model& m) { return m.tables.passwords.count("anna"); }), 1u);
 }

@@ -135,7 +135,8 @@ TEST_F(ConfServerPresence, TalkRightsArePushedToTheRoom) {
 TEST_F(ConfServerPresence, ARoomStateIsPushedToTheOtherMembers) {
   ASSERT_EQ(Enter(anna_, 101), kServerStatusSuccess);
   ASSERT_EQ(Enter(ben_, 101), kServerStatusSuccess);
-  const std::string state("101\x01" "anna\x01\x01\x01\x01" "0\x01" "1\x01\x01" "a|b|\x02", 24);
+  // No NUL inside: the text's own length is its length (a count past it reads outside the literal).
+  const std::string state("101\x01" "anna\x01\x01\x01\x01" "0\x01" "1\x01\x01" "a|b|\x02");
   ASSERT_EQ(anna_.Request(114, state)->status, kServerStatusSuccess);
   const auto pushed = ben_.WaitForPush(128);
   ASSERT_TRUE(pushed);

@@ -299,6 +299,23 @@ TEST_F(FileClientTest, DroppedOrCorruptDownloadsLeaveNoFile) {
   EXPECT_TRUE(fs::is_empty(base_ / "local"));
 }
 
+// A link planted at the partial file's name is replaced, never written
+// through: the file it points at keeps its content.
+TEST_F(FileClientTest, DownloadNeverWritesThroughALinkAtItsPartialFile) {
+  const std::string content = RandomBytes(4096, 5);
+  std::ofstream(base_ / "server" / "big.bin", std::ios::binary) << content;
+  std::ofstream(base_ / "victim.txt", std::ios::binary) << "keep";
+  fs::create_directories(base_ / "down");
+  fs::create_symlink(base_ / "victim.txt", base_ / "down" / "big.bin.part");
+  OpenAndWait();
+  ASSERT_TRUE(Call(214, "\\big.bin", (base_ / "down").c_str()));
+  EXPECT_EQ(Code(208), 0);
+  EXPECT_EQ(ReadFile(base_ / "victim.txt"), "keep");
+  EXPECT_EQ(ReadFile(base_ / "down" / "big.bin"), content);
+  EXPECT_FALSE(fs::is_symlink(base_ / "down" / "big.bin"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(base_ / "down" / "big.bin.part")));
+}
+
 TEST_F(FileClientTest, CancelledTransfersEndWithUserBreakAndLeaveNoFile) {
   const std::string content = RandomBytes(300 * 1024, 4);
   std::ofstream(base_ / "server" / "big.bin", std::ios::binary) << content;

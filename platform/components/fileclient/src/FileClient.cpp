@@ -552,8 +552,9 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       Finish(session, kOnDownloadDone, {I4(code)});
       return true;
     }
-    std::ofstream out;
-    if (!name.empty()) out.open(part, std::ios::binary | std::ios::trunc);
+    // Never through a link planted at the partial file's name.
+    std::FILE* out = name.empty() ? nullptr : plat::CreateFileAnew(part.string());
+    bool writeFailed = false;
     bool cancelSent = false;
     ProgressPacer pacer;
     std::uint32_t crc = Crc32(0, nullptr, 0);
@@ -573,14 +574,15 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       }
       auto record = ReceiveRecord(socket, decoder);
       if (!record) {
-        out.close();
+        if (out) std::fclose(out);
         fs::remove(part, error);
         return false;
       }
       if (record->type == Type::Data) {
         if (cancelSent) continue;  // what was on its way before the Cancel
-        out.write(reinterpret_cast<const char*>(record->body.data()), static_cast<std::streamsize>(record->body.size()));
-        if (!out && !result) {
+        if (!writeFailed && std::fwrite(record->body.data(), 1, record->body.size(), out) != record->body.size())
+          writeFailed = true;
+        if (writeFailed && !result) {
           result = kCannotWriteFileClient;
           if (!SendRecord(socket, Writer(Type::Cancel).Take())) break;
           cancelSent = true;
@@ -599,8 +601,8 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       }
       break;
     }
-    if (out.is_open()) out.close();
-    if (result && *result == kOk && !out) result = kCannotWriteFileClient;
+    if (out && std::fclose(out) != 0) writeFailed = true;
+    if (result && *result == kOk && writeFailed) result = kCannotWriteFileClient;
     if (result && *result == kOk) {
       fs::rename(part, target, error);
       if (error) result = kCannotRenameTempClient;

@@ -94,6 +94,15 @@ void Stamp(std::string& packet) {
   std::memcpy(packet.data() + kServerPacketHeaderSize, &now, sizeof(now));
 }
 
+// On a worker: waits for `count` arrivals, then lets the threads behind them
+// go idle, so that every sample, road or reference alike, measures a packet
+// meeting idle threads rather than one overtaking the tail of the last.
+void AwaitIdle(long count) {
+  while (g_arrived.load(std::memory_order_acquire) < count) std::this_thread::yield();
+  const auto idleFrom = Clock::now() + std::chrono::microseconds(200);
+  while (Clock::now() < idleFrom) std::this_thread::yield();
+}
+
 // Waits on the window thread (pumping) until `count` arrivals.
 void PumpUntilArrived(long count) {
   plat::PumpUntil([&] { return g_arrived.load(std::memory_order_acquire) >= count; }, INFINITE);
@@ -106,7 +115,7 @@ std::vector<double> CallbackLatencies(int samples, std::size_t bodyBytes) {
   std::thread worker([&] {
     std::string packet = StampedPacket(bodyBytes);
     for (int i = 0; i < samples; ++i) {
-      while (g_arrived.load(std::memory_order_acquire) < i) std::this_thread::yield();
+      AwaitIdle(i);
       Stamp(packet);
       InterfaceManager::ServerPacketCallback(reinterpret_cast<const ServerPacket*>(packet.data()),
                                              static_cast<int>(packet.size()));
@@ -122,7 +131,7 @@ std::vector<double> PostLatencies(int samples, HWND window) {
   g_arrived = 0;
   std::thread worker([&] {
     for (int i = 0; i < samples; ++i) {
-      while (g_arrived.load(std::memory_order_acquire) < i) std::this_thread::yield();
+      AwaitIdle(i);
       PostMessage(window, kStamped, 0, static_cast<LPARAM>(NowNs()));
     }
   });
@@ -232,7 +241,7 @@ std::vector<double> RoadLatencies(int samples, Send send) {
   g_arrived = 0;
   std::thread worker([&] {
     for (int i = 0; i < samples; ++i) {
-      while (g_arrived.load(std::memory_order_acquire) < i) std::this_thread::yield();
+      AwaitIdle(i);
       send();
     }
   });

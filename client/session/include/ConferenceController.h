@@ -176,6 +176,21 @@ class ConferenceController : public CWnd {
   // the text that tells the student to wait.
   virtual int PrepareLectureEntry(const char* userId, const char* request, int& room, std::string& text);
 
+  // ----- Leaving the room
+  // WM_LEAVE_CONFERENCE: the whole clean-up, then the follow-up of the reason
+  // (0 user, 1 server lost, 2 forced out, 3 moved, 6668 time-out); 1.
+  int OnLeaveConference(int reason);
+  // The edition's follow-up of a leave: the lobby, or the end of the session.
+  void AfterLeave();
+  // Command 51 and the relay's conference exit.
+  void LeaveRoomOnServer();
+  void DropRoom();
+  // Deletes `folder` and everything in it; a symbolic link is removed as a
+  // link and never followed, so nothing outside the folder is touched.
+  static bool DeleteFolderTree(const std::string& folder);
+  // "DocTemp" under the program data folder.
+  static std::string GetDocTempFolder();
+
   // ----- Rights of the current room (nothing without the room window)
   // Push-to-talk: grant (1) or return (0) the talk right of `userId`; 1 when
   // done or nothing was to be done, 0 when refused.

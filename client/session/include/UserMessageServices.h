@@ -75,6 +75,12 @@ class UserMessageServices {
   virtual void RepaintPushToTalkBar() {}
   // The document sharing window resets its drawing overlay.
   virtual void DocResetDrawingOverlay() {}
+  // The leave: the window stops its recording and synchronises its documents.
+  virtual void RoomPrepareLeave() {}
+  virtual void RemoveKeyHook() {}
+  virtual void DestroyPushToTalkBar() {}
+  // The lobby reloads its groups and rooms and shows itself (maximised or restored).
+  virtual void LobbyReloadAndShow(bool /*maximised*/) {}
   // The remote-participant panel of the edition, and (both) the participant panel.
   virtual void ShowStatusReport(const char* /*userId*/, const char* /*payload*/, bool /*bothPanels*/) {}
 

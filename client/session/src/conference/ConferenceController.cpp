@@ -31,6 +31,7 @@ HWND ConferenceController::GetRoomWindowHandle() const { return m_roomWindow ? m
 LRESULT ConferenceController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CONFERENCE_SYNC: WaitForLock(); return 0;
+    case WM_LEAVE_CONFERENCE: return OnLeaveConference(static_cast<int>(lParam));
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ServerOptions.h"
 #include "SessionTestSupport.h"
 #include "UserMessageServices.h"
+#include "plat/files.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -62,10 +64,22 @@ class LeaveServices : public UserMessageServices {
 class RoomLeaveTest : public ::testing::Test {
  protected:
   RoomLeaveTest() : settings_("me", 52) {
+    // The leave empties the program's DocTemp folder: a data folder of the test's own.
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    if (saved) savedDataHome_ = saved;
+    hadDataHome_ = saved != nullptr;
+    dataHome_ = fs::temp_directory_path() / ("plmt_leave_" + std::to_string(::getpid()));
+    fs::create_directories(dataHome_);
+    ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
     manager_.Create(&startup_);
     controller_.CreateHidden(&startup_);
   }
-  ~RoomLeaveTest() override { controller_.DestroyWindow(); }
+  ~RoomLeaveTest() override {
+    controller_.DestroyWindow();
+    if (hadDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(dataHome_);
+  }
   // What the leave asked for: "end" (a session end posted), the services' calls.
   std::vector<std::string> Leave(int reason) {
     startup_.posted.clear();
@@ -78,6 +92,9 @@ class RoomLeaveTest : public ::testing::Test {
     return seen;
   }
 
+  fs::path dataHome_;
+  std::string savedDataHome_;
+  bool hadDataHome_ = false;
   session_test::SettingsScope settings_;
   push_test::OptionsScope options_;
   push_test::RecordingEngines engines_;
@@ -116,6 +133,16 @@ TEST_F(RoomLeaveTest, ReasonsChooseTheFollowUp) {
     TheSettings().ServerDisconnected = 0;
     EXPECT_TRUE(boxes.Boxes().empty());
   }
+}
+
+TEST_F(RoomLeaveTest, EveryLeaveRemovesTheTemporaryDocumentFolder) {
+  const std::string doc = plat::ResolvePath(ConferenceController::GetDocTempFolder());
+  ASSERT_EQ(doc.rfind(dataHome_.string(), 0), 0u);
+  fs::create_directories(fs::path(doc) / "sub");
+  std::ofstream(fs::path(doc) / "sub" / "page.png") << "x";
+  TheSettings().SetSiteCode(66);
+  Leave(0);
+  EXPECT_FALSE(fs::exists(doc));
 }
 
 TEST_F(RoomLeaveTest, AMoveUnderSiteCode114GoesToTheInvitedRoom) {

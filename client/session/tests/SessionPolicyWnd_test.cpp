@@ -36,7 +36,11 @@ class PolicyController : public ConferenceController {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_LEAVE_CONFERENCE) leaves.push_back(lParam);
+    // Recorded only: the leave itself is the controller's and tested with it.
+    if (message == WM_LEAVE_CONFERENCE) {
+      leaves.push_back(lParam);
+      return 0;
+    }
     return ConferenceController::WindowProc(message, wParam, lParam);
   }
 };

@@ -2,6 +2,7 @@
 #include "plat/userfiles.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <pwd.h>
@@ -25,6 +26,12 @@ constexpr BYTE kHeader[] = {'P', 'S', 1};
 constexpr std::size_t kHeaderSize = sizeof kHeader;
 
 using Key = std::array<unsigned char, kKeySize>;
+
+// The crypto library stays usable until the process ends: settings objects
+// protect their secrets from static destructors, which run after the
+// library's own exit handler would have freed it. Set when this library
+// loads, before anything else in the process starts the crypto library.
+[[maybe_unused]] const int g_cryptoKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
 // Reads the key; a file that is not the user's own regular 32-byte file is not
 // used, and one readable by others is closed to them first.

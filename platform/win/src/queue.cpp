@@ -353,6 +353,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_holder.queue) {
     auto q = std::make_shared<ThreadQueue>();
     q->threadId = CurrentThreadId();
+    q->lastActivityMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now().time_since_epoch())
+                                                       .count());
     static const int listener = plat::AddClockListener(&WakeAllQueues, nullptr);
     (void)listener;
     {
@@ -581,6 +584,40 @@ void PostQuitMessage(int exitCode) {
   Wake(*q);
 }
 
+namespace {
+
+std::uint64_t SteadyMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void NoteActivity(ThreadQueue& q, const MSG& m) {
+  (void)m;
+  q.handling = true;
+  q.lastActivityMs = SteadyMilliseconds();
+}
+
+}  // namespace
+
+// A wait of a message loop with nothing to do: the only wait in which the
+// thread counts as idle (a pump that waits for a reply is busy).
+void WaitIdle(ThreadQueue& q, std::uint64_t serial) {
+  // Quiet counts from the end of the work the last message started.
+  if (q.handling.exchange(false)) q.lastActivityMs = SteadyMilliseconds();
+  q.waiting = true;
+  WaitForWork(q, serial, std::chrono::steady_clock::time_point::max());
+  q.waiting = false;
+}
+
+DWORD GetThreadIdleMilliseconds(DWORD threadId) {
+  auto q = QueueOfThread(threadId);
+  if (!q) return 0;
+  const std::uint64_t last = q->lastActivityMs;
+  const std::uint64_t now = SteadyMilliseconds();
+  return !q->waiting || now < last ? 0 : static_cast<DWORD>(now - last);
+}
+
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   auto q = CurrentQueue();
   const Filter f{hwnd, FilterSet(hwnd), filterMin, filterMax};
@@ -588,9 +625,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   for (;;) {
     std::uint64_t serial;
     if (TakeMessage(*q, &m, f, true, &serial)) break;
-    WaitForWork(*q, serial, std::chrono::steady_clock::time_point::max());
+    WaitIdle(*q, serial);
   }
   q->lastMsg = m;
+  NoteActivity(*q, m);
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;
 }
@@ -602,6 +640,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
   std::uint64_t serial;
   if (!TakeMessage(*q, &m, f, (removeFlags & PM_REMOVE) != 0, &serial)) return FALSE;
   q->lastMsg = m;
+  if (removeFlags & PM_REMOVE) NoteActivity(*q, m);
   if (msg) *msg = m;
   return TRUE;
 }
@@ -632,7 +671,7 @@ BOOL WaitMessage() {
   MSG m;
   std::uint64_t serial;
   if (TakeMessage(*q, &m, f, false, &serial)) return TRUE;
-  WaitForWork(*q, serial, std::chrono::steady_clock::time_point::max());
+  WaitIdle(*q, serial);
   return TRUE;
 }
 
@@ -796,6 +835,7 @@ INT_PTR RunModalLoop(HWND hwnd, HWND disableOwner, const ModalLoopHooks& hooks) 
     std::uint64_t serial;
     if (win::TakeMessage(q, &m, all, true, &serial)) {
       q.lastMsg = m;
+      NoteActivity(q, m);
       if (m.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(m.wParam));
         break;
@@ -812,7 +852,7 @@ INT_PTR RunModalLoop(HWND hwnd, HWND disableOwner, const ModalLoopHooks& hooks) 
       std::lock_guard<std::mutex> lock(win::ModalMutex());
       if (state->ended) break;
     }
-    win::WaitForWork(q, serial, std::chrono::steady_clock::time_point::max());
+    WaitIdle(q, serial);
   }
   if (reenable) EnableWindow(disableOwner, TRUE);
   std::lock_guard<std::mutex> lock(win::ModalMutex());

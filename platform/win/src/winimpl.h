@@ -136,6 +136,12 @@ struct ThreadQueue {
   // Key state as of the last input message this thread retrieved.
   BYTE keyState[256] = {};
   MSG lastMsg{};
+  // When this thread last retrieved a message other than a timer's, or when
+  // its queue was made (steady milliseconds); what the idle test of the
+  // screenshot watcher reads.
+  std::atomic<std::uint64_t> lastActivityMs{0};
+  std::atomic<bool> waiting{false};   // inside a wait for work
+  std::atomic<bool> handling{false};  // a message was retrieved since the last wait
   // Sends currently being served on this thread (innermost last).
   std::vector<std::shared_ptr<SentMessage>> serving;
   // Hover tracking

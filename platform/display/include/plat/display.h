@@ -30,6 +30,11 @@ DisplayBackend StartDisplay();
 // headless display, says once on standard error that nothing can be seen and
 // how to stop the program. Nothing on a real display.
 void SayWhenHeadless(const char* program);
+// With PLMT_SCREENSHOT=FILE: the first time `windowThread` has retrieved no
+// message for one and a half seconds, the screen is saved to FILE as PNG and
+// WM_QUIT is posted to the thread, so the program ends through its normal
+// shutdown. Without the variable nothing happens. Once per process.
+void SaveScreenshotWhenIdle(DWORD windowThread);
 // Closes SDL windows and stops following the window layer.
 void StopDisplay();
 bool IsDisplayRunning();

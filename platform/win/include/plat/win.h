@@ -950,6 +950,10 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
                            PDWORD_PTR result);
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// How long the thread has been waiting for work without retrieving a message
+// (counted from its queue's making when it has retrieved none); 0 while it is
+// busy or has no queue.
+DWORD GetThreadIdleMilliseconds(DWORD threadId);
 void PostQuitMessage(int exitCode);
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);

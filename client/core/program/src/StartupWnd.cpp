@@ -1,0 +1,343 @@
+// The startup window: its creation, the start sequence, the managers it owns,
+// the end of the session and the shutdown.
+#include "StartupWnd.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+
+#include "ConferenceController.h"
+#include "DlgSystemCheck.h"
+#include "FieldSplitter.h"
+#include "GlobalSettings.h"
+#include "InterfaceManager.h"
+#include "Log.h"
+#include "PLMTMAINApp.h"
+#include "PathUtils.h"
+#include "StartupWindow.h"
+#include "ProcessControl.h"
+#include "ServerLink.h"
+#include "ServerOptions.h"
+#include "SignInDialogs.h"
+#include "folder_setup.h"
+
+namespace {
+
+constexpr const char* kStartupClassName = "PLMTMAIN";
+constexpr const char* kInitializeFailedText = "Failed to Initialize. Please contact system administrator.";
+constexpr const char* kReconnectQuestion = "Disconnected from server. Do you want to reconnect?";
+
+// The managers the start sequence creates, owned by the window for its life.
+struct Managers {
+  CFont font;
+  std::unique_ptr<ConferenceController> conference;
+  std::unique_ptr<InterfaceManager> interface;
+};
+
+Managers& TheManagers() {
+  static Managers managers;
+  return managers;
+}
+
+}  // namespace
+
+CStartupWnd::CStartupWnd() = default;
+
+CStartupWnd::~CStartupWnd() = default;
+
+BOOL CStartupWnd::CreateStartupWindow() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ::DefWindowProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.lpszClassName = kStartupClassName;
+  AfxRegisterClass(&wc);
+  if (!CreateEx(0, kStartupClassName, kStartupClassName, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr)) {
+    return FALSE;
+  }
+  CenterWindow();
+  SetTimer(kStartTimerId, kStartTimerMs);
+  return TRUE;
+}
+
+int CStartupWnd::ShowBox(const std::string& text, UINT type) const {
+  WriteLog("%s", text.c_str());
+  return ::MessageBox(GetSafeHwnd(), text.c_str(), TheSettings().GetProgramTitle().c_str(), type);
+}
+
+bool CStartupWnd::RunStartSequence() {
+  GlobalSettings& settings = TheSettings();
+  // 1.
+  if (!settings.LoadSiteBlock()) {
+    ShowBox(kLibraryCorruptedText, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  // 2.
+  settings.LoadIni();
+  // 3.
+  if (settings.Site.UseUserIdPrefix && settings.Site.CompanyEdition && settings.GetUserIdPrefix().size() <= 2) {
+    ShowBox(kInitializeFailedText, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  // 4. Its result does not stop the sequence.
+  {
+    CDlgSystemCheck check(this);
+    check.DoModal();
+  }
+  // 5.
+  if (!PrepareManagers()) return false;
+  // 7.
+  SetStartupWindowHandle(GetSafeHwnd());
+  SetWindowText(settings.GetProgramTitle().c_str());
+  // 8.
+  if (!ChooseSignInDialog()) return false;
+  // 9. The local start time stays unless the server answers.
+  SyncServerTime();
+  // 10. The data folders.
+  const std::string dataFolder = settings.GetAppDataFolder();
+  RemovePlainFileAndCreateFolder(dataFolder);
+  RemovePlainFileAndCreateFolder(dataFolder + "\\Log");
+  const CString docTemp = (dataFolder + "\\DocTemp").c_str();
+  if (FileExists(docTemp) && !IsDirectory(docTemp)) ::DeleteFile(docTemp);
+  // 12.
+  return SignInAndEnter() != 0;
+}
+
+bool CStartupWnd::PrepareManagers() {
+  Managers& managers = TheManagers();
+  // 1. The common font.
+  LOGFONT font{};
+  ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+  HDC screen = ::GetDC(nullptr);
+  font.lfHeight = -static_cast<LONG>(std::lround(10.0 * ::GetDeviceCaps(screen, LOGPIXELSY) / 72.0));
+  ::ReleaseDC(nullptr, screen);
+  lstrcpyn(font.lfFaceName, "Arial", LF_FACESIZE);
+  managers.font.CreateFontIndirect(&font);
+  // 2. The launch line; the password then leaves the process's arguments.
+  const LaunchOutcome outcome = SelectLaunchParser();
+  CPLMTMAINApp::ScrubPassword(TheSettings().pw);
+  if (!outcome.result) {
+    if (outcome.refusal) {
+      WriteLog("%s", outcome.refusal->text.c_str());
+      ShowLaunchRefusal(*outcome.refusal);
+    }
+    return false;
+  }
+  // 3.
+  LogLaunchParameters();
+  // 4.
+  managers.conference = std::make_unique<ConferenceController>();
+  if (!managers.conference->CreateHidden(this)) {
+    managers.conference.reset();
+    return false;
+  }
+  SetConferenceController(managers.conference.get());
+  managers.interface = std::make_unique<InterfaceManager>();
+  if (!managers.interface->Create(this)) {
+    WriteLog("Failed to create interface manager");
+    managers.interface.reset();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsOneOf(int value, std::initializer_list<int> values) {
+  for (int v : values)
+    if (v == value) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CStartupWnd::ChooseSignInDialog() {
+  GlobalSettings& s = TheSettings();
+  const int site = s.GetSiteCode();
+  if (IsOneOf(site, {45, 46, 53, 55, 58, 60, 61, 62, 64, 67, 70, 73, 77, 80, 81, 82, 83, 89, 91, 95, 99, 101, 113,
+                     114, 117, 120, 123, 125, 130, 131, 133, 134, 140, 141, 147, 156})) {
+    CDlgSignIn dialog(this);
+    return dialog.DoModal() != IDCANCEL;
+  }
+  if (IsOneOf(site, {56, 145, 152, 162})) {
+    if (!s.Site.UseUserIdPrefix) return true;
+    CDlgSignIn dialog(this);
+    return dialog.DoModal() != IDCANCEL;
+  }
+  if (site == 126) {
+    CDlgSignIn dialog(this);
+    if (dialog.DoModal() == IDCANCEL) return false;
+    s.OriginalSiteCode = 126;
+    s.SetSiteCode(56);
+    return true;
+  }
+  if (site == 128 || site == 129) {
+    SetTimer(kUpdaterTimerId, kUpdaterDelayMs);
+    CDlgRoleSignIn dialog(this);
+    if (dialog.DoModal() == IDCANCEL) return false;
+    s.LaunchMode = 2;
+    s.Site.LoginMode = 2;
+    return true;
+  }
+  if (site == 153) {
+    CDlgRoleSignIn dialog(this);
+    return dialog.DoModal() != IDCANCEL;
+  }
+  return true;
+}
+
+void CStartupWnd::SyncServerTime() {
+  ::GetLocalTime(&serverStartTime_);
+  ::GetLocalTime(&referenceTime_);
+  char reply[512] = {};
+  int length = sizeof reply;
+  if (!TheServerLink().SendServerTimeRequest(reply, length)) return;
+  CFieldSplitter fields;
+  fields.Split(reply, length);
+  if (fields.GetFieldCount() <= 5) return;
+  serverStartTime_.wYear = static_cast<WORD>(std::atoi(fields.GetField(0)));
+  serverStartTime_.wMonth = static_cast<WORD>(std::atoi(fields.GetField(1)));
+  serverStartTime_.wDay = static_cast<WORD>(std::atoi(fields.GetField(2)));
+  serverStartTime_.wHour = static_cast<WORD>(std::atoi(fields.GetField(3)));
+  serverStartTime_.wMinute = static_cast<WORD>(std::atoi(fields.GetField(4)));
+  serverStartTime_.wSecond = static_cast<WORD>(std::atoi(fields.GetField(5)));
+  ::GetLocalTime(&referenceTime_);
+}
+
+void CStartupWnd::RunUpdater() {
+  if (updaterRan_) return;
+  const GlobalSettings& s = TheSettings();
+  const char* program = nullptr;
+  if (s.GetSiteCode() == 128 || s.OriginalSiteCode == 128) {
+    program = "PatchFetcher.exe";
+  } else if (s.GetSiteCode() == 129 || s.OriginalSiteCode == 129) {
+    program = "PatchRunner.exe";
+  }
+  if (!program) return;
+  updaterRan_ = true;
+  CProcessControl process;
+  process.Start(s.ProgramFolder + "\\" + program, "/VERYSILENT /DISABLEPOPS");
+}
+
+int CStartupWnd::ShowLobby() {
+  lobby_ = std::make_unique<CLobbyStandIn>();
+  return lobby_->Open(TheSettings()) ? 1 : 0;
+}
+
+void CStartupWnd::QuitUnlessClosing() {
+  if (!closing_) ::PostQuitMessage(0);
+}
+
+void CStartupWnd::OnSessionEnd() {
+  GlobalSettings& s = TheSettings();
+  const ServerOptions& options = TheServerOptions();
+  if (options.IsLoginKind6669() && s.ReconnectPrompt) {
+    s.ReconnectPrompt = 0;
+    const int answer = ShowBox(kReconnectQuestion, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    if (answer == IDYES) {
+      if (!SignInAndEnter()) QuitUnlessClosing();
+    } else {
+      QuitUnlessClosing();
+    }
+    return;
+  }
+  if (options.IsLoginKind6668() && s.TimeoutRelogin) {
+    if (!SignInAndEnter()) QuitUnlessClosing();
+    return;
+  }
+  QuitUnlessClosing();
+}
+
+void CStartupWnd::OnTrayMenu() {
+  CMenu menu;
+  if (!menu.LoadMenu(kTrayMenuId)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  popup->RemoveMenu(0, MF_BYPOSITION);
+  popup->RemoveMenu(0, MF_BYPOSITION);
+  POINT at{};
+  ::GetCursorPos(&at);
+  popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+}
+
+LRESULT CStartupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kStartTimerId && !started_) {
+        started_ = true;
+        KillTimer(kStartTimerId);
+        if (!RunStartSequence()) PostSessionEnd();
+        return 0;
+      }
+      if (wParam == kUpdaterTimerId) {
+        RunUpdater();
+        KillTimer(kUpdaterTimerId);
+        return 0;
+      }
+      break;
+    case WM_SESSION_END: OnSessionEnd(); return 0;
+    case kMinimiseMessage:
+      // The field-device recorder stand-in has nothing to stop.
+      ::PostMessage(GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return 0;
+    case kTrayCallbackMessage:
+      if (lParam == WM_RBUTTONDOWN) PostToSelf(kTrayMenuMessage);
+      return 0;
+    case kTrayMenuMessage: OnTrayMenu(); return 0;
+    case WM_CLOSE:
+      // A stop from outside (a signal) ends the session as the tray's "Exit..." does.
+      PostToSelf(WM_COMMAND, kExitCommandId);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kExitCommandId) {
+        PostSessionEnd();
+        return 0;
+      }
+      if (LOWORD(wParam) == kAboutCommandId) {
+        static_cast<CPLMTMAINApp*>(AfxGetApp())->OnAppAbout();
+        return 0;
+      }
+      break;
+    case WM_DESTROY: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      RunUpdater();
+      Shutdown();
+      return result;
+    }
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CStartupWnd::Shutdown() {
+  if (closing_) return;
+  closing_ = true;
+  GlobalSettings& s = TheSettings();
+  CServerLink& link = TheServerLink();
+  // 1.
+  if (TheServerOptions().GetStartTimeOption() && s.GetSiteCode() != 87 && s.GetSiteCode() != 94 && !s.IsLecturer &&
+      link.IsConnected()) {
+    link.SendLectureSessionRequest(s.ClassIdText.c_str(), s.ClassNoText.c_str(), s.ClassInfoText.c_str(),
+                                   s.LectureValue, 0);
+  }
+  // 2.
+  DestroyRemoteSupportWindow();
+  // 3.
+  if (link.IsConnected()) link.Disconnect();
+  // 4.
+  Managers& managers = TheManagers();
+  if (lobby_) lobby_.reset();
+  if (managers.interface) {
+    managers.interface->DestroyWindow();
+    managers.interface.reset();
+  }
+  managers.font.DeleteObject();
+  if (managers.conference) {
+    SetConferenceController(nullptr);
+    managers.conference->DestroyWindow();
+    managers.conference.reset();
+  }
+  SetStartupWindowHandle(nullptr);
+  // 7.
+  s.SaveIni();
+}

@@ -426,6 +426,7 @@ class SdlBackend : public Backend {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         UINT vk = VirtualKey(e.key.keysym.sym);
+        keyModifiers_ = e.key.keysym.mod;
         // The typed text comes as SDL text (once, after dead keys and input
         // methods); the key makes only its key messages and control characters.
         if (vk) InjectKey(vk, e.type == SDL_KEYDOWN, KeyText::Separate);
@@ -433,8 +434,9 @@ class SdlBackend : public Backend {
       }
       case SDL_TEXTINPUT: {
         // Ctrl and Alt combinations are commands, not text (AltGr, the right
-        // Alt, still types).
-        if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+        // Alt, still types). The modifiers are those of the key that typed
+        // the text: SDL's current state may already hold keys pressed after it.
+        if (keyModifiers_ & (KMOD_CTRL | KMOD_LALT)) break;
         std::u16string u = Utf8ToUtf16(e.text.text);
         for (size_t i = 0; i < u.size(); ++i) {
           char32_t cp = u[i];
@@ -482,6 +484,7 @@ class SdlBackend : public Backend {
   std::vector<std::string> dropPaths_;  // the drop being gathered
   bool pointerOverUs_ = false;          // the last pointer move was over one of our windows
   POINT pressedAt_{0, 0};               // where the window of the last button press was then
+  std::uint16_t keyModifiers_ = 0;      // the modifiers of the last key event (SDL thread)
 };
 
 }  // namespace

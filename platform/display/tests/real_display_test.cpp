@@ -88,7 +88,15 @@ TEST_F(RealDisplay, TypedTextArrivesOnce) {
   SetActiveWindow(w.hwnd());
   SetFocus(w.hwnd());
   const RECT r = Mapped("Typing");
-  x.MovePointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);  // the X focus follows the pointer
+  x.MovePointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The display gives a window it shows the X keyboard focus, and reads the
+  // keyboard's state when it hears of that: keys typed before then could
+  // arrive with modifiers held later. A probe key that arrives shows that
+  // the focus has been taken.
+  ASSERT_TRUE(realdisplay::Eventually([&] { return x.HasKeyboardFocus("Typing"); }));
+  x.Key(XK_space);
+  ASSERT_TRUE(realdisplay::Eventually([&] { return !typed.empty(); }));
+  typed.clear();
   x.Key(XK_x);
   x.Key(XK_y);
   x.Key(XK_1);

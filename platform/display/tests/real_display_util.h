@@ -160,6 +160,18 @@ class XServer {
     return found;
   }
 
+  // True when the X keyboard focus is on the top-level X window titled `title`.
+  bool HasKeyboardFocus(const std::string& title) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return false;
+    char* name = nullptr;
+    const bool same = XFetchName(display_, focus, &name) && name && title == name;
+    if (name) XFree(name);
+    return same;
+  }
+
   // What the X server shows in a screen rectangle (opaque pixels).
   plat::Image Capture(const RECT& r) {
     plat::Image image;

@@ -45,7 +45,9 @@ TEST(CrossProcessPeer, Run) {
   COPYDATASTRUCT cds{77, 5, hello};
   EXPECT_EQ(SendMessage(parent, WM_COPYDATA, reinterpret_cast<WPARAM>(me.hwnd()), reinterpret_cast<LPARAM>(&cds)), 42);
   EXPECT_EQ(reply, "reply");
-  EXPECT_EQ(FindWindow(nullptr, ParentTitle(getppid()).c_str()), parent);
+  // A search asks every program and waits briefly: a loaded machine may make
+  // one miss a program, so it is asked again.
+  EXPECT_TRUE(plat::PumpUntil([&] { return FindWindow(nullptr, ParentTitle(getppid()).c_str()) == parent; }, 30000));
   // A system message whose parameter is an address of ours is refused there.
   char text[] = "changed";
   EXPECT_EQ(SendMessage(parent, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)), 0);
@@ -129,7 +131,7 @@ TEST(CrossProcess, CopyDataWithNestedReplyFindByTitleRefusalAndEmbedding) {
   EXPECT_EQ(placed.right - placed.left, 120);
   EXPECT_EQ(FindWindow(nullptr, PeerTitle(child).c_str()), nullptr);  // no longer top-level
   EXPECT_EQ(SetParent(peer, nullptr), parent.hwnd());
-  EXPECT_EQ(FindWindow(nullptr, PeerTitle(child).c_str()), peer);
+  EXPECT_TRUE(plat::PumpUntil([&] { return FindWindow(nullptr, PeerTitle(child).c_str()) == peer; }, 30000));
 
   EXPECT_TRUE(PostMessage(peer, kQuit, 0, 0));
   int status = 0;

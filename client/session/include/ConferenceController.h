@@ -176,6 +176,20 @@ class ConferenceController : public CWnd {
   // the text that tells the student to wait.
   virtual int PrepareLectureEntry(const char* userId, const char* request, int& room, std::string& text);
 
+  // ----- Loading the room (WM_LOAD_ROOM_INFO) and its participants
+  // Runs the edition's chain and the room start; a failing step leaves
+  // (WM_LEAVE_CONFERENCE, reason 0) after its own message. 1.
+  int OnLoadRoomInfo(int load);
+  int RequestRoomEntry();
+  int ConfirmRoomEntry();
+  int LoadParticipants();
+  int LoadRoomUsers(int room);
+  int CheckRoomCapacity();
+  int ReportScreenSize();
+  void LoadScreenSizes();
+  // The smallest known screen among the others, 3000 x 3000 when none is known.
+  void GetSmallestScreen(int& width, int& height) const;
+
   // ----- Leaving the room
   // WM_LEAVE_CONFERENCE: the whole clean-up, then the follow-up of the reason
   // (0 user, 1 server lost, 2 forced out, 3 moved, 6668 time-out); 1.
@@ -207,8 +221,8 @@ class ConferenceController : public CWnd {
   // ----- Steps the pushed-message dispatcher calls (the window thread only;
   // nothing happens until the room's handling overrides them)
   // A user entered or left `room` (commands 55 and 56).
-  virtual void OnParticipantEntered(int /*room*/, const char* /*userId*/) {}
-  virtual void OnParticipantLeft(int /*room*/, const char* /*userId*/) {}
+  virtual void OnParticipantEntered(int room, const char* userId);
+  virtual void OnParticipantLeft(int room, const char* userId);
   // A room state pushed as a FieldList (command 128).
   virtual void ApplyRoomState(const char* fieldList, int length);
   // Talk rights (commands 323, 324, 325): a talk number below 5000 names the

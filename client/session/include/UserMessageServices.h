@@ -75,6 +75,11 @@ class UserMessageServices {
   virtual void RepaintPushToTalkBar() {}
   // The document sharing window resets its drawing overlay.
   virtual void DocResetDrawingOverlay() {}
+  // The room load: the window starts its session; a participant joins or
+  // leaves its panes (RoomRemoveParticipant: true when the user had a pane).
+  virtual void RoomStartSession() {}
+  virtual void RoomAddParticipant(const char* /*userId*/) {}
+  virtual bool RoomRemoveParticipant(const char* /*userId*/) { return false; }
   // The leave: the window stops its recording and synchronises its documents.
   virtual void RoomPrepareLeave() {}
   virtual void RemoveKeyHook() {}

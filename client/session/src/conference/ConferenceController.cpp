@@ -32,6 +32,7 @@ LRESULT ConferenceController::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_CONFERENCE_SYNC: WaitForLock(); return 0;
     case WM_LEAVE_CONFERENCE: return OnLeaveConference(static_cast<int>(lParam));
+    case WM_LOAD_ROOM_INFO: return OnLoadRoomInfo(static_cast<int>(lParam));
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -1,0 +1,255 @@
+// Loading the room once its window exists (WM_LOAD_ROOM_INFO): the chain of
+// the edition (room entry and relay join, participants, room users,
+// capacity, session start, screen size, confirmation), the room start, and
+// the participants that enter and leave while the room is loaded.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "ConferenceController.h"
+#include "ConferenceRoomState.h"
+#include "DlgWorkProgress.h"
+#include "FieldSplitter.h"
+#include "GlobalSettings.h"
+#include "PLMTRUDPorxy.h"
+#include "PushTargets.h"
+#include "ServerLink.h"
+#include "ServerOptions.h"
+#include "ServerPacket.h"
+#include "SessionLists.h"
+#include "SessionPolicyWnd.h"
+#include "SessionRules.h"
+#include "UserIdentity.h"
+#include "UserMessageServices.h"
+#include "plat/win.h"
+
+using namespace session_rules;
+
+namespace {
+
+constexpr const char* kLoadingText = "Getting conference room info. Please wait...";
+constexpr const char* kEntryFailedText = "Failed to enter the room.";
+constexpr const char* kRelayFailedText = "Fail to enter room.Try again...";
+constexpr const char* kRoomFullText = "This room is full with maximum participants.";
+constexpr int kUnknownScreen = 3000;
+
+UserMessageServices& Services() { return TheUserMessageServices(); }
+const std::string& MyId() { return TheSettings().id; }
+
+void Box(const char* text, UINT icon) {
+  ::MessageBox(nullptr, text, TheSettings().GetProgramTitle().c_str(), MB_OK | icon);
+}
+
+// The chain of an edition: which optional steps it runs.
+struct Chain {
+  bool runs = false;
+  bool loadState = false;     // LoadRoomState first
+  bool roomUsers = false;     // LoadRoomUsers
+  bool screenBeforeStart = false;
+  bool screen = false;        // ReportScreenSize
+};
+
+Chain ChainOf(int site) {
+  if (site == 45) return {.runs = true, .loadState = true, .roomUsers = true, .screenBeforeStart = false, .screen = false};
+  if (SiteIn(site, {52, 53, 54}))
+    return {.runs = true, .loadState = true, .roomUsers = true, .screenBeforeStart = true, .screen = true};
+  if (site == 58) return {.runs = true, .loadState = false, .roomUsers = true, .screenBeforeStart = false, .screen = true};
+  if (IsEEdition(site)) return {.runs = true, .loadState = false, .roomUsers = false, .screenBeforeStart = false, .screen = true};
+  return {};
+}
+
+}  // namespace
+
+int ConferenceController::OnLoadRoomInfo(int load) {
+  CDlgWorkProgress box(nullptr, nullptr, kLoadingText);
+  LockConference();
+  const auto leave = [this, &box] {
+    PostMessage(WM_LEAVE_CONFERENCE, 0, 0);
+    UnlockConference();
+    box.Close();
+    return 1;
+  };
+  if (!load) return leave();
+
+  const Chain chain = ChainOf(Site());
+  if (chain.runs) {
+    if (chain.loadState && !LoadRoomState()) return leave();
+    if (!RequestRoomEntry() || !LoadParticipants()) return leave();
+    if (chain.roomUsers && !LoadRoomUsers(m_roomNumber)) return leave();
+    if (!CheckRoomCapacity()) return leave();
+    if (chain.screenBeforeStart) ReportScreenSize();
+    Services().RoomStartSession();
+    Services().RoomRepaintStatusBar();
+    if (chain.screen && !chain.screenBeforeStart) ReportScreenSize();
+    if (!ConfirmRoomEntry()) return leave();
+  }
+
+  // The room start.
+  if (IsSharedScreenRoom() && !IsSelfLecturer() &&
+      TheSecondTalkRightList().GetCount() < TheServerOptions().GetVideoSlotCount() &&
+      !TheSecondTalkRightList().Contains(MyId().c_str())) {
+    if (TheServerLink().SendTalkRightGrantRequest(m_roomNumber + GetSecondListBase(), MyId().c_str()))
+      AddSpeaker(m_roomNumber + GetSecondListBase(), MyId().c_str());
+  }
+  if (CSessionPolicyWnd* policy = GetSessionPolicyWnd()) policy->Start(IsSelfLecturer() ? 1 : 0);
+  m_roomLoaded = 1;
+  if (HWND room = GetRoomWindowHandle()) ::PostMessage(room, WM_PARTICIPANT_ADDED, 0, 0);
+  UnlockConference();
+  box.Close();
+  return 1;
+}
+
+int ConferenceController::RequestRoomEntry() {
+  const int site = Site();
+  const int last = SiteIn(site, {63, 66, 74, 75, 78, 79, 87, 92, 94, 109}) || IsSharedScreenRoom() ? 0 : 1;
+  CServerLink& link = TheServerLink();
+  if (!link.SendRoomEnterRequest(m_roomNumber, MyId().c_str(), GetCurrentOwnerId().c_str(), GetCurrentRoomName().c_str(),
+                                 last)) {
+    Box(link.GetLastError().c_str(), MB_ICONINFORMATION);
+    return 0;
+  }
+  if (!PLMTRUDProxy_ConfJoin(m_roomNumber)) {
+    link.SendRoomLeaveRequest(m_roomNumber, MyId().c_str());
+    Box(kRelayFailedText, MB_ICONINFORMATION);
+    return 0;
+  }
+  m_relayJoined = 1;
+  return 1;
+}
+
+int ConferenceController::ConfirmRoomEntry() {
+  if (!TheServerLink().SendCommand46Request(m_roomNumber)) {
+    Box(kEntryFailedText, MB_ICONERROR);
+    return 0;
+  }
+  return 1;
+}
+
+int ConferenceController::LoadParticipants() {
+  m_participants.RemoveAll();
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  int length = 0;
+  if (!TheServerLink().SendRoomUserListRequest(m_roomNumber, buffer.get(), length)) {
+    TheServerLink().SendRoomLeaveRequest(m_roomNumber, MyId().c_str());
+    Box(kEntryFailedText, MB_ICONERROR);
+    return 0;
+  }
+  m_participants.Load(buffer.get(), length);
+  LoadScreenSizes();
+  return 1;
+}
+
+int ConferenceController::LoadRoomUsers(int room) {
+  m_roomUsers.RemoveAll();
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  int length = 0;
+  if (!TheServerLink().SendCommand412Request(room, buffer.get(), length)) return 0;
+  m_roomUsers.Load(buffer.get(), length);
+  return 1;
+}
+
+int ConferenceController::CheckRoomCapacity() {
+  const auto refuse = [this](const char* text) {
+    TheServerLink().SendRoomLeaveRequest(m_roomNumber, MyId().c_str());
+    if (text) Box(text, MB_ICONERROR);
+    return 0;
+  };
+  const char* me = MyId().c_str();
+  if (IsInterpreter(me)) {
+    if (Site() != 63) return refuse(nullptr);
+    if (CountOtherInterpreters() > 0)
+      return refuse("Interpreter is already in this room. You can not enter this room as a interpreter at this moment");
+  }
+  if (GetParticipantCount() > GetMaxUsers()) return refuse(kRoomFullText);
+  if (IsSelfLecturer() && IsLecturerPresent()) return refuse("This room is full. Please try again later(OWNER)");
+  if (GetParticipantCount() == GetMaxUsers() && !IsSelfLecturer() && !IsParticipant(GetCurrentOwnerId().c_str()))
+    return refuse("Teacher is already in this room. You can not enter this room as a teacher");
+  return 1;
+}
+
+int ConferenceController::ReportScreenSize() {
+  if (!TheServerOptions().GetScreenSizeSwitch() || !HasRoomWindow() || IsSelfLecturer()) return 0;
+  RECT client{};
+  ::GetClientRect(GetRoomWindowHandle(), &client);
+  return TheServerLink().SendScreenSizeRequest(client.right - client.left, client.bottom - client.top);
+}
+
+void ConferenceController::LoadScreenSizes() {
+  if (!TheServerOptions().GetScreenSizeSwitch()) return;
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  for (int i = 0; i < m_participants.GetCount(); ++i) {
+    const std::string id = m_participants.GetAt(i)->userId;
+    if (SameUserId(id, MyId())) continue;
+    int length = 0;
+    if (!TheServerLink().SendCommand750Request(id.c_str(), buffer.get(), length)) continue;
+    CFieldSplitter fields;
+    fields.Split(buffer.get(), length);
+    if (fields.GetFieldCount() < 10) continue;
+    m_participants.SetScreenSize(id.c_str(), static_cast<uint32_t>(atoi(fields.GetField(0))),
+                                 static_cast<uint32_t>(atoi(fields.GetField(1))));
+  }
+}
+
+void ConferenceController::GetSmallestScreen(int& width, int& height) const {
+  width = height = kUnknownScreen;
+  bool known = false;
+  for (int i = 0; i < m_participants.GetCount(); ++i) {
+    const ParticipantRecord* p = m_participants.GetAt(i);
+    if (SameUserId(p->userId, MyId()) || p->screenWidth == 0 || p->screenHeight == 0) continue;
+    const int w = static_cast<int>(p->screenWidth), h = static_cast<int>(p->screenHeight);
+    width = known ? std::min(width, w) : w;
+    height = known ? std::min(height, h) : h;
+    known = true;
+  }
+}
+
+void ConferenceController::OnParticipantEntered(int room, const char* userId) {
+  LockConference();
+  const bool wanted = userId && HasRoomWindow() && !m_leaving && room == GetRoomKey() && m_relayJoined &&
+                      (Site() != 114 || IsLecturer(userId));
+  if (wanted && !m_participants.Contains(userId)) {
+    auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+    int length = 0;
+    if (TheServerLink().SendCommand176Request(userId, buffer.get(), length)) {
+      m_participants.AddRecord(buffer.get(), length);
+      Services().RoomAddParticipant(userId);
+      if (HWND window = GetRoomWindowHandle()) ::PostMessage(window, WM_PARTICIPANT_ADDED, 0, 0);
+    }
+  }
+  UnlockConference();
+}
+
+void ConferenceController::OnParticipantLeft(int room, const char* userId) {
+  if (!userId || !HasRoomWindow() || m_leaving || room != GetRoomKey() || !m_participants.Contains(userId)) return;
+  const bool wasLecturer = IsLecturer(userId);
+  RoomState& state = TheRoomState();
+  const bool presenter = state.HasPresenterRight(userId);
+  Services().RoomRemoveParticipant(userId);
+  m_participants.Remove(userId);
+
+  TheTalkRightList().Remove(userId);
+  TheSecondTalkRightList().Remove(userId);
+  if (IsSelfLecturer()) {
+    TheServerLink().SendTalkRightCancelRequest(m_roomNumber, userId);
+    TheServerLink().SendTalkRightCancelRequest(m_roomNumber + GetSecondListBase(), userId);
+  }
+  m_assignments.Remove(userId);
+
+  // Rights the user held go back to the room's owner.
+  const std::string owner = GetCurrentOwnerId();
+  if (presenter) {
+    state.SetPresenter(owner);
+    Services().RoomHolderChanged("presenter", owner.c_str());
+  }
+  if (state.IsAppControlHolder(userId)) state.SetDesktopControlHolder(owner);
+  if (state.IsAppSharingHolder(userId)) state.SetAppSharingHolder(owner);
+  if (state.IsWebSharingHolder(userId)) state.SetWebSharingHolder(owner);
+  if (wasLecturer) SetOwnDrawingEntry(0);
+
+  const bool leaveWithLecturer = TheServerOptions().GetLeaveWithLecturer() != 0;
+  if (!IsOutsideRules(Site()) && leaveWithLecturer && !IsSelfLecturer() && wasLecturer) {
+    PostMessage(WM_LEAVE_CONFERENCE, 0, 0);
+    return;
+  }
+  Services().RoomRepaintStatusBar();
+}

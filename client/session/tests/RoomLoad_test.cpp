@@ -1,0 +1,135 @@
+// The room load's early leave and the participants that enter and leave a
+// loaded room.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConferenceController.h"
+#include "PushRoadSupport.h"
+#include "SessionTestSupport.h"
+#include "UserMessageServices.h"
+#include "plat/testdriver.h"
+
+namespace {
+
+using session_test::Record;
+
+std::string ParticipantBytes(const std::string& id, const std::string& role) {
+  return Record({id, "N", id, "N", "Y", "N", "N", "N", "", "", role, "", "0", "", "", "0", "t"});
+}
+
+class LoadedController : public session_test::FakeController {
+ public:
+  LoadedController(CWnd* parent) {
+    CreateHidden(parent);
+    m_relayJoined = 1;
+  }
+  ~LoadedController() override { DestroyWindow(); }
+  bool HasRoomWindow() const override { return inRoom; }
+  // Whether another thread could take the conference lock now.
+  bool LockFree() {
+    bool free = false;
+    std::thread other([&] {
+      free = m_conferenceLock.TryLock();
+      if (free) m_conferenceLock.Unlock();
+    });
+    other.join();
+    return free;
+  }
+  std::vector<LPARAM> leaves;
+  bool inRoom = true;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LEAVE_CONFERENCE) {
+      leaves.push_back(lParam);
+      return 0;
+    }
+    return ConferenceController::WindowProc(message, wParam, lParam);
+  }
+};
+
+class Panes : public UserMessageServices {
+ public:
+  Panes() { SetUserMessageServices(this); }
+  ~Panes() override { SetUserMessageServices(nullptr); }
+  void RoomAddParticipant(const char* id) override { calls.push_back(std::string("add ") + id); }
+  bool RoomRemoveParticipant(const char* id) override {
+    calls.push_back(std::string("remove ") + id);
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+class RoomLoadTest : public ::testing::Test {
+ protected:
+  RoomLoadTest() : settings_("me", 52), controller_(&startup_) {
+    controller_.roomKey = 7;
+    link_.answer = [](int command, const std::string& body) {
+      if (command == 176) return push_test::ScriptedLink::Reply{.status = 2, .body = ParticipantBytes(body.substr(0, body.find('\x01')), "Student")};
+      return push_test::ScriptedLink::Reply{};
+    };
+  }
+  session_test::SettingsScope settings_;
+  push_test::StartupStandIn startup_;
+  LoadedController controller_;
+  Panes panes_;
+  push_test::ScriptedLink link_;
+};
+
+TEST_F(RoomLoadTest, LoadingWithLParamZeroLeavesAtOnce) {
+  EXPECT_EQ(controller_.SendMessage(WM_LOAD_ROOM_INFO, 0, 0), 1);
+  plat::test::Pump();
+  EXPECT_EQ(controller_.leaves, std::vector<LPARAM>{0});
+  EXPECT_TRUE(link_.Sent().empty());
+  EXPECT_FALSE(controller_.IsRoomLoaded());
+}
+
+TEST_F(RoomLoadTest, PushedEntriesOnlyForTheCurrentRoom) {
+  controller_.OnParticipantEntered(8, "ann");
+  EXPECT_FALSE(controller_.IsParticipant("ann")) << "another room";
+  TheSettings().SetSiteCode(114);
+  controller_.OnParticipantEntered(7, "ann");
+  EXPECT_FALSE(controller_.IsParticipant("ann")) << "SiteCode 114 admits lecturers only";
+  EXPECT_TRUE(link_.Sent().empty());
+  controller_.lecturers = {"bob"};
+  controller_.OnParticipantEntered(7, "bob");
+  EXPECT_TRUE(controller_.IsParticipant("bob"));
+  controller_.OnParticipantEntered(7, "BOB");
+  EXPECT_EQ(link_.Commands(), std::vector<int>{176}) << "a listed user is not loaded again";
+  EXPECT_EQ(panes_.calls, std::vector<std::string>{"add bob"});
+  EXPECT_TRUE(controller_.LockFree());
+}
+
+TEST_F(RoomLoadTest, ALeavingParticipantIsRemovedFromTheListsAndPanes) {
+  controller_.OnParticipantEntered(7, "ann");
+  controller_.AddSpeaker(7, "ann");
+  controller_.OnParticipantLeft(8, "ann");
+  EXPECT_TRUE(controller_.IsParticipant("ann")) << "another room";
+  controller_.OnParticipantLeft(7, "ANN");
+  EXPECT_FALSE(controller_.IsParticipant("ann"));
+  EXPECT_FALSE(TheTalkRightList().Contains("ann"));
+  EXPECT_EQ(panes_.calls, (std::vector<std::string>{"add ann", "remove ANN"}));
+  EXPECT_TRUE(controller_.leaves.empty());
+}
+
+TEST_F(RoomLoadTest, SmallestScreenOfTheOthers) {
+  int width = 0, height = 0;
+  controller_.GetSmallestScreen(width, height);
+  EXPECT_EQ(width, 3000);
+  EXPECT_EQ(height, 3000);
+  for (const char* id : {"me", "ann", "cy"}) {
+    const std::string record = ParticipantBytes(id, "Student");
+    controller_.Participants().AddRecord(record.data(), static_cast<int>(record.size()));
+  }
+  controller_.Participants().SetScreenSize("me", 640, 480);
+  controller_.Participants().SetScreenSize("ann", 1920, 1000);
+  controller_.Participants().SetScreenSize("cy", 1280, 1080);
+  controller_.GetSmallestScreen(width, height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1000);
+}
+
+}  // namespace

@@ -68,6 +68,13 @@ class CProcessHandle {
   // brings it to the front unless the command minimises. True when at least
   // one window had the title.
   bool ShowProgramWindows(int showCommand);
+  // Finds the program when no id is held, then shows each of the first 512
+  // top-level windows of it titled as the settings say (case ignored) with
+  // the command, placed at the rectangle above the others and brought to the
+  // front. 1 when at least one window was placed, else 0.
+  int ShowWindowsAt(int left, int top, int right, int bottom, int showCommand);
+  // The text after the last backslash; the whole path when it has none.
+  static std::string GetFileName(const std::string& path);
   DWORD GetProcessId() const { return processId_; }
 
  private:

@@ -89,6 +89,11 @@ bool ShowTitledWindows(DWORD processId, std::size_t limit, int showCommand, bool
 
 using namespace process_detail;
 
+namespace {
+// Only the first windows found of the program are considered.
+constexpr std::size_t kMaxProgramWindows = 512;
+}  // namespace
+
 int CProcessControl::Start(const std::string& programPath, const std::string& commandLine) {
   const DWORD id = StartDetached(programPath, commandLine, nullptr);
   if (id == 0) return 0;
@@ -157,6 +162,17 @@ int CProcessHandle::Run(const std::string& programPath, const std::string& comma
   if (id == 0) return 0;
   processId_ = id;
   return 1;
+}
+
+int CProcessHandle::ShowWindowsAt(int left, int top, int right, int bottom, int showCommand) {
+  if (processId_ == 0 && !OpenByName(TheSettings().MeasurementProgramPath)) return 0;
+  const RECT rect{left, top, right, bottom};
+  return ShowTitledWindows(processId_, kMaxProgramWindows, showCommand, true, &rect) ? 1 : 0;
+}
+
+std::string CProcessHandle::GetFileName(const std::string& path) {
+  const auto cut = path.rfind('\\');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 bool CProcessHandle::ShowProgramWindows(int showCommand) {

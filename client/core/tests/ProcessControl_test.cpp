@@ -133,6 +133,49 @@ TEST_F(ProgramWindowsTest, ShowsOnlyWindowsWithTheProgramTitle) {
   EXPECT_FALSE(process_detail::ShowTitledWindows(GetCurrentProcessId(), 512, SW_SHOW, true, nullptr));
 }
 
+TEST_F(ProgramWindowsTest, PlacedWindowsTakeTheRectangleAndTheLaterEndsInFront) {
+  HWND first = Make("Gauge Reader");
+  HWND second = Make("gauge READER");
+  HWND other = Make("Gauge Reader 2");
+  // The window placed later in the system's order ends in front.
+  HWND laterPlaced = nullptr;
+  for (HWND hwnd : process_detail::TopWindowsOfProcess(GetCurrentProcessId(), 512))
+    if (hwnd == first || hwnd == second) laterPlaced = hwnd;
+  const RECT rect{10, 20, 330, 260};
+  ASSERT_TRUE(process_detail::ShowTitledWindows(GetCurrentProcessId(), 512, SW_SHOW, true, &rect));
+  for (HWND placed : {first, second}) {
+    RECT at{};
+    GetWindowRect(placed, &at);
+    EXPECT_EQ(at.left, 10);
+    EXPECT_EQ(at.top, 20);
+    EXPECT_EQ(at.right - at.left, 320);
+    EXPECT_EQ(at.bottom - at.top, 240);
+    EXPECT_TRUE(IsWindowVisible(placed));
+  }
+  EXPECT_EQ(GetForegroundWindow(), laterPlaced);
+  EXPECT_FALSE(IsWindowVisible(other));
+}
+
+TEST_F(ProgramWindowsTest, OnlyTheFirst512WindowsCount) {
+  HWND titled = Make("Gauge Reader");
+  for (int i = 0; i < 512; ++i) Make("filler");
+  const std::vector<HWND> order = process_detail::TopWindowsOfProcess(GetCurrentProcessId(), 100000);
+  const auto at = std::find(order.begin(), order.end(), titled);
+  ASSERT_NE(at, order.end());
+  ASSERT_GE(at - order.begin(), 512) << "the titled window is found after 512 others";
+  const RECT rect{0, 0, 100, 100};
+  EXPECT_FALSE(process_detail::ShowTitledWindows(GetCurrentProcessId(), 512, SW_SHOW, true, &rect));
+  EXPECT_FALSE(IsWindowVisible(titled));
+  EXPECT_TRUE(process_detail::ShowTitledWindows(GetCurrentProcessId(), 513, SW_SHOW, true, &rect));
+}
+
+TEST(ProcessHandleTest, FileNameIsTheTextAfterTheLastBackslash) {
+  EXPECT_EQ(CProcessHandle::GetFileName("C:\\Gauge\\reader.exe"), "reader.exe");
+  EXPECT_EQ(CProcessHandle::GetFileName("reader.exe"), "reader.exe");
+  EXPECT_EQ(CProcessHandle::GetFileName("C:\\Gauge\\"), "");
+  EXPECT_EQ(CProcessHandle::GetFileName("/opt/gauge/reader"), "/opt/gauge/reader");
+}
+
 TEST_F(ProgramWindowsTest, TitlesOfProcessWindowsAreListed) {
   Make("Gauge Reader");
   std::vector<std::string> titles;
@@ -144,6 +187,7 @@ TEST(ProcessHandleTest, ShowWindowsOfAProgramNotRunning) {
   TheSettings().MeasurementProgramPath = "C:\\Gauge\\no-such-gauge-program.exe";
   CProcessHandle handle;
   EXPECT_FALSE(handle.ShowProgramWindows(SW_SHOW));
+  EXPECT_EQ(handle.ShowWindowsAt(0, 0, 100, 100, SW_SHOW), 0);
   TheSettings().MeasurementProgramPath.clear();
 }
 

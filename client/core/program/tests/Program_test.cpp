@@ -1,0 +1,176 @@
+// The main client as a user starts it: the program in a program folder of its
+// own with the demo edition file, against the conference and relay servers of
+// this test process, headless, with folders of its own (so its single-instance
+// mutex, settings and log are private). The idle screenshot ends each run.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SiteBlock.h"
+#include "confserver/ConfServer.h"
+#include "confserver/Model.h"
+#include "relayserver/RelayServer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("plmt_program_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "program");
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(PLMTMAIN_PROGRAM, root_ / "program" / "PLMTMAIN");
+    model_.Attach(server_);
+    model_.With([](confserver::Model& m) {
+      m.directory.users.push_back({"demo1", "palomet", "Demo One", "", 0});
+      return 0;
+    });
+    ASSERT_NE(server_.Start(), 0);
+    ASSERT_NE(relay_.Start(), 0);
+  }
+  void TearDown() override {
+    server_.Stop();
+    relay_.Stop();
+    fs::remove_all(root_);
+  }
+
+  // The demo edition file (SiteCode 50) pointing at this process's servers.
+  void WriteEdition(int siteCode = 50) {
+    fs::create_directories(root_ / "program" / "Config");
+    const fs::path path = root_ / "program" / "Config" / "PLMT.dat";
+    { std::ofstream(path, std::ios::binary) << std::string(SiteBlock::kMinFileSize, '\0'); }
+    SiteBlock block;
+    std::strcpy(block.ProgramTitle, "Palomet");
+    std::strcpy(block.AppFolderName, "Palomet");
+    block.SiteCode = siteCode;
+    block.LoginMode = 1;
+    std::strcpy(block.ServerAddress, "127.0.0.1");
+    block.ServerPort = server_.Port();
+    block.RelayServerPort = relay_.Port();
+    ASSERT_TRUE(block.Write(path.string()));
+  }
+
+  // Starts the program with `line`; its process id.
+  pid_t Start(const std::string& line) {
+    std::vector<std::string> env = {"HOME=" + (root_ / "home").string(),
+                                    "XDG_CONFIG_HOME=" + (root_ / "home" / ".config").string(),
+                                    "XDG_DATA_HOME=" + (root_ / "home" / ".local" / "share").string(),
+                                    "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
+                                    "PLMT_DISPLAY=headless",
+                                    "PLMT_SCREENSHOT=" + (root_ / "screen.png").string(),
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = (root_ / "program" / "PLMTMAIN").string();
+    std::string argument = line;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    return pid;
+  }
+  // Waits for the program to end; its exit code, -1 when it did not exit normally.
+  static int Finish(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Log() const {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "home"))
+      if (entry.path().filename().string().rfind("PLMTMAIN_", 0) == 0) all += ReadAll(entry.path());
+    return all;
+  }
+  std::vector<std::uint16_t> Commands() const {
+    std::vector<std::uint16_t> commands;
+    for (const auto& request : server_.Requests()) commands.push_back(request.header.command);
+    return commands;
+  }
+
+  fs::path root_;
+  confserver::ConfServer server_;
+  confserver::Model model_;
+  relayserver::RelayServer relay_;
+};
+
+// True when `wanted` appear in `seen` in this order (others may lie between).
+bool InOrder(const std::vector<std::uint16_t>& seen, const std::vector<std::uint16_t>& wanted) {
+  auto at = seen.begin();
+  for (std::uint16_t command : wanted) {
+    at = std::find(at, seen.end(), command);
+    if (at == seen.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+constexpr const char* kDemoLine = "Palomet,Mirlan,127.0.0.1,demo1,palomet,Demo One,,,,,";
+
+TEST_F(ProgramTest, DemoLineSignsInShowsTheLobbyAndSignsOut) {
+  WriteEdition();
+  ASSERT_EQ(Finish(Start(kDemoLine)), 0);
+
+  EXPECT_TRUE(InOrder(Commands(), {315, 14, 15, 173, 34, 91, 92}));
+  EXPECT_GE(relay_.Logouts(), 1);  // it logged in to the relay and out again
+  EXPECT_TRUE(fs::exists(root_ / "screen.png"));
+  const std::string log = Log();
+  EXPECT_NE(log.find("Parameter : "), std::string::npos);
+  EXPECT_EQ(log.find("palomet"), std::string::npos) << log;
+  std::string settings;
+  for (const auto& entry : fs::recursive_directory_iterator(root_ / "home"))
+    if (entry.path().filename() == "PLMT.ini") settings = ReadAll(entry.path());
+  EXPECT_NE(settings.find("pw"), std::string::npos);
+  EXPECT_EQ(settings.find("palomet"), std::string::npos);
+}
+
+TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {
+  struct Case {
+    const char* name;
+    bool edition;
+    const char* line;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"edition file missing", false, kDemoLine, "Library file corrupted. Please re-install the program."},
+      {"short launch line", true, "Palomet,Mirlan", "Required file missing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "home");
+    fs::create_directories(root_ / "home");
+    fs::remove(root_ / "program" / "Config" / "PLMT.dat");
+    if (c.edition) WriteEdition();
+    server_.ClearRequests();
+    EXPECT_EQ(Finish(Start(c.line)), 0);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_TRUE(Commands().empty());
+  }
+}
+
+}  // namespace

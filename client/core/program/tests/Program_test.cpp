@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,15 +77,16 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(block.Write(path.string()));
   }
 
-  // Starts the program with `line`; its process id.
-  pid_t Start(const std::string& line) {
+  // Starts the program with `line`; its process id. Without the screenshot
+  // it runs until it is stopped.
+  pid_t Start(const std::string& line, bool screenshot = true) {
     std::vector<std::string> env = {"HOME=" + (root_ / "home").string(),
                                     "XDG_CONFIG_HOME=" + (root_ / "home" / ".config").string(),
                                     "XDG_DATA_HOME=" + (root_ / "home" / ".local" / "share").string(),
                                     "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
                                     "PLMT_DISPLAY=headless",
-                                    "PLMT_SCREENSHOT=" + (root_ / "screen.png").string(),
                                     "PATH=/usr/bin:/bin"};
+    if (screenshot) env.push_back("PLMT_SCREENSHOT=" + (root_ / "screen.png").string());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -171,6 +173,20 @@ TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(Commands().empty());
   }
+}
+
+TEST_F(ProgramTest, SecondCopyEndsAndTheFirstStaysSignedIn) {
+  WriteEdition();
+  const pid_t first = Start(kDemoLine, false);
+  ASSERT_TRUE(server_.WaitForRequests(92, 1, 30000));
+
+  EXPECT_EQ(Finish(Start(kDemoLine)), 0);
+  EXPECT_NE(Log().find("It seems Palomet has been running already."), std::string::npos);
+  EXPECT_EQ(server_.RequestsFor(315).size(), 1u);  // the second copy never connected
+
+  ::kill(first, SIGTERM);  // signs out as the tray's "Exit..." does
+  EXPECT_EQ(Finish(first), 0);
+  EXPECT_GE(relay_.Logouts(), 1);
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ class ConferenceController : public CWnd {
   int LoadParticipants();
   int LoadRoomUsers(int room);
   int CheckRoomCapacity();
+  // The role seat checks of CheckRoomCapacity: the refusal text, null when my role may sit.
+  const char* CheckRoleSeats();
   int ReportScreenSize();
   void LoadScreenSizes();
   // The smallest known screen among the others, 3000 x 3000 when none is known.

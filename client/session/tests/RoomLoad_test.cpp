@@ -132,4 +132,65 @@ TEST_F(RoomLoadTest, SmallestScreenOfTheOthers) {
   EXPECT_EQ(height, 1000);
 }
 
+// The role seat table: my role, the others present, the seats.
+TEST(RoleSeats, RefusalsByEditionAndRole) {
+  struct Case {
+    int site;
+    int launchMode;
+    const char* myRole;
+    std::vector<std::string> others;  // roles of the other participants
+    int seats;
+    int reserved;
+    const char* refused;  // null: admitted
+  };
+  const char* elearning = "E-learning room is full, you can not enter as student";
+  const char* tryLater = "This room is full. Please try again later";
+  const char* supporter = "Supporter is already in this room. You can not enter this room as a supporter";
+  const char* guest = "E-learning room is full, you can not enter as guest";
+  const char* monitor = "Monitor is already in this room. You can not enter this room as a supporter";
+  const Case cases[] = {
+      {63, 1, "Student", {"Student", "Student"}, 4, 0, elearning},   // me + 2 students >= 4 - 1
+      {63, 1, "Student", {"Student"}, 4, 0, nullptr},
+      {63, 0, "Student", {"Student", "Student", "Student"}, 4, 0, nullptr},  // outside learning mode
+      {75, 0, "Student", {"Student", "Student"}, 4, 0, elearning},
+      {90, 1, "Student", std::vector<std::string>(7, "Student"), 8, 0, "This room is full with maximum participants."},
+      {79, 0, "Student", {"Student"}, 4, 0, tryLater},
+      {79, 0, "Student", {}, 4, 0, nullptr},
+      {109, 0, "Student", {"Student", "Student", "Student"}, 4, 0, tryLater},
+      {109, 0, "Student", {"Student", "Student"}, 4, 0, nullptr},
+      {63, 0, "Supportor", {"Supportor"}, 9, 0, supporter},
+      {63, 0, "Supportor", {"Student"}, 9, 0, nullptr},
+      {52, 0, "Supportor", {"Supportor"}, 9, 0, nullptr},
+      {79, 0, "Guest", {}, 9, 3, nullptr},
+      {79, 0, "Guest", {"Guest"}, 9, 3, guest},  // me and one guest >= 3 - 1
+      {75, 0, "Monitor", {"Monitor", "Monitor"}, 9, 0, monitor},
+      {75, 0, "Monitor", {"Monitor"}, 9, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.site) + " " + c.myRole + " with " + std::to_string(c.others.size()));
+    session_test::SettingsScope settings("me", c.site);
+    TheSettings().LaunchMode = c.launchMode;
+    class SeatController : public session_test::FakeController {
+     public:
+      int GetFreeSeatCount() override { return seats; }
+      void SetReserved(int reserved) { m_reservedSeats = reserved; }
+      int seats = 0;
+    } controller;
+    controller.seats = c.seats;
+    controller.SetReserved(c.reserved);
+    int n = 0;
+    const auto add = [&](const std::string& id, const std::string& role) {
+      const std::string record = ParticipantBytes(id, role);
+      controller.Participants().AddRecord(record.data(), static_cast<int>(record.size()));
+      if (role == "Guest") controller.guests.insert(id);
+      if (role == "Supportor") controller.supporters.insert(id);
+      if (role == "Monitor") controller.monitors.insert(id);
+    };
+    add("me", c.myRole);
+    for (const std::string& role : c.others) add("u" + std::to_string(n++), role);
+    const char* refused = controller.CheckRoleSeats();
+    EXPECT_STREQ(refused, c.refused);
+  }
+}
+
 }  // namespace

@@ -31,6 +31,8 @@ constexpr const char* kLoadingText = "Getting conference room info. Please wait.
 constexpr const char* kEntryFailedText = "Failed to enter the room.";
 constexpr const char* kRelayFailedText = "Fail to enter room.Try again...";
 constexpr const char* kRoomFullText = "This room is full with maximum participants.";
+constexpr const char* kElearningStudentText = "E-learning room is full, you can not enter as student";
+constexpr const char* kTryLaterText = "This room is full. Please try again later";
 constexpr int kUnknownScreen = 3000;
 
 UserMessageServices& Services() { return TheUserMessageServices(); }
@@ -148,6 +150,44 @@ int ConferenceController::LoadRoomUsers(int room) {
   return 1;
 }
 
+// The role seat checks: the refusal text, or null when my role may sit.
+const char* ConferenceController::CheckRoleSeats() {
+  const int site = Site();
+  const bool learning = LaunchMode() == 1;
+  const char* me = MyId().c_str();
+  const int seats = GetFreeSeatCount();
+  const int students = CountStudents();
+  const bool student = IsStudent(me) && !IsSelfLecturer() && !IsMonitor(me) && !IsSupporter(me) && !IsInterpreter(me);
+  if (student) {
+    const char* full = nullptr;
+    if (SiteIn(site, {63, 74, 94}) && learning) {
+      if (SiteIn(EditionCode(), {128, 129}))
+        full = students >= seats - 2 ? "One buyer is already in this room. You can not enter this room as a buyer at this moment" : nullptr;
+      else
+        full = students >= seats - 1 ? kElearningStudentText : nullptr;
+    } else if (site == 75) {
+      full = students >= seats - 1 ? kElearningStudentText : nullptr;
+    } else if (SiteIn(site, {78, 85, 86, 87, 90, 92}) && learning) {
+      full = students >= seats - 1 ? (site == 90 && seats == 8 ? kRoomFullText : kElearningStudentText) : nullptr;
+    } else if (site == 79) {
+      full = students >= seats - 2 ? kTryLaterText : nullptr;
+    } else if (site == 109) {
+      full = students >= seats ? kTryLaterText : nullptr;
+    }
+    if (full) return full;
+  }
+  if (SiteIn(site, {63, 78, 92, 94}) && IsSupporter(me) && CountOtherSupporters() > 0)
+    return "Supporter is already in this room. You can not enter this room as a supporter";
+  const bool guestRule = SiteIn(site, {75, 79, 109}) || (SiteIn(site, {78, 92}) && learning);
+  if (guestRule && IsGuest(me) && CountGuests() >= GetReservedSeats() - 1)
+    return "E-learning room is full, you can not enter as guest";
+  const char* monitorText = "Monitor is already in this room. You can not enter this room as a supporter";
+  if (SiteIn(site, {63, 74, 92, 94}) && IsMonitor(me) && CountOtherMonitors() >= TheServerOptions().GetMonitorLimit())
+    return monitorText;
+  if (site == 75 && IsMonitor(me) && CountOtherMonitors() >= 2) return monitorText;
+  return nullptr;
+}
+
 int ConferenceController::CheckRoomCapacity() {
   const auto refuse = [this](const char* text) {
     TheServerLink().SendRoomLeaveRequest(m_roomNumber, MyId().c_str());
@@ -155,6 +195,7 @@ int ConferenceController::CheckRoomCapacity() {
     return 0;
   };
   const char* me = MyId().c_str();
+  if (const char* refused = CheckRoleSeats()) return refuse(refused);
   if (IsInterpreter(me)) {
     if (Site() != 63) return refuse(nullptr);
     if (CountOtherInterpreters() > 0)

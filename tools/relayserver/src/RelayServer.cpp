@@ -123,12 +123,19 @@ void RelayServer::Stop() {
 
 void RelayServer::AcceptLoop() {
   while (!stopping_) {
-    sockaddr_in peer{};
-    int len = sizeof peer;
-    const UDTSOCKET socket = UDT::accept(listen_, reinterpret_cast<sockaddr*>(&peer), &len);
+    // The peer's address is asked for separately: when the library fills it in
+    // itself, it reads the accepted link without looking whether that link has
+    // already broken (a peer that closes at once), and crashes on a gone link.
+    const UDTSOCKET socket = UDT::accept(listen_, nullptr, nullptr);
     if (socket == UDT::INVALID_SOCK) {
       if (stopping_) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    sockaddr_in peer{};
+    int len = sizeof peer;
+    if (UDT::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &len) == UDT::ERROR) {
+      UDT::close(socket);  // the link ended before it was taken
       continue;
     }
     const linger noLinger{0, 0};

@@ -62,14 +62,19 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The demo edition file (SiteCode 50) pointing at this process's servers.
-  void WriteEdition(int siteCode = 50) {
+  void WriteEdition(const char* userIdPrefix = nullptr) {
     fs::create_directories(root_ / "program" / "Config");
     const fs::path path = root_ / "program" / "Config" / "PLMT.dat";
     { std::ofstream(path, std::ios::binary) << std::string(SiteBlock::kMinFileSize, '\0'); }
     SiteBlock block;
     std::strcpy(block.ProgramTitle, "Palomet");
     std::strcpy(block.AppFolderName, "Palomet");
-    block.SiteCode = siteCode;
+    block.SiteCode = 50;
+    if (userIdPrefix) {  // a company edition that prefixes its user ids
+      block.CompanyEdition = 1;
+      block.UseUserIdPrefix = 1;
+      std::strcpy(block.UserIdPrefix, userIdPrefix);
+    }
     block.LoginMode = 1;
     std::strcpy(block.ServerAddress, "127.0.0.1");
     block.ServerPort = server_.Port();
@@ -155,19 +160,22 @@ TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {
   struct Case {
     const char* name;
     bool edition;
+    const char* prefix;
     const char* line;
     const char* logged;
   };
   const Case cases[] = {
-      {"edition file missing", false, kDemoLine, "Library file corrupted. Please re-install the program."},
-      {"short launch line", true, "Palomet,Mirlan", "Required file missing."},
+      {"edition file missing", false, nullptr, kDemoLine, "Library file corrupted. Please re-install the program."},
+      {"short launch line", true, nullptr, "Palomet,Mirlan", "Required file missing."},
+      {"company prefix of 2 characters", true, "AB", kDemoLine,
+       "Failed to Initialize. Please contact system administrator."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "home");
     fs::create_directories(root_ / "home");
     fs::remove(root_ / "program" / "Config" / "PLMT.dat");
-    if (c.edition) WriteEdition();
+    if (c.edition) WriteEdition(c.prefix);
     server_.ClearRequests();
     EXPECT_EQ(Finish(Start(c.line)), 0);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

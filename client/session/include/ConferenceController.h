@@ -189,6 +189,10 @@ class ConferenceController : public CWnd {
   const char* CheckRoleSeats();
   int ReportScreenSize();
   void LoadScreenSizes();
+  // The room loaded again for the current room (the window re-enters it); 0 at the first failure.
+  int ReloadRoom();
+  // Both talk-right lists emptied, then filled from the server as the edition loads them.
+  void LoadTalkRightLists(int room);
   // The smallest known screen among the others, 3000 x 3000 when none is known.
   void GetSmallestScreen(int& width, int& height) const;
 

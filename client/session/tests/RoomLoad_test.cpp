@@ -132,6 +132,21 @@ TEST_F(RoomLoadTest, SmallestScreenOfTheOthers) {
   EXPECT_EQ(height, 1000);
 }
 
+TEST_F(RoomLoadTest, TalkRightListsAreLoadedByEdition) {
+  link_.answer = [](int command, const std::string& body) {
+    if (command != 319) return push_test::ScriptedLink::Reply{};
+    return push_test::ScriptedLink::Reply{.status = 2, .body = body.rfind("5007", 0) == 0 ? "cy\x02" : "ann\x02" "bob\x02"};
+  };
+  TheSecondTalkRightList().Add("old");
+  controller_.LoadTalkRightLists(7);  // SiteCode 52
+  EXPECT_EQ(TheTalkRightList().GetCount(), 2);
+  EXPECT_EQ(TheSecondTalkRightList().GetCount(), 0);
+  TheSettings().SetSiteCode(66);
+  controller_.LoadTalkRightLists(7);
+  EXPECT_EQ(TheTalkRightList().GetCount(), 0) << "SiteCode 66 loads nothing";
+  EXPECT_EQ(link_.Commands(), std::vector<int>{319});
+}
+
 // The role seat table: my role, the others present, the seats.
 TEST(RoleSeats, RefusalsByEditionAndRole) {
   struct Case {

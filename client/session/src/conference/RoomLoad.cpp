@@ -294,3 +294,33 @@ void ConferenceController::OnParticipantLeft(int room, const char* userId) {
   }
   Services().RoomRepaintStatusBar();
 }
+
+int ConferenceController::ReloadRoom() {
+  return LoadRoomState() && RequestRoomEntry() && LoadParticipants() && LoadRoomUsers(m_roomNumber) ? 1 : 0;
+}
+
+void ConferenceController::LoadTalkRightLists(int room) {
+  TheTalkRightList().RemoveAll();
+  TheSecondTalkRightList().RemoveAll();
+  const auto fill = [](CTalkRightList& list, int talkNumber) {
+    auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+    int length = 0;
+    if (TheServerLink().SendCommand319Request(talkNumber, buffer.get(), length)) list.Parse(buffer.get(), length);
+  };
+  const int site = Site();
+  const bool seminar = LaunchMode() == 2;
+  if (SiteIn(EditionCode(), {133, 135}) && seminar) {
+    fill(TheTalkRightList(), room);
+    return;
+  }
+  if (IsSharedScreenRoom()) {
+    fill(TheTalkRightList(), room);
+    if (TheServerOptions().GetSharedScreenCount() > 8) fill(TheSecondTalkRightList(), room + GetSecondListBase());
+    return;
+  }
+  const bool loadsNothing = SiteIn(site, {45, 46, 50, 53, 54, 55, 56, 57, 58, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70,
+                                          71, 72, 73, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89,
+                                          90, 91, 92, 93, 94, 95, 99, 100, 101, 105, 109, 113, 114, 117, 120}) ||
+                            (site == 59 && !IsSite59Extended());
+  if (!loadsNothing) fill(TheTalkRightList(), room);
+}

@@ -12,6 +12,7 @@
 
 #include "GlobalSettings.h"
 #include "log_line.h"
+#include "plat/clock.h"
 #include "test_env.h"
 
 namespace {
@@ -28,6 +29,12 @@ SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second) {
   time.wSecond = static_cast<WORD>(second);
   return time;
 }
+
+// A manual clock for the duration of one test.
+struct ManualClockInstalled : plat::ManualClock {
+  ManualClockInstalled() { plat::SetClock(this); }
+  ~ManualClockInstalled() override { plat::SetClock(nullptr); }
+};
 
 // The global settings carry the edition's title and folder for the log.
 class LogTest : public TempHome {
@@ -93,17 +100,41 @@ TEST_F(LogTest, PlainFileNamedLogIsReplacedByTheFolder) {
 }
 
 TEST_F(LogTest, TheDayFileKeptOpenFollowsAFileRemovedOrReplaced) {
-  // The file stays open between lines; a line written after the file was
-  // removed, or after the folder became a plain file, still reaches the disk.
+  // The file stays open between lines and is compared with the one on disk at
+  // most every 100 ms of clock time: a line written after the file was
+  // removed, or after the folder became a plain file, reaches the disk once
+  // that time has passed.
+  ManualClockInstalled clock;
   WriteLog("first");
   fs::remove_all(LogFolder());
+  clock.Advance(100);
   WriteLog("second");
   EXPECT_NE(OnlyLogFile().find("[Palomet Test] second\n"), std::string::npos);
   EXPECT_EQ(OnlyLogFile().find("first"), std::string::npos);
   fs::remove_all(LogFolder());
   WriteAll(LogFolder(), "stray file");
+  clock.Advance(100);
   WriteLog("third");
   EXPECT_NE(OnlyLogFile().find("[Palomet Test] third\n"), std::string::npos);
+}
+
+TEST_F(LogTest, ARemovedDayFileIsNoticedOnlyAfter100Ms) {
+  ManualClockInstalled clock;
+  WriteLog("first");
+  fs::remove_all(LogFolder());
+  fs::create_directories(LogFolder());
+  // Within the 100 ms the held file is trusted: the line goes to the removed file.
+  clock.Advance(99);
+  WriteLog("unseen");
+  EXPECT_TRUE(fs::is_empty(LogFolder()));
+  clock.Advance(1);
+  WriteLog("seen");
+  WriteLog("in order");
+  const std::string text = OnlyLogFile();
+  EXPECT_EQ(text.find("unseen"), std::string::npos);
+  const auto seen = text.find("[Palomet Test] seen\n");
+  ASSERT_NE(seen, std::string::npos);
+  EXPECT_GT(text.find("[Palomet Test] in order\n"), seen);
 }
 
 TEST_F(LogTest, EntryIsCutAt4096BytesAndUnwritableFolderLosesItSilently) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,9 @@ class ProgramTest : public ::testing::Test {
                                     "PLMT_DISPLAY=headless",
                                     "PATH=/usr/bin:/bin"};
     if (screenshot) env.push_back("PLMT_SCREENSHOT=" + (root_ / "screen.png").string());
+    // A sanitizer build's settings (suppressions among them) reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+      if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

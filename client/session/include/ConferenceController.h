@@ -221,6 +221,9 @@ class ConferenceController : public CWnd {
   void SetDrawingEntry(const char* userId, int value);
   void SetOwnDrawingEntry(int value);
   int MayGrantRights(const char* userId);
+  // Room entry: the command-571 list (when the server options ask) and the
+  // camera-control list (command 742, when that option is on) replace theirs.
+  void LoadRoomLists();
   // The camera-control option is on and the id is in the camera-control list.
   int IsCameraUser(const char* userId);
 

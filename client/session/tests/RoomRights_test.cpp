@@ -191,6 +191,25 @@ TEST_F(RoomRightsTest, TheQueueHeadIsTheEarliestRegularParticipant) {
   EXPECT_FALSE(controller_.ConferenceController::IsFirstQueuedUser("zed"));
 }
 
+TEST_F(RoomRightsTest, RoomListsAnswerTheRelayAndCameraQuestions) {
+  link_.answer = [](int command, const std::string&) {
+    if (command == 571) return push_test::ScriptedLink::Reply{.status = 2, .body = "ann\x01" "bob\x02"};
+    if (command == 742) return push_test::ScriptedLink::Reply{.status = 2, .body = "cy\x02"};
+    return push_test::ScriptedLink::Reply{};
+  };
+  controller_.LoadRoomLists();
+  EXPECT_TRUE(link_.Sent().empty()) << "both options off";
+  TheServerOptions().SetNamedOption(server_options::Named::Command571Switch, 1);
+  TheServerOptions().C[28] = 1;
+  TheSettings().usecamcontrol = 1;
+  controller_.LoadRoomLists();
+  EXPECT_TRUE(controller_.IsInRelayList("BOB"));
+  EXPECT_FALSE(controller_.IsInRelayList("cy"));
+  EXPECT_EQ(controller_.IsCameraUser("CY"), 1);
+  EXPECT_EQ(controller_.IsCameraUser("ann"), 0);
+  TheSettings().usecamcontrol = 0;
+}
+
 TEST_F(RoomRightsTest, LectureSeatAnswers) {
   int room = 0;
   std::string text;

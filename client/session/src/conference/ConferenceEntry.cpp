@@ -71,6 +71,7 @@ void ConferenceController::PrepareEntry() {
     CALL_SESSION_EXPORT(PLMTDCkr_ChcekDevice, 0, GetSafeHwnd(), &s.camindex, &s.camwidth, &s.camheight,
                         &s.AudioDeviceIDIn, &s.AudioDeviceIDOut, &s.micvol, &s.spkvol, &s.AutoAVCheck, 0, 1,
                         s.avcheckmethod == 11 ? 1 : 0);
+  LoadRoomLists();
 }
 
 int ConferenceController::EnterRoom(int groupNumber, int roomNumber) {

@@ -7,15 +7,18 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ConferenceController.h"
 #include "ConferenceRoomState.h"
+#include "FieldSplitter.h"
 #include "GlobalSettings.h"
 #include "PushTargets.h"
 #include "ServerLink.h"
 #include "ServerOptions.h"
+#include "ServerPacket.h"
 #include "SessionLists.h"
 #include "SessionRules.h"
 #include "UserIdentity.h"
@@ -236,4 +239,25 @@ bool ConferenceController::FindFirstQueuedUser(std::string& userId) {
 bool ConferenceController::IsFirstQueuedUser(const char* userId) {
   std::string head;
   return userId && ConferenceController::FindFirstQueuedUser(head) && SameUserId(head, userId);
+}
+
+namespace {
+// The texts of a reply (every field of every record).
+std::vector<std::string> TextsOf(const char* body, int length) {
+  CFieldSplitter fields;
+  fields.Split(body, length);
+  std::vector<std::string> texts;
+  for (int i = 0; i < fields.GetFieldCount(); ++i) texts.emplace_back(fields.GetField(i));
+  return texts;
+}
+}  // namespace
+
+void ConferenceController::LoadRoomLists() {
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  int length = 0;
+  if (TheServerOptions().GetCommand571Switch() && TheServerLink().SendCommand571Request(buffer.get(), length))
+    m_relayList = TextsOf(buffer.get(), length);
+  length = 0;
+  if (TheServerOptions().GetCameraControlOption() && TheServerLink().SendCommand742Request(buffer.get(), length))
+    m_cameraUsers = TextsOf(buffer.get(), length);
 }

@@ -176,6 +176,15 @@ TEST(Endpoint, SearchesAnswerAtOnceWhateverOtherProgramsDo) {
     execl("/proc/self/exe", "plat_win_tests", "--gtest_filter=EndpointPeer.Run", static_cast<char*>(nullptr));
     _exit(127);
   }
+  // The peer goes with the test however it ends: one left pausing would keep
+  // the test's output open, and the test runner would wait for it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{peer};
   HWND peerWindow = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (peerWindow = FindWindow(nullptr, HungTitle(peer).c_str())) != nullptr; }));
   kill(peer, SIGSTOP);  // hung: its endpoint accepts nothing and answers nothing
@@ -220,9 +229,6 @@ TEST(Endpoint, SearchesAnswerAtOnceWhateverOtherProgramsDo) {
   struct stat st;
   EXPECT_NE(stat(leftBehind.c_str(), &st), 0) << "nobody listens there: it is removed";
   EXPECT_NE(stat(ofDeadProgram.c_str(), &st), 0);
-
-  kill(peer, SIGKILL);
-  waitpid(peer, nullptr, 0);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "StartupWindowBase.h"
-#include "LobbyStandIn.h"
 #include "plat/afx.h"
 
 class ConferenceController;
@@ -49,7 +48,6 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   // ----- the hooks of the base
   HWND GetStartupHwnd() const override { return GetSafeHwnd(); }
   bool IsClosing() const override { return closing_; }
-  int ShowLobby() override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -66,5 +64,4 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   bool updaterRan_ = false;
   SYSTEMTIME serverStartTime_{};
   SYSTEMTIME referenceTime_{};
-  std::unique_ptr<CLobbyStandIn> lobby_;
 };

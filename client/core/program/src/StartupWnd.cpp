@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ConferenceController.h"
+#include "DlgLobby.h"
 #include "DlgSystemCheck.h"
 #include "FieldSplitter.h"
 #include "GlobalSettings.h"
@@ -219,11 +220,6 @@ void CStartupWnd::RunUpdater() {
   process.Start(s.ProgramFolder + "\\" + program, "/VERYSILENT /DISABLEPOPS");
 }
 
-int CStartupWnd::ShowLobby() {
-  lobby_ = std::make_unique<CLobbyStandIn>();
-  return lobby_->Open(TheSettings()) ? 1 : 0;
-}
-
 void CStartupWnd::QuitUnlessClosing() {
   if (!closing_) ::PostQuitMessage(0);
 }
@@ -326,7 +322,7 @@ void CStartupWnd::Shutdown() {
   if (link.IsConnected()) link.Disconnect();
   // 4.
   Managers& managers = TheManagers();
-  if (lobby_) lobby_.reset();
+  DestroyLobbyWindow();
   if (managers.interface) {
     managers.interface->DestroyWindow();
     managers.interface.reset();

@@ -3,26 +3,8 @@
 #pragma once
 
 #include "plat/base.h"
+#include "plat/com.h"  // HRESULT codes and tests
 
-#ifndef E_ABORT
-#define E_ABORT static_cast<HRESULT>(0x80004004u)
-#endif
-#ifndef E_NOTIMPL
-#define E_NOTIMPL static_cast<HRESULT>(0x80004001u)
-#endif
-#ifndef E_NOINTERFACE
-#define E_NOINTERFACE static_cast<HRESULT>(0x80004002u)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
-#endif
-#ifndef E_HANDLE
-#define E_HANDLE static_cast<HRESULT>(0x80070006u)
-#endif
-#ifndef SUCCEEDED
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#endif
 // The address could not be fetched (no connection, an error status, a file
 // that cannot be written).
 #define INET_E_DOWNLOAD_FAILURE static_cast<HRESULT>(0x800C0008u)

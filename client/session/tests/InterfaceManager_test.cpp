@@ -249,20 +249,7 @@ TEST_F(InterfaceManagerTest, ServerDisconnectedByLoginKindAndRoom) {
       {"other kind outside: box, then session end 0", 0, false, true, WM_SESSION_END, 0, false},
   };
   for (const Case& c : cases) {
-    class LeaveRecorder : public EnteringController {
-     public:
-      std::vector<LPARAM> leaves;
-
-     protected:
-      LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        // Recorded only: the leave itself is the controller's and tested with it.
-        if (message == WM_LEAVE_CONFERENCE) {
-          leaves.push_back(lParam);
-          return 0;
-        }
-        return ConferenceController::WindowProc(message, wParam, lParam);
-      }
-    } controller;
+    session_test::LeaveRecording<EnteringController> controller;
     controller.CreateHidden(&startup);
     controller.roomWindow = c.inRoom;
     TheServerOptions().Top[1] = c.loginKind;

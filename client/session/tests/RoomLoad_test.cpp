@@ -20,7 +20,7 @@ std::string ParticipantBytes(const std::string& id, const std::string& role) {
   return Record({id, "N", id, "N", "Y", "N", "N", "N", "", "", role, "", "0", "", "", "0", "t"});
 }
 
-class LoadedController : public session_test::FakeController {
+class LoadedController : public session_test::LeaveRecording<session_test::FakeController> {
  public:
   LoadedController(CWnd* parent) {
     CreateHidden(parent);
@@ -38,17 +38,7 @@ class LoadedController : public session_test::FakeController {
     other.join();
     return free;
   }
-  std::vector<LPARAM> leaves;
   bool inRoom = true;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_LEAVE_CONFERENCE) {
-      leaves.push_back(lParam);
-      return 0;
-    }
-    return ConferenceController::WindowProc(message, wParam, lParam);
-  }
 };
 
 class Panes : public UserMessageServices {

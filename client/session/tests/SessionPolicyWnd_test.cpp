@@ -17,7 +17,7 @@ using namespace push_test;
 namespace {
 
 // The controller with participants, recording the leaves posted to it.
-class PolicyController : public ConferenceController {
+class PolicyController : public session_test::LeaveRecording<ConferenceController> {
  public:
   explicit PolicyController(CWnd* startup) {
     SetConferenceController(this);
@@ -32,17 +32,6 @@ class PolicyController : public ConferenceController {
     Participants().AddRecord(record.data(), static_cast<int>(record.size()));
   }
   int GetRoomKey() override { return 12; }
-  std::vector<LPARAM> leaves;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    // Recorded only: the leave itself is the controller's and tested with it.
-    if (message == WM_LEAVE_CONFERENCE) {
-      leaves.push_back(lParam);
-      return 0;
-    }
-    return ConferenceController::WindowProc(message, wParam, lParam);
-  }
 };
 
 class VoiceTargets : public PushTargets {

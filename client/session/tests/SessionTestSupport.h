@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ConferenceController.h"
 #include "GlobalSettings.h"
@@ -22,6 +23,24 @@ inline std::string Record(std::initializer_list<std::string> fields) {
 }
 
 inline int Length(const std::string& bytes) { return static_cast<int>(bytes.size()); }
+
+// A controller that records each WM_LEAVE_CONFERENCE it is sent instead of
+// leaving: for tests of what asks for a leave (the leave itself is the
+// controller's and tested with it).
+template <class Controller>
+class LeaveRecording : public Controller {
+ public:
+  std::vector<LPARAM> leaves;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LEAVE_CONFERENCE) {
+      leaves.push_back(lParam);
+      return 0;
+    }
+    return Controller::WindowProc(message, wParam, lParam);
+  }
+};
 
 // Answers the role and edition questions from sets of ids, compared as the
 // session compares ids.

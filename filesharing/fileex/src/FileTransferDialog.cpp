@@ -5,6 +5,7 @@
 #include "FileClientErrors.h"
 #include "FileExLog.h"
 #include "plat/comobj.h"
+#include "plat/fileclientevents.h"
 #include "plat/debugout.h"
 #include "plat/handle.h"
 #include "plat/resource.h"
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr UINT kDialogId = 5000;
-constexpr char kProgId[] = "bsFileClientSDK.FileClient";
-constexpr IID kFileClientEvents = {0x99466507, 0x09B8, 0x49D6, {0x9B, 0xA5, 0x9F, 0xE6, 0x4D, 0x20, 0x81, 0xC0}};
 constexpr UINT_PTR kOpenTimer = 0;
 constexpr UINT kOpenTimerMs = 500;
 constexpr UINT_PTR kDeleteFolderTimer = 1;
@@ -100,13 +99,13 @@ BOOL FileTransferDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowWindow(SW_HIDE);
   MoveWindow(0, 0, 0, 0);
-  if (!component_.CreateDispatch(kProgId)) {
+  if (!component_.CreateDispatch(plat::kFileClientProgId)) {
     fileex::WriteLog(fileex::LogKind::Error, "Can't connect to the COM library!");
     EndDialog(IDCANCEL);
     return TRUE;
   }
   sink_ = plat::ComPtr<plat::EventSink>(
-      new plat::EventSink(kFileClientEvents, [this](DISPID id, DISPPARAMS* params) { Route(id, params); }));
+      new plat::EventSink(plat::kFileClientEventsIid, [this](DISPID id, DISPPARAMS* params) { Route(id, params); }));
   sink_->Advise(component_.m_lpDispatch);
   SetTimer(kOpenTimer, kOpenTimerMs, nullptr);
   return TRUE;

@@ -2,6 +2,7 @@
 
 #include "FileSharingDlg.h"
 #include "plat/afxole.h"
+#include "plat/fileclientevents.h"
 
 CFileSharingApp::CFileSharingApp() : CWinApp("PLMTFSharing") {}
 
@@ -17,7 +18,7 @@ BOOL CFileSharingApp::InitInstance() {
     return FALSE;
   }
   COleDispatchDriver component;
-  if (!component.CreateDispatch("bsFileClientSDK.FileClient")) {
+  if (!component.CreateDispatch(plat::kFileClientProgId)) {
     AfxMessageBox("Can't connect to the COM library!");
     return FALSE;
   }

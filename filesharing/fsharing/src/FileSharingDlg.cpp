@@ -8,17 +8,18 @@
 #include "FieldSplitter.h"
 #include "FileShareCopyData.h"
 #include "plat/comobj.h"
+#include "plat/fileclientevents.h"
 #include "plat/debugout.h"
 #include "plat/files.h"
 #include "plat/kernel.h"
 #include "plat/resource.h"
 
 namespace fs = std::filesystem;
+using plat::kFileClientEventsIid;
 
 namespace {
 
 constexpr UINT kDialogId = 102;
-constexpr IID kFileClientEvents = {0x99466507, 0x09B8, 0x49D6, {0x9B, 0xA5, 0x9F, 0xE6, 0x4D, 0x20, 0x81, 0xC0}};
 constexpr UINT_PTR kJobTimer = 0;
 constexpr UINT kJobTimeoutMs = 60000;
 constexpr DWORD kStepMs = 10;
@@ -116,7 +117,7 @@ BOOL CFileSharingDlg::OnInitDialog() {
   for (int attempt = 0; attempt < kFolderAttempts && !fs::is_directory(transferFolder_, error); ++attempt)
     fs::create_directories(transferFolder_, error);
 
-  sink_ = plat::ComPtr<plat::EventSink>(new plat::EventSink(kFileClientEvents, [this](DISPID id, DISPPARAMS* params) {
+  sink_ = plat::ComPtr<plat::EventSink>(new plat::EventSink(kFileClientEventsIid, [this](DISPID id, DISPPARAMS* params) {
     char line[32];
     std::snprintf(line, sizeof line, "DISP_ID: %x\n", static_cast<unsigned>(id));
     OutputDebugString(line);

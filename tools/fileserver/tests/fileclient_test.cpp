@@ -10,6 +10,7 @@
 #include "fileserver/FileServer.h"
 #include "plat/afxole.h"
 #include "plat/comobj.h"
+#include "plat/fileclientevents.h"
 #include "plat/handle.h"
 #include "plat/kernel.h"
 #include "plat/win.h"
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr IID kFileClientEvents = {0x99466507, 0x09B8, 0x49D6, {0x9B, 0xA5, 0x9F, 0xE6, 0x4D, 0x20, 0x81, 0xC0}};
 
 struct Heard {
   DISPID id;
@@ -49,7 +49,9 @@ class EventLog final : public plat::DispatchObject<IDispatch> {
   }
 
  protected:
-  void* FindOther(REFIID iid) override { return iid == kFileClientEvents ? static_cast<IDispatch*>(this) : nullptr; }
+  void* FindOther(REFIID iid) override {
+    return iid == plat::kFileClientEventsIid ? static_cast<IDispatch*>(this) : nullptr;
+  }
 };
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -87,7 +89,7 @@ class FileClientTest : public ::testing::Test {
     ASSERT_TRUE(client_.CreateDispatch("bsFileClientSDK.FileClient"));
     plat::ComPtr<IConnectionPointContainer> container;
     ASSERT_EQ(client_.m_lpDispatch->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()), S_OK);
-    ASSERT_EQ(container->FindConnectionPoint(kFileClientEvents, point_.Out()), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(plat::kFileClientEventsIid, point_.Out()), S_OK);
     ASSERT_EQ(point_->Advise(static_cast<IDispatch*>(log_.Get()), &cookie_), S_OK);
   }
   void TearDown() override {

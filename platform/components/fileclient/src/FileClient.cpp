@@ -43,6 +43,7 @@
 #include "plat/com.h"
 #include "plat/comevents.h"
 #include "plat/comobj.h"
+#include "plat/fileclientevents.h"
 #include "plat/fileprotocol.h"
 #include "plat/files.h"
 #include "plat/handle.h"
@@ -54,8 +55,6 @@ namespace {
 
 // The class, and the event interface its users sink.
 constexpr CLSID kFileClientClass = {0x3E9A6C51, 0x4B7D, 0x4F12, {0x8C, 0x3A, 0x5D, 0x61, 0x7E, 0x20, 0x91, 0x4B}};
-constexpr IID kFileClientEvents = {0x99466507, 0x09B8, 0x49D6, {0x9B, 0xA5, 0x9F, 0xE6, 0x4D, 0x20, 0x81, 0xC0}};
-constexpr char kProgId[] = "bsFileClientSDK.FileClient";
 constexpr int kConnectWaitMs = 10000;
 
 enum Member : DISPID {
@@ -613,7 +612,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   plat::CreatorThread creator_;
-  plat::ConnectionPoint events_{this, kFileClientEvents};
+  plat::ConnectionPoint events_{this, plat::kFileClientEventsIid};
   // The object may be called from several threads (a worker holding it
   // through CoMarshalInterThreadInterfaceInStream): this lock guards the
   // session and its thread.
@@ -628,7 +627,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
 HRESULT CreateFileClient(REFIID iid, void** object) { return plat::CreateComObject<FileClient>(iid, object); }
 
 // Offered in every process that loads the library.
-const plat::ComClassRegistration g_registration({kFileClientClass, kProgId, CreateFileClient});
+const plat::ComClassRegistration g_registration({kFileClientClass, plat::kFileClientProgId, CreateFileClient});
 
 std::string LibraryPath() {
   Dl_info info{};
@@ -650,7 +649,10 @@ FILECLIENT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* 
 FILECLIENT_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 ? S_OK : S_FALSE; }
 
 FILECLIENT_EXPORT HRESULT DllRegisterServer() {
-  return plat::RegisterServerClass(kFileClientClass, kProgId, "FileClient Class", LibraryPath(), "Apartment");
+  return plat::RegisterServerClass(kFileClientClass, plat::kFileClientProgId, "FileClient Class", LibraryPath(),
+                                   "Apartment");
 }
 
-FILECLIENT_EXPORT HRESULT DllUnregisterServer() { return plat::UnregisterServerClass(kFileClientClass, kProgId); }
+FILECLIENT_EXPORT HRESULT DllUnregisterServer() {
+  return plat::UnregisterServerClass(kFileClientClass, plat::kFileClientProgId);
+}

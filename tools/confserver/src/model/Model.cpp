@@ -30,6 +30,7 @@ Model::Model() : clock(LocalNow) {
   RegisterRoomFamily(*this);
   RegisterConferenceFamily(*this);
   RegisterPresenceFamily(*this);
+  RegisterDocumentFamily(*this);
   directory.AddDemoSet();
 }
 

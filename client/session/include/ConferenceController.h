@@ -195,6 +195,36 @@ class ConferenceController : public CWnd {
   void LoadTalkRightLists(int room);
   // The smallest known screen among the others, 3000 x 3000 when none is known.
   void GetSmallestScreen(int& width, int& height) const;
+  // editionCode 108: the user information registered with the server (command 310).
+  int RegisterUserInfo();
+  // The push-to-talk bar along the room window's bottom and the key hook;
+  // nothing for a lecturer.
+  void ShowPushToTalkBar();
+  bool HasPushToTalkBar() const { return m_pushToTalkBar; }
+  // A pushed participant's record (176, SiteCode 66 also 509) and screen
+  // size; nothing when the user is already listed. True when loaded.
+  bool LoadParticipant(const char* userId);
+
+  // ----- A participant left: what decides the rules
+  struct LeaveFacts {
+    std::string userId;
+    bool userLecturer = false;
+    bool userInterpreter = false;
+    bool heldWebSharing = false;
+    bool hadPane = false;  // the room window showed the user in a pane
+    bool meLecturer = false;
+    bool meInterpreter = false;
+    bool meMonitorOrSupporter = false;
+    bool lecturerPresent = false;          // another lecturer, after the leave
+    bool otherInterpreterPresent = false;  // another interpreter, after the leave
+    int participantsLeft = 0;
+  };
+  enum class WebSharingAfterLeave { Unchanged, Me, Nobody };
+  // editionCode 128 and 129 (when web sharing may be granted).
+  static WebSharingAfterLeave ChooseWebSharingAfterLeave(const LeaveFacts& facts);
+  enum class AfterParticipantLeft { Nothing, Refresh, RefreshAndAutoRecord, NotifyPaneGoneAndRefresh, EndCallAndRefresh, Leave };
+  // The edition's rule once the user is gone.
+  static AfterParticipantLeft ChooseAfterParticipantLeft(const LeaveFacts& facts);
 
   // ----- Leaving the room
   // WM_LEAVE_CONFERENCE: the whole clean-up, then the follow-up of the reason
@@ -221,6 +251,18 @@ class ConferenceController : public CWnd {
   void SetDrawingEntry(const char* userId, int value);
   void SetOwnDrawingEntry(int value);
   int MayGrantRights(const char* userId);
+  // Room entry: the room's pictures (command 851) fetched into the owner's
+  // logo folder and handed to the room media list; the records fetched.
+  struct RoomMedia {
+    int kind = 0;  // 1 title, 2 video
+    std::string source;
+    std::string localPath;
+  };
+  void FetchRoomMedia();
+  const std::vector<RoomMedia>& GetRoomMedia() const { return m_roomMedia; }
+  // The local file of a media record: "title.<ext>" or "video.<ext>" in
+  // `folder`; empty when the kind has no file or the extension is no plain name.
+  static std::string RoomMediaTarget(const std::string& folder, int kind, const std::string& source);
   // Room entry: the command-571 list (when the server options ask) and the
   // camera-control list (command 742, when that option is on) replace theirs.
   void LoadRoomLists();
@@ -252,6 +294,12 @@ class ConferenceController : public CWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The rights a leaving participant held go back (OnParticipantLeft step 4).
+  void ReturnRightsOf(const LeaveFacts& facts);
+  // The room start after the edition's chain.
+  void StartRoom();
+  void OnControllerDestroyed();
 
   // The edition step of EnterRoom (step 9), below.
   struct EditionStep;
@@ -286,6 +334,8 @@ class ConferenceController : public CWnd {
   int m_remainingPoints = 0;
   int m_exchangeArgument = -1;
   int m_pendingInvitation = 0;
+  bool m_pushToTalkBar = false;
+  std::vector<RoomMedia> m_roomMedia;
   CDlgWorkProgress* m_waitBox = nullptr;
 };
 

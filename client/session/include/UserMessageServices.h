@@ -63,7 +63,8 @@ class UserMessageServices {
   // A holder of the room state changed ("presenter", "appControl", "control",
   // "webSharing", "appSharing", "mainSpeaker", "screen1", "screen2", "slots").
   virtual void RoomHolderChanged(const char* /*holder*/, const char* /*userId*/) {}
-  virtual void RoomMainSpeakerChanged() {}
+  // The main speaker moves from one user to another.
+  virtual void RoomMainSpeakerChanged(const char* /*fromId*/, const char* /*toId*/) {}
   // The conference mode ("NO"), the full-screen mode and the screen layout.
   virtual void RoomApplyConferenceMode(int /*mode*/) {}
   virtual void RoomApplyFullScreenMode() {}
@@ -76,10 +77,31 @@ class UserMessageServices {
   // The document sharing window resets its drawing overlay.
   virtual void DocResetDrawingOverlay() {}
   // The room load: the window starts its session; a participant joins or
-  // leaves its panes (RoomRemoveParticipant: true when the user had a pane).
+  // leaves its panes (RoomRemoveParticipant: the leaving user's roles and
+  // the SiteCode 59 extended value; true when the user had a pane).
   virtual void RoomStartSession() {}
   virtual void RoomAddParticipant(const char* /*userId*/) {}
-  virtual bool RoomRemoveParticipant(const char* /*userId*/) { return false; }
+  virtual bool RoomRemoveParticipant(const char* /*userId*/, bool /*guest*/, bool /*monitor*/, bool /*supporter*/,
+                                     bool /*fifth*/) {
+    return false;
+  }
+  virtual void RoomRefreshTalkRightPanel() {}
+  virtual void RoomRefreshParticipantPanel() {}
+  virtual void RoomStartAutoRecordTimer() {}
+  // The document sharing window opens the contents queued for the room.
+  virtual void DocOpenQueuedContents() {}
+  // The push-to-talk bar (dialog 221, the talk permission notice bar):
+  // created once, owned by `roomWindow`, placed at the screen rectangle,
+  // shown and brought to the foreground; the keyboard hook that drives it.
+  virtual void ShowPushToTalkBar(HWND /*roomWindow*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+  virtual void InstallKeyHook() {}
+  // The room's pictures: the media reply handed to the room media list, and
+  // a fetched file loaded as the picture of its kind.
+  virtual void RoomMediaLoad(const char* /*body*/, int /*length*/) {}
+  virtual void RoomMediaLoadImage(int /*kind*/, const std::string& /*path*/) {}
+  // Fetches `source` to `target` through the download dialog of the client
+  // core; true when the dialog ended with 1.
+  virtual bool DownloadFile(const std::string& source, const std::string& target);
   // The leave: the window stops its recording and synchronises its documents.
   virtual void RoomPrepareLeave() {}
   virtual void RemoveKeyHook() {}

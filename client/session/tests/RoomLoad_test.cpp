@@ -46,7 +46,7 @@ class Panes : public UserMessageServices {
   Panes() { SetUserMessageServices(this); }
   ~Panes() override { SetUserMessageServices(nullptr); }
   void RoomAddParticipant(const char* id) override { calls.push_back(std::string("add ") + id); }
-  bool RoomRemoveParticipant(const char* id) override {
+  bool RoomRemoveParticipant(const char* id, bool, bool, bool, bool) override {
     calls.push_back(std::string("remove ") + id);
     return true;
   }

@@ -3,6 +3,7 @@
 #include "ConferenceController.h"
 
 #include "Log.h"
+#include "UserMessageServices.h"
 
 ConferenceController::ConferenceController() = default;
 
@@ -28,11 +29,20 @@ bool ConferenceController::HasRoomWindow() const { return m_roomWindow != nullpt
 
 HWND ConferenceController::GetRoomWindowHandle() const { return m_roomWindow ? m_roomWindow->GetSafeHwnd() : nullptr; }
 
+// Program end: the room window and the push-to-talk bar go with the controller.
+void ConferenceController::OnControllerDestroyed() {
+  if (m_roomWindow && m_roomWindow->GetSafeHwnd()) m_roomWindow->DestroyWindow();
+  m_roomWindow = nullptr;
+  if (m_pushToTalkBar) TheUserMessageServices().DestroyPushToTalkBar();
+  m_pushToTalkBar = false;
+}
+
 LRESULT ConferenceController::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CONFERENCE_SYNC: WaitForLock(); return 0;
     case WM_LEAVE_CONFERENCE: return OnLeaveConference(static_cast<int>(lParam));
     case WM_LOAD_ROOM_INFO: return OnLoadRoomInfo(static_cast<int>(lParam));
+    case WM_DESTROY: OnControllerDestroyed(); break;
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -65,6 +65,7 @@ void ConferenceController::PrepareEntry() {
   GlobalSettings& s = TheSettings();
   m_cameraCheckException = CServerSql().IsCameraCheckExempt();
   if (TheServerOptions().GetCameraControlOption() && !s.CameraActive) CALL_SESSION_EXPORT(QuickCam_Initial, 0);
+  FetchRoomMedia();
   const std::string config = s.ProgramFolder + "\\Config\\Config.ini";
   m_fieldDeviceControl = static_cast<int>(GetPrivateProfileInt("info", "usedfvctrl", 0, config.c_str()));
   if (TheServerOptions().GetDeviceCheckAtRoomEntry())

@@ -9,6 +9,7 @@
 
 #include "ConferenceController.h"
 #include "ConferenceRoomState.h"
+#include "DlgWorkProgress.h"
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
 #include "PLMTRUDPorxy.h"
@@ -149,12 +150,14 @@ int ConferenceController::OnLeaveConference(int reason) {
     TheRoomState().RemoveUserSlots(me.c_str());
     SendRoomState();
   }
+  CDlgWorkProgress box(nullptr, nullptr, "Uninitializing conference. Please wait.");
   m_leaving = 1;
 
   Services().RemoveKeyHook();
   if (CSessionPolicyWnd* policy = GetSessionPolicyWnd()) policy->Stop();
   RemoveSpeaker(m_roomNumber, me.c_str());
   Services().DestroyPushToTalkBar();
+  m_pushToTalkBar = false;
 
   m_roomLoaded = 0;
   const int room = m_roomNumber;
@@ -188,6 +191,7 @@ int ConferenceController::OnLeaveConference(int reason) {
     AfterLeave();
   }
   m_leaving = 0;
+  box.Close();
   return 1;
 }
 

@@ -49,6 +49,7 @@ struct Chain {
   bool roomUsers = false;     // LoadRoomUsers
   bool screenBeforeStart = false;
   bool screen = false;        // ReportScreenSize
+  bool registerUser = false;  // RegisterUserInfo (editionCode 108)
 };
 
 Chain ChainOf(int site) {
@@ -56,7 +57,9 @@ Chain ChainOf(int site) {
   if (SiteIn(site, {52, 53, 54}))
     return {.runs = true, .loadState = true, .roomUsers = true, .screenBeforeStart = true, .screen = true};
   if (site == 58) return {.runs = true, .loadState = false, .roomUsers = true, .screenBeforeStart = false, .screen = true};
-  if (IsEEdition(site)) return {.runs = true, .loadState = false, .roomUsers = false, .screenBeforeStart = false, .screen = true};
+  if (IsEEdition(site))
+    return {.runs = true, .loadState = false, .roomUsers = false, .screenBeforeStart = false, .screen = true,
+            .registerUser = EditionCode() == 108};
   return {};
 }
 
@@ -79,6 +82,7 @@ int ConferenceController::OnLoadRoomInfo(int load) {
     if (!RequestRoomEntry() || !LoadParticipants()) return leave();
     if (chain.roomUsers && !LoadRoomUsers(m_roomNumber)) return leave();
     if (!CheckRoomCapacity()) return leave();
+    if (chain.registerUser && !RegisterUserInfo()) return leave();
     if (chain.screenBeforeStart) ReportScreenSize();
     Services().RoomStartSession();
     Services().RoomRepaintStatusBar();
@@ -86,16 +90,7 @@ int ConferenceController::OnLoadRoomInfo(int load) {
     if (!ConfirmRoomEntry()) return leave();
   }
 
-  // The room start.
-  if (IsSharedScreenRoom() && !IsSelfLecturer() &&
-      TheSecondTalkRightList().GetCount() < TheServerOptions().GetVideoSlotCount() &&
-      !TheSecondTalkRightList().Contains(MyId().c_str())) {
-    if (TheServerLink().SendTalkRightGrantRequest(m_roomNumber + GetSecondListBase(), MyId().c_str()))
-      AddSpeaker(m_roomNumber + GetSecondListBase(), MyId().c_str());
-  }
-  if (CSessionPolicyWnd* policy = GetSessionPolicyWnd()) policy->Start(IsSelfLecturer() ? 1 : 0);
-  m_roomLoaded = 1;
-  if (HWND room = GetRoomWindowHandle()) ::PostMessage(room, WM_PARTICIPANT_ADDED, 0, 0);
+  StartRoom();
   UnlockConference();
   box.Close();
   return 1;
@@ -120,6 +115,12 @@ int ConferenceController::RequestRoomEntry() {
 }
 
 int ConferenceController::ConfirmRoomEntry() {
+  const GlobalSettings& s = TheSettings();
+  if (Site() == 66 &&
+      !TheServerLink().SendCommand507Request(s.id.c_str(), m_remainingPoints, s.CompanyCode.c_str(), m_roomNumber)) {
+    Box(kEntryFailedText, MB_ICONERROR);
+    return 0;
+  }
   if (!TheServerLink().SendCommand46Request(m_roomNumber)) {
     Box(kEntryFailedText, MB_ICONERROR);
     return 0;
@@ -137,6 +138,8 @@ int ConferenceController::LoadParticipants() {
     return 0;
   }
   m_participants.Load(buffer.get(), length);
+  if (Site() == 66 && TheServerLink().SendCommand508Request(m_roomNumber, buffer.get(), length))
+    m_assignments.Parse(buffer.get(), length);
   LoadScreenSizes();
   return 1;
 }
@@ -201,9 +204,12 @@ int ConferenceController::CheckRoomCapacity() {
     if (CountOtherInterpreters() > 0)
       return refuse("Interpreter is already in this room. You can not enter this room as a interpreter at this moment");
   }
-  if (GetParticipantCount() > GetMaxUsers()) return refuse(kRoomFullText);
+  const bool seminarLimit = Site() == 74 && LaunchMode() == 2;
+  const int count = GetParticipantCount();
+  if (count > GetMaxUsers() || (seminarLimit && count > TheSettings().SeminarMaxUsers)) return refuse(kRoomFullText);
   if (IsSelfLecturer() && IsLecturerPresent()) return refuse("This room is full. Please try again later(OWNER)");
-  if (GetParticipantCount() == GetMaxUsers() && !IsSelfLecturer() && !IsParticipant(GetCurrentOwnerId().c_str()))
+  const bool seatsTaken = count == GetMaxUsers() || (seminarLimit && count == TheSettings().SeminarMaxUsers);
+  if (seatsTaken && !IsSelfLecturer() && !IsParticipant(GetCurrentOwnerId().c_str()))
     return refuse("Teacher is already in this room. You can not enter this room as a teacher");
   return 1;
 }
@@ -215,20 +221,25 @@ int ConferenceController::ReportScreenSize() {
   return TheServerLink().SendScreenSizeRequest(client.right - client.left, client.bottom - client.top);
 }
 
+namespace {
+// Command 750 for one participant: a reply of 10 fields or more gives the screen size.
+void LoadScreenSize(CParticipantList& participants, const std::string& id) {
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  int length = 0;
+  if (!TheServerLink().SendCommand750Request(id.c_str(), buffer.get(), length)) return;
+  CFieldSplitter fields;
+  fields.Split(buffer.get(), length);
+  if (fields.GetFieldCount() < 10) return;
+  participants.SetScreenSize(id.c_str(), static_cast<uint32_t>(atoi(fields.GetField(0))),
+                             static_cast<uint32_t>(atoi(fields.GetField(1))));
+}
+}  // namespace
+
 void ConferenceController::LoadScreenSizes() {
   if (!TheServerOptions().GetScreenSizeSwitch()) return;
-  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
-  for (int i = 0; i < m_participants.GetCount(); ++i) {
-    const std::string id = m_participants.GetAt(i)->userId;
-    if (SameUserId(id, MyId())) continue;
-    int length = 0;
-    if (!TheServerLink().SendCommand750Request(id.c_str(), buffer.get(), length)) continue;
-    CFieldSplitter fields;
-    fields.Split(buffer.get(), length);
-    if (fields.GetFieldCount() < 10) continue;
-    m_participants.SetScreenSize(id.c_str(), static_cast<uint32_t>(atoi(fields.GetField(0))),
-                                 static_cast<uint32_t>(atoi(fields.GetField(1))));
-  }
+  std::vector<std::string> ids;
+  CollectOtherParticipantIds(ids);
+  for (const std::string& id : ids) LoadScreenSize(m_participants, id);
 }
 
 void ConferenceController::GetSmallestScreen(int& width, int& height) const {
@@ -248,51 +259,24 @@ void ConferenceController::OnParticipantEntered(int room, const char* userId) {
   LockConference();
   const bool wanted = userId && HasRoomWindow() && !m_leaving && room == GetRoomKey() && m_relayJoined &&
                       (Site() != 114 || IsLecturer(userId));
-  if (wanted && !m_participants.Contains(userId)) {
-    auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
-    int length = 0;
-    if (TheServerLink().SendCommand176Request(userId, buffer.get(), length)) {
-      m_participants.AddRecord(buffer.get(), length);
-      Services().RoomAddParticipant(userId);
-      if (HWND window = GetRoomWindowHandle()) ::PostMessage(window, WM_PARTICIPANT_ADDED, 0, 0);
-    }
+  if (wanted && LoadParticipant(userId)) {
+    Services().RoomAddParticipant(userId);
+    if (HWND window = GetRoomWindowHandle()) ::PostMessage(window, WM_PARTICIPANT_ADDED, 0, 0);
   }
   UnlockConference();
 }
 
-void ConferenceController::OnParticipantLeft(int room, const char* userId) {
-  if (!userId || !HasRoomWindow() || m_leaving || room != GetRoomKey() || !m_participants.Contains(userId)) return;
-  const bool wasLecturer = IsLecturer(userId);
-  RoomState& state = TheRoomState();
-  const bool presenter = state.HasPresenterRight(userId);
-  Services().RoomRemoveParticipant(userId);
-  m_participants.Remove(userId);
-
-  TheTalkRightList().Remove(userId);
-  TheSecondTalkRightList().Remove(userId);
-  if (IsSelfLecturer()) {
-    TheServerLink().SendTalkRightCancelRequest(m_roomNumber, userId);
-    TheServerLink().SendTalkRightCancelRequest(m_roomNumber + GetSecondListBase(), userId);
-  }
-  m_assignments.Remove(userId);
-
-  // Rights the user held go back to the room's owner.
-  const std::string owner = GetCurrentOwnerId();
-  if (presenter) {
-    state.SetPresenter(owner);
-    Services().RoomHolderChanged("presenter", owner.c_str());
-  }
-  if (state.IsAppControlHolder(userId)) state.SetDesktopControlHolder(owner);
-  if (state.IsAppSharingHolder(userId)) state.SetAppSharingHolder(owner);
-  if (state.IsWebSharingHolder(userId)) state.SetWebSharingHolder(owner);
-  if (wasLecturer) SetOwnDrawingEntry(0);
-
-  const bool leaveWithLecturer = TheServerOptions().GetLeaveWithLecturer() != 0;
-  if (!IsOutsideRules(Site()) && leaveWithLecturer && !IsSelfLecturer() && wasLecturer) {
-    PostMessage(WM_LEAVE_CONFERENCE, 0, 0);
-    return;
-  }
-  Services().RoomRepaintStatusBar();
+bool ConferenceController::LoadParticipant(const char* userId) {
+  if (!userId || m_participants.Contains(userId)) return false;
+  auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
+  int length = 0;
+  if (!TheServerLink().SendCommand176Request(userId, buffer.get(), length)) return false;
+  m_participants.AddRecord(buffer.get(), length);
+  length = 0;
+  if (Site() == 66 && TheServerLink().SendCommand509Request(userId, buffer.get(), length))
+    m_assignments.AddRecord(buffer.get(), length);
+  if (TheServerOptions().GetScreenSizeSwitch()) LoadScreenSize(m_participants, userId);
+  return true;
 }
 
 int ConferenceController::ReloadRoom() {

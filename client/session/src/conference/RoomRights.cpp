@@ -113,7 +113,7 @@ void ConferenceController::ApplyRoomState(const char* fieldList, int length) {
     }
   }
   if (site == 114 && !Same(current.GetStoredPresenter(), next.GetStoredPresenter()))
-    Services().RoomMainSpeakerChanged();
+    Services().RoomMainSpeakerChanged(current.GetStoredPresenter().c_str(), next.GetStoredPresenter().c_str());
 
   const bool modeMayChange = site != 114 || current.HasPresenterRight(MyId().c_str());
   if (next.GetConferenceMode() != current.GetConferenceMode() && modeMayChange) {

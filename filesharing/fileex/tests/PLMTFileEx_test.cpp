@@ -52,7 +52,9 @@ class FileEx : public ::testing::Test {
     binFolder_ = plat::GetProgramFolder();  // where the component library is built
     plat::SetProgramFileForTesting((base_ / "program" / "PLMTMAIN").string());
     setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
-    server_ = std::make_unique<fileserver::FileServer>(fileserver::Options{"127.0.0.1", 0, (base_ / "server").string()});
+    fileserver::Options options;
+    options.root = (base_ / "server").string();
+    server_ = std::make_unique<fileserver::FileServer>(options);
     ASSERT_TRUE(server_->Start());
     PLMTFileEx_SetPort(server_->Port());
     plat::SetClock(&clock_);

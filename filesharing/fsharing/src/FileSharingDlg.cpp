@@ -7,6 +7,7 @@
 
 #include "FieldSplitter.h"
 #include "FileShareCopyData.h"
+#include "SecureKeys.h"
 #include "plat/comobj.h"
 #include "plat/fileclientevents.h"
 #include "plat/debugout.h"
@@ -27,7 +28,8 @@ constexpr UINT kJobTimerMessage = WM_APP + 0x31;  // wParam 1 starts timer 0, 0 
 constexpr int kFolderAttempts = 10;
 
 // Members of the component.
-constexpr DISPID kSecurityMode = 240, kOpenSession = 209, kCloseSession = 211, kUpload = 230, kDownload = 214;
+constexpr DISPID kPublicKey = 241, kPrivateKey = 242, kSecurityMode = 240, kOpenSession = 209, kCloseSession = 211,
+                 kUpload = 230, kDownload = 214;
 
 PLAT_RESOURCES(FileSharingDialogResource) {
   plat::DialogResource d;
@@ -132,7 +134,11 @@ BOOL CFileSharingDlg::OnInitDialog() {
   }));
   sink_->Advise(component_.m_lpDispatch);
   try {
-    // Security mode 2 would need the key pair; the component does not offer it.
+    if (options_.secure) {
+      const SecureKeys keys = LoadSecureKeys();
+      component_.SetProperty(kPublicKey, VT_BSTR, keys.publicKey.c_str());
+      component_.SetProperty(kPrivateKey, VT_BSTR, keys.privateKey.c_str());
+    }
     component_.SetProperty(kSecurityMode, VT_I4, options_.secure ? 2 : 0);
     static const BYTE kArgs[] = VTS_BSTR VTS_I4 VTS_BSTR VTS_BSTR;
     component_.InvokeHelper(kOpenSession, DISPATCH_METHOD, VT_EMPTY, nullptr, kArgs, options_.server.c_str(),

@@ -12,7 +12,9 @@
 
 #include "FileShareCopyData.h"
 #include "FileSharingDlg.h"
+#include "SecureKeys.h"
 #include "fileserver/FileServer.h"
+#include "plat/base64.h"
 #include "plat/clock.h"
 #include "plat/files.h"
 #include "plat/kernel.h"
@@ -51,7 +53,9 @@ class FileSharing : public ::testing::Test {
     ASSERT_NE(library, nullptr);
     auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
     ASSERT_EQ(registerServer(), S_OK);
-    server_ = std::make_unique<fileserver::FileServer>(fileserver::Options{"127.0.0.1", 0, (base_ / "server").string()});
+    fileserver::Options options;
+    options.root = (base_ / "server").string();
+    server_ = std::make_unique<fileserver::FileServer>(options);
     ASSERT_TRUE(server_->Start());
     plat::SetClock(&clock_);
     WNDCLASS wc{};
@@ -73,8 +77,8 @@ class FileSharing : public ::testing::Test {
   }
 
   // Starts the program's window; waits for its record 1 and returns its text.
-  std::string StartProgram(int mode = 1) {
-    FileSharingOptions options{mainWindow_, "127.0.0.1", server_->Port(), mode, 0};
+  std::string StartProgram(int mode = 1, int secure = 0) {
+    FileSharingOptions options{mainWindow_, "127.0.0.1", server_->Port(), mode, secure};
     program_ = std::async(std::launch::async, [options] {
       CoInitialize(nullptr);
       COleDispatchDriver component;
@@ -222,6 +226,42 @@ TEST_F(FileSharing, RejectedOrClosedSessionsAreReportedWithFlagZero) {
   server_->RejectSessions(302);
   const std::string ready = StartProgram();
   EXPECT_EQ(ready.substr(ready.size() - 3), ",0,");
+}
+
+// The secure switch seals the link with the key pair of the user's
+// configuration; keys found there in the clear are protected in place.
+TEST_F(FileSharing, TheSecureSwitchSealsTheLinkWithTheConfiguredKeys) {
+  const std::string publicKey = plat::EncodeBase64(std::vector<BYTE>(128, 0x11));
+  const std::string privateKey = plat::EncodeBase64(std::vector<BYTE>(128, 0x22));
+  server_->Stop();
+  fileserver::Options options;
+  options.root = (base_ / "server").string();
+  options.publicKey = publicKey;
+  options.privateKey = privateKey;
+  server_ = std::make_unique<fileserver::FileServer>(options);
+  ASSERT_TRUE(server_->Start());
+
+  // No keys configured: the session is refused, never opened unsealed.
+  std::string ready = StartProgram(1, 1);
+  EXPECT_EQ(ready.substr(ready.size() - 3), ",0,");
+  SendRecord(FileShareCode::Quit, "");
+  ASSERT_TRUE(Wait(program_));
+  g_received.clear();
+
+  const std::string ini = SecureKeysFile();
+  EXPECT_EQ(ini, (base_ / "config" / "palomet" / "PLMTFSharing.ini").string());
+  std::ofstream(ini) << "[Secure]\nPublicKey=" << publicKey << "\nPrivateKey=" << privateKey << "\n";
+  ready = StartProgram(1, 1);
+  EXPECT_EQ(ready.substr(ready.size() - 3), ",1,");
+  EXPECT_EQ(server_->RequestLog().back(), "HELLO sealed");
+  std::ifstream stored(ini);
+  const std::string content((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content.find(privateKey), std::string::npos) << content;
+  EXPECT_EQ(content.find(publicKey), std::string::npos);
+  // and the protected values serve the next start as well
+  const SecureKeys keys = LoadSecureKeys(ini);
+  EXPECT_EQ(keys.publicKey, publicKey);
+  EXPECT_EQ(keys.privateKey, privateKey);
 }
 
 TEST(FileSharingCommandLine, FieldsAndRanges) {

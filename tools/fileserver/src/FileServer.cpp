@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "plat/filelink.h"
 #include "plat/fileprotocol.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,11 @@ bool FileServer::Start(std::string* error) {
   };
   std::error_code exists;
   if (options_.root.empty() || !fs::is_directory(options_.root, exists)) return fail("no root folder " + options_.root);
+  if (!options_.publicKey.empty() || !options_.privateKey.empty()) {
+    auto pair = DecodeKeyPair(options_.publicKey, options_.privateKey);
+    if (!pair) return fail("the key pair is not two base64 texts of 128 bytes");
+    keyPair_ = std::move(*pair);
+  }
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listener_ < 0) return fail("socket failed");
   const int yes = 1;
@@ -145,21 +151,54 @@ void FileServer::AcceptLoop() {
     Connection* served = connection.get();
     connection->thread = std::thread([this, served] {
       Serve(*served);
+      ::shutdown(served->socket, SHUT_RDWR);  // the client hears the end now, not when the socket is reaped
       served->done = true;
     });
     connections_.push_back(std::move(connection));
   }
 }
 
-// One connection: Hello, then requests until the link ends.
+// The opening: Hello, then Welcome. In security mode 2 the challenge and the
+// client's sealed Hello come between them, and the Welcome travels sealed.
+bool FileServer::OpenSession(Link& link) {
+  auto hello = link.Receive();
+  if (!hello || hello->type != Type::Hello) return false;
+  Reader reader(*hello);
+  std::uint8_t mode = 0;
+  std::string user;
+  if (!reader.U8(&mode) || !reader.Text(&user)) return false;
+  Log(mode == 2 ? "HELLO sealed" : "HELLO");
+  auto welcome = [&](std::uint32_t code) {
+    WaitWhileHeld();
+    return link.Send(Writer(Type::Welcome).U32(code).Take()) && code == kOk;
+  };
+  if (mode != 2) return welcome(rejectCode_);
+  std::vector<std::uint8_t> nonce;
+  if (!reader.Bytes(kLinkNonceBytes, &nonce)) return false;
+  if (keyPair_.empty()) return welcome(kAccessDenied);
+  LinkNonce clientNonce;
+  std::copy(nonce.begin(), nonce.end(), clientNonce.begin());
+  const LinkNonce serverNonce = NewLinkNonce();
+  if (!link.Send(Writer(Type::Challenge).Bytes(serverNonce.data(), serverNonce.size()).Take())) return false;
+  if (!link.Seal(LinkSide::Server, keyPair_, clientNonce, serverNonce)) return false;
+  auto proof = link.Receive();
+  if (!proof || proof->type != Type::Hello) {
+    // Another pair: the client finds the link closed and reports 302.
+    Log("HELLO refused: the key pairs differ");
+    return false;
+  }
+  return welcome(rejectCode_);
+}
+
+// One connection: the opening, then requests until the link ends.
 void FileServer::Serve(Connection& connection) {
   const int socket = connection.socket;
-  Decoder decoder;
+  Link link(socket);
   const fs::path root = fs::path(options_.root);
 
   auto reply = [&](const Record& record) {
     WaitWhileHeld();
-    return SendRecord(socket, record);
+    return link.Send(record);
   };
   auto resolve = [&](const std::string& text) -> std::optional<fs::path> {
     auto parts = SplitServerPath(text);
@@ -170,14 +209,10 @@ void FileServer::Serve(Connection& connection) {
   };
   auto isRoot = [&](const fs::path& path) { return path == root; };
 
-  auto hello = ReceiveRecord(socket, decoder);
-  if (!hello || hello->type != Type::Hello) return;
-  Log("HELLO");
-  const std::uint32_t rejection = rejectCode_;
-  if (!reply(Writer(Type::Welcome).U32(rejection).Take()) || rejection != 0) return;
+  if (!OpenSession(link)) return;
 
   while (!stopping_) {
-    auto request = ReceiveRecord(socket, decoder);
+    auto request = link.Receive();
     if (!request) return;
     Reader reader(*request);
     std::string first, second;
@@ -289,7 +324,7 @@ void FileServer::Serve(Connection& connection) {
         std::optional<std::uint32_t> code;
         bool linkLost = false;
         while (!code) {
-          auto part = ReceiveRecord(socket, decoder);
+          auto part = link.Receive();
           if (!part) {
             linkLost = true;
             break;
@@ -351,7 +386,7 @@ void FileServer::Serve(Connection& connection) {
         while (sent < size) {
           // A Cancel may be waiting between chunks.
           bool timedOut = false;
-          if (auto incoming = ReceiveRecord(socket, decoder, 0, &timedOut)) {
+          if (auto incoming = link.Receive(0, &timedOut)) {
             stopCode = incoming->type == Type::Cancel ? kUserBreakServer : kIllegalOperation;
             break;
           } else if (!timedOut) {
@@ -367,7 +402,7 @@ void FileServer::Serve(Connection& connection) {
           crc = Crc32(crc, data.body.data(), want);
           if (sent == 0 && corrupt_) data.body[0] ^= 0x5A;
           WaitWhileHeld();
-          if (!SendRecord(socket, data)) return;
+          if (!link.Send(data)) return;
           sent += want;
           const std::uint64_t dropAt = dropAfter_;
           if (dropAt && sent >= dropAt) {

@@ -9,6 +9,7 @@
 
 #include "fileserver/FileServer.h"
 #include "plat/afxole.h"
+#include "plat/base64.h"
 #include "plat/comobj.h"
 #include "plat/fileclientevents.h"
 #include "plat/handle.h"
@@ -66,15 +67,32 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Two key pairs of security mode 2: 128 bytes each, as base64.
+std::string KeyText(unsigned char seed) {
+  std::vector<BYTE> bytes(128);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(seed + i * 7);
+  return plat::EncodeBase64(bytes);
+}
+const std::string kPublicKey = KeyText(1), kPrivateKey = KeyText(2), kOtherPrivateKey = KeyText(3);
+
 class FileClientTest : public ::testing::Test {
  protected:
+  // The server holds the pair; sessions of mode 0 do not use it.
+  void ServerOptions(fileserver::Options& options) {
+    options.publicKey = kPublicKey;
+    options.privateKey = serverPrivateKey_;
+  }
+
   void SetUp() override {
     char pattern[] = "/tmp/fileclient-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     base_ = pattern;
     fs::create_directories(base_ / "server");
     fs::create_directories(base_ / "local");
-    server_ = std::make_unique<fileserver::FileServer>(fileserver::Options{"127.0.0.1", 0, (base_ / "server").string()});
+    fileserver::Options options;
+    options.root = (base_ / "server").string();
+    ServerOptions(options);
+    server_ = std::make_unique<fileserver::FileServer>(options);
     ASSERT_TRUE(server_->Start());
     // The component registers itself (as the installer's self-registration
     // does) into this test's own registry.
@@ -103,7 +121,11 @@ class FileClientTest : public ::testing::Test {
   }
 
   void Open(int port = -1) {
-    client_.SetProperty(240, VT_I4, 0);
+    if (mode_ == 2) {
+      client_.SetProperty(241, VT_BSTR, kPublicKey.c_str());
+      client_.SetProperty(242, VT_BSTR, clientPrivateKey_.c_str());
+    }
+    client_.SetProperty(240, VT_I4, mode_);
     static const BYTE kArgs[] = VTS_BSTR VTS_I4 VTS_BSTR VTS_BSTR;
     client_.InvokeHelper(209, DISPATCH_METHOD, VT_EMPTY, nullptr, kArgs, "127.0.0.1", port < 0 ? server_->Port() : port,
                          "", "");
@@ -150,6 +172,9 @@ class FileClientTest : public ::testing::Test {
     WaitFor(203);
   }
 
+  int mode_ = 0;
+  std::string clientPrivateKey_ = kPrivateKey;
+  std::string serverPrivateKey_ = kPrivateKey;
   fs::path base_;
   std::unique_ptr<fileserver::FileServer> server_;
   COleDispatchDriver client_;
@@ -158,7 +183,22 @@ class FileClientTest : public ::testing::Test {
   DWORD cookie_ = 0;
 };
 
-TEST_F(FileClientTest, EveryMemberRoundTripsWithTheServer) {
+// Opens a session in mode_ and runs every member against the server.
+class RoundTrip : public FileClientTest {
+ public:
+  void Run();
+};
+
+TEST_F(RoundTrip, EveryMemberRoundTripsWithTheServer) { Run(); }
+
+// The same over a sealed link (security mode 2).
+TEST_F(RoundTrip, EveryMemberRoundTripsOverASealedLink) {
+  mode_ = 2;
+  Run();
+  EXPECT_EQ(server_->RequestLog().front(), "HELLO sealed");
+}
+
+void RoundTrip::Run() {
   OpenAndWait();
   const std::string content = RandomBytes(200 * 1024 + 17, 1);
   std::ofstream(base_ / "local" / "보고서.bin", std::ios::binary) << content;
@@ -247,12 +287,52 @@ TEST_F(FileClientTest, SessionsThatCannotOpenAreRejected) {
   Open(unusedPort);
   EXPECT_EQ(Code(201, 2), 101);
 
-  // Security mode 2 is not offered: the session is refused, not opened unsealed.
-  client_.SetProperty(240, VT_I4, 2);
-  static const BYTE kArgs[] = VTS_BSTR VTS_I4 VTS_BSTR VTS_BSTR;
-  client_.InvokeHelper(209, DISPATCH_METHOD, VT_EMPTY, nullptr, kArgs, "127.0.0.1", unusedPort, "", "");
-  EXPECT_EQ(Code(201, 3), 2);
   EXPECT_TRUE(log_->Of(203).empty());
+}
+
+// Security mode 2 opens only when both ends hold the same pair; every other
+// case is refused, never opened unsealed.
+TEST_F(FileClientTest, SealedSessionsOpenOnlyWithTheSamePair) {
+  struct Case {
+    const char* what;
+    std::string serverPrivate;  // empty: the server holds no pair
+    std::string clientPrivate;  // empty: the client was given no usable pair
+    std::uint32_t rejection;    // 0: the server accepts the session
+    long long expected;         // 0: open, else the OnSessionRejected code
+  };
+  const Case cases[] = {
+      {"same pair", kPrivateKey, kPrivateKey, 0, 0},
+      {"another pair on the server", kOtherPrivateKey, kPrivateKey, 0, 302},
+      {"no pair on the server", "", kPrivateKey, 0, 302},
+      {"no usable pair on the client", kPrivateKey, "bm90IGEga2V5", 0, 2},
+      {"the server rejects the user", kPrivateKey, kPrivateKey, 305, 305},
+  };
+  server_->Stop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fileserver::Options options;
+    options.root = (base_ / "server").string();
+    if (!c.serverPrivate.empty()) {
+      options.publicKey = kPublicKey;
+      options.privateKey = c.serverPrivate;
+    }
+    server_ = std::make_unique<fileserver::FileServer>(options);
+    ASSERT_TRUE(server_->Start());
+    server_->RejectSessions(c.rejection);
+    mode_ = 2;
+    clientPrivateKey_ = c.clientPrivate;
+    plat::PumpPending();
+    log_->heard.clear();
+    Open();
+    if (c.expected == 0) {
+      WaitFor(203);
+    } else {
+      EXPECT_EQ(Code(201), c.expected);
+      EXPECT_TRUE(log_->Of(203).empty());
+    }
+    Close();
+    server_->Stop();
+  }
 }
 
 TEST_F(FileClientTest, PathsOutsideTheRootAreRefusedAndTouchNothing) {

@@ -14,8 +14,10 @@
 //    end (216 when that fails); a failed or cancelled (200) download leaves no
 //    file. Progress (64-bit counts as lo/hi) comes for the first 64 KiB chunk,
 //    then at most every 100 ms, and for the last chunk.
-//  - The compress flag is accepted and not used. Security mode 2 (a sealed
-//    link) is not built: a session asked for in it is rejected with code 2.
+//  - The compress flag is accepted and not used. Security mode 2 seals the
+//    link with the key pair of PublicKey and PrivateKey (plat/filelink.h); a
+//    session in mode 2 without a usable pair is rejected with 2, one whose
+//    server holds another pair with 302. The keys stay in memory only.
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,6 +46,7 @@
 #include "plat/comevents.h"
 #include "plat/comobj.h"
 #include "plat/fileclientevents.h"
+#include "plat/filelink.h"
 #include "plat/fileprotocol.h"
 #include "plat/files.h"
 #include "plat/handle.h"
@@ -200,10 +203,13 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
         else if (result) *result = I4(securityMode_);
         return S_OK;
       case kPublicKey:
-      case kPrivateKey:
-        // Keys are held for the session and never written anywhere.
-        if (put) (id == kPublicKey ? publicKey_ : privateKey_) = TextArgument(params, 0);
+      case kPrivateKey: {
+        // Keys are held in memory for the sessions and never written anywhere.
+        if (!put) return S_OK;
+        std::lock_guard<std::mutex> hold(keyLock_);
+        (id == kPublicKey ? publicKey_ : privateKey_) = TextArgument(params, 0);
         return S_OK;
+      }
       case kOpenSession:
         OpenSession(TextArgument(params, 0), IntegerArgument(params, 1));
         return S_OK;
@@ -255,12 +261,6 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   void OpenSession(const std::string& host, int port) {
     std::lock_guard<std::mutex> hold(sessionLock_);
     StopSessionLocked();
-    if (securityMode_ == 2) {
-      // The sealed link of security mode 2 is not built: refuse rather than
-      // open a session the caller believes to be sealed.
-      Raise(kOnSessionRejected, {I4(kIllegalOperation)});
-      return;
-    }
     session_ = std::make_shared<Session>();
     // The thread keeps the object (and its creator window) alive while it runs.
     AddRef();
@@ -342,12 +342,8 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       session.socket = socket;
       if (session.stop) ::shutdown(socket, SHUT_RDWR);
     }
-    Decoder decoder;
-    std::optional<Record> welcome;
-    if (SendRecord(socket, Writer(Type::Hello).U8(static_cast<std::uint8_t>(securityMode_)).Text("").Take()))
-      welcome = ReceiveRecord(socket, decoder, kConnectWaitMs);
-    std::uint32_t code = kBrokenConnection;
-    if (welcome && welcome->type == Type::Welcome) Reader(*welcome).U32(&code);
+    Link link(socket);
+    const std::uint32_t code = Open(link);
     if (code != kOk) {
       if (!Stopping(session)) Raise(kOnSessionRejected, {I4(code)});
       CloseSocket(session);
@@ -368,7 +364,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       }
       // A request that ends clears itself (Finish); one cut by a broken link
       // is dropped here.
-      const bool linkUp = Run(session, decoder, *job);
+      const bool linkUp = Run(session, link, *job);
       if (!linkUp) {
         {
           std::lock_guard<std::mutex> hold(session.lock);
@@ -380,6 +376,47 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       }
     }
     CloseSocket(session);
+  }
+
+  // The opening (plat/filelink.h): the server's Welcome code, 101 when the
+  // link broke or no answer came within the connect wait. In security mode 2
+  // a server that cannot open our sealed Hello (another key pair) closes the
+  // link: that is its refusal, 302.
+  std::uint32_t Open(Link& link) {
+    const int mode = securityMode_;
+    Writer hello(Type::Hello);
+    hello.U8(static_cast<std::uint8_t>(mode)).Text("");
+    std::vector<std::uint8_t> keyPair;
+    LinkNonce clientNonce{};
+    if (mode == 2) {
+      std::lock_guard<std::mutex> hold(keyLock_);
+      auto pair = DecodeKeyPair(publicKey_, privateKey_);
+      if (!pair) return kIllegalOperation;  // no usable pair: never fall back to an open link
+      keyPair = std::move(*pair);
+      clientNonce = NewLinkNonce();
+      hello.Bytes(clientNonce.data(), clientNonce.size());
+    }
+    const Record helloRecord = hello.Take();
+    if (!link.Send(helloRecord)) return kBrokenConnection;
+    auto answer = link.Receive(kConnectWaitMs);
+    if (!answer) return kBrokenConnection;
+    if (mode == 2 && answer->type == Type::Challenge) {
+      std::vector<std::uint8_t> nonce;
+      LinkNonce serverNonce{};
+      if (!Reader(*answer).Bytes(kLinkNonceBytes, &nonce)) return kIllegalOperation;
+      std::copy(nonce.begin(), nonce.end(), serverNonce.begin());
+      if (!link.Seal(LinkSide::Client, keyPair, clientNonce, serverNonce) || !link.Send(helloRecord))
+        return kBrokenConnection;
+      answer = link.Receive(kConnectWaitMs);
+      if (!answer) return kAccessDenied;
+    } else if (mode == 2 && answer->type == Type::Welcome) {
+      std::uint32_t code = kIllegalOperation;
+      Reader(*answer).U32(&code);
+      return code == kOk ? kIllegalOperation : code;  // an unsealed session is never taken for a sealed one
+    }
+    std::uint32_t code = kIllegalOperation;
+    if (answer->type != Type::Welcome || !Reader(*answer).U32(&code)) return kIllegalOperation;
+    return code;
   }
 
   // A request's done event: the component is free for the next request
@@ -405,14 +442,13 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   // Runs one request; false when the link broke (no done event then).
-  bool Run(Session& session, Decoder& decoder, const Job& job) {
-    const int socket = session.socket;
+  bool Run(Session& session, Link& link, const Job& job) {
     auto simple = [&](Type type, Event done) {
       Writer request(type);
       request.Text(job.first);
       if (type == Type::RenameFile || type == Type::RenameFolder) request.Text(job.second);
-      if (!SendRecord(socket, request.Take())) return false;
-      auto answer = ReceiveRecord(socket, decoder);
+      if (!link.Send(request.Take())) return false;
+      auto answer = link.Receive();
       std::uint32_t code = kIllegalOperation;
       if (!answer) return false;
       if (answer->type == Type::Done) Reader(*answer).U32(&code);
@@ -425,18 +461,17 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
       case Job::DeleteFolder: return simple(Type::DeleteFolder, kOnDeleteFolderDone);
       case Job::RenameFile: return simple(Type::RenameFile, kOnRenameFileDone);
       case Job::RenameFolder: return simple(Type::RenameFolder, kOnRenameFolderDone);
-      case Job::List: return List(session, decoder, job);
-      case Job::Upload: return Upload(session, decoder, job);
-      case Job::Download: return Download(session, decoder, job);
+      case Job::List: return List(session, link, job);
+      case Job::Upload: return Upload(session, link, job);
+      case Job::Download: return Download(session, link, job);
     }
     return true;
   }
 
-  bool List(Session& session, Decoder& decoder, const Job& job) {
-    const int socket = session.socket;
-    if (!SendRecord(socket, Writer(Type::List).Text(job.first).Take())) return false;
+  bool List(Session& session, Link& link, const Job& job) {
+    if (!link.Send(Writer(Type::List).Text(job.first).Take())) return false;
     for (;;) {
-      auto answer = ReceiveRecord(socket, decoder);
+      auto answer = link.Receive();
       if (!answer) return false;
       Reader reader(*answer);
       if (answer->type == Type::Item) {
@@ -476,8 +511,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     if (pacer.Due(count, size)) Raise(id, {I4(count), I4(count >> 32), I4(size), I4(size >> 32)});
   }
 
-  bool Upload(Session& session, Decoder& decoder, const Job& job) {
-    const int socket = session.socket;
+  bool Upload(Session& session, Link& link, const Job& job) {
     std::ifstream in(plat::ResolvePath(job.first), std::ios::binary);
     std::error_code error;
     const std::uint64_t size = fs::file_size(plat::ResolvePath(job.first), error);
@@ -488,8 +522,8 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     std::string remote = job.second;
     if (!remote.empty() && remote.back() != '\\' && remote.back() != '/') remote += '\\';
     remote += PlainName(job.first);
-    if (!SendRecord(socket, Writer(Type::Upload).Text(remote).U64(size).Take())) return false;
-    auto ready = ReceiveRecord(socket, decoder);
+    if (!link.Send(Writer(Type::Upload).Text(remote).U64(size).Take())) return false;
+    auto ready = link.Receive();
     if (!ready) return false;
     std::uint32_t code = kIllegalOperation;
     if (ready->type == Type::Ready) Reader(*ready).U32(&code);
@@ -515,13 +549,13 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
         break;
       }
       crc = Crc32(crc, data.body.data(), want);
-      if (!SendRecord(socket, data)) return false;
+      if (!link.Send(data)) return false;
       sent += want;
       Progress(kOnUploadProgress, pacer, sent, size);
     }
     const bool stopped = cancelled || readFailed;
-    if (!SendRecord(socket, stopped ? Writer(Type::Cancel).Take() : Writer(Type::End).U32(crc).Take())) return false;
-    auto done = ReceiveRecord(socket, decoder);
+    if (!link.Send(stopped ? Writer(Type::Cancel).Take() : Writer(Type::End).U32(crc).Take())) return false;
+    auto done = link.Receive();
     if (!done) return false;
     code = kIllegalOperation;
     if (done->type == Type::Done) Reader(*done).U32(&code);
@@ -531,14 +565,13 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     return true;
   }
 
-  bool Download(Session& session, Decoder& decoder, const Job& job) {
-    const int socket = session.socket;
+  bool Download(Session& session, Link& link, const Job& job) {
     const std::string name = PlainName(job.first);
     const fs::path target = fs::path(plat::ResolvePath(job.second)) / name;
     const fs::path part = target.string() + ".part";
     std::error_code error;
-    if (!SendRecord(socket, Writer(Type::Download).Text(job.first).Take())) return false;
-    auto ready = ReceiveRecord(socket, decoder);
+    if (!link.Send(Writer(Type::Download).Text(job.first).Take())) return false;
+    auto ready = link.Receive();
     if (!ready) return false;
     std::uint32_t code = kIllegalOperation;
     std::uint64_t size = 0;
@@ -561,17 +594,17 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     std::optional<std::uint32_t> result;
     if (!out) {
       // Nowhere to write: stop the server's stream and report it.
-      if (!SendRecord(socket, Writer(Type::Cancel).Take())) return false;
+      if (!link.Send(Writer(Type::Cancel).Take())) return false;
       cancelSent = true;
       result = kCannotCreateFileClient;
     }
     for (;;) {
       if (!cancelSent && session.cancel) {
-        if (!SendRecord(socket, Writer(Type::Cancel).Take())) break;
+        if (!link.Send(Writer(Type::Cancel).Take())) break;
         cancelSent = true;
         result = kUserBreakClient;
       }
-      auto record = ReceiveRecord(socket, decoder);
+      auto record = link.Receive();
       if (!record) {
         if (out) std::fclose(out);
         fs::remove(part, error);
@@ -583,7 +616,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
           writeFailed = true;
         if (writeFailed && !result) {
           result = kCannotWriteFileClient;
-          if (!SendRecord(socket, Writer(Type::Cancel).Take())) break;
+          if (!link.Send(Writer(Type::Cancel).Take())) break;
           cancelSent = true;
         }
         crc = Crc32(crc, record->body.data(), record->body.size());
@@ -620,6 +653,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   std::shared_ptr<Session> session_;
   std::thread thread_;
   std::atomic<LONG> securityMode_{0};
+  std::mutex keyLock_;  // the keys are read by the session thread
   std::string publicKey_;
   std::string privateKey_;
 };

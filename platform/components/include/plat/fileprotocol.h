@@ -7,7 +7,9 @@
 //
 //   client -> server                        server -> client
 //   Hello     u8 security mode, text user   Welcome  u32 code (0: session open,
-//                                                    else the rejection code)
+//             (mode 2: and a 16-byte                 else the rejection code)
+//             nonce; the link is then
+//             sealed: plat/filelink.h)
 //   List      text folder                   Item     text name, u8 folder,
 //                                                    u64 size, u64 FILETIME
 //   CreateFolder / DeleteFile /             Done     u32 code
@@ -57,6 +59,8 @@ enum class Type : std::uint8_t {
   Item = 21,
   Done = 22,
   Ready = 23,
+  Challenge = 24,  // security mode 2 only (plat/filelink.h)
+  Sealed = 30,
 };
 
 // Result codes (the component's and the server's, as the client reports them).

@@ -4,6 +4,10 @@
 // time per connection. Uploads land in a temporary file in the target folder
 // that is renamed over the target once the whole file arrived with its CRC.
 //
+// Sessions in security mode 2 are sealed (plat/filelink.h) when the server
+// holds the key pair; without one, or with another pair, they are refused
+// (302).
+//
 // Hooks for tests: sessions can be rejected with a code, replies held back,
 // a link dropped in the middle of a transfer, and every request is logged.
 #pragma once
@@ -17,12 +21,19 @@
 #include <thread>
 #include <vector>
 
+namespace plat::fileproto {
+class Link;
+}
+
 namespace fileserver {
 
 struct Options {
   std::string address = "127.0.0.1";
   int port = 0;      // 0: any free port (see Port())
   std::string root;  // must exist
+  // The key pair of security mode 2 (172 base64 characters each), or empty.
+  std::string publicKey;
+  std::string privateKey;
 };
 
 class FileServer {
@@ -58,10 +69,12 @@ class FileServer {
   struct Connection;
   void AcceptLoop();
   void Serve(Connection& connection);
+  bool OpenSession(plat::fileproto::Link& link);
   void Log(std::string line);
   void WaitWhileHeld();
 
   Options options_;
+  std::vector<std::uint8_t> keyPair_;  // decoded; empty: no sealed sessions
   int listener_ = -1;
   int port_ = 0;
   std::thread acceptThread_;

@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the file-transfer component cannot be registered\n");
     return 1;
   }
-  fileserver::FileServer server({"127.0.0.1", 0, (base / "server").string()});
+  fileserver::Options options;
+  options.root = (base / "server").string();
+  fileserver::FileServer server(options);
   if (!server.Start()) return 1;
   CoInitialize(nullptr);
   PLMTFileEx_SetPort(server.Port());

@@ -225,7 +225,8 @@ inline const char* CheckFixed(int length, int expected) { return length == expec
 }  // namespace document_wire_detail
 
 // The payload of `command` read by its own fields; null when it is sound,
-// else the reason. Commands without a payload of their own (22, 19 to 21 and
+// else the reason. `p` holds `length` payload bytes and the packet's two
+// trailer bytes after them. Commands without a payload of their own (22, 19 to 21 and
 // the unknown ones) take any payload, which nobody reads.
 inline const char* CheckDocumentPayload(int command, const unsigned char* p, int length) {
   using namespace document_wire_detail;
@@ -269,9 +270,10 @@ inline const char* CheckDocumentPayload(int command, const unsigned char* p, int
     }
     case kDocContentRemoved: {
       if (length <= 4) return "removal without a name";
+      // Sent as 4 + name bytes: the first trailer byte terminates the name.
       const char* text = reinterpret_cast<const char*>(p + 4);
-      const void* end = std::memchr(text, 0, static_cast<std::size_t>(length - 4));
-      if (!end) return "removed name not terminated inside the payload";
+      const void* end = std::memchr(text, 0, static_cast<std::size_t>(length - 4 + 1));
+      if (!end) return "removed name not terminated";
       return CheckName(std::string_view(text, static_cast<std::size_t>(static_cast<const char*>(end) - text)));
     }
     case kDocWebAddress:

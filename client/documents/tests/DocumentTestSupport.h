@@ -48,8 +48,7 @@ inline std::vector<unsigned char> Picture(int x, int y, const std::string& name)
 
 inline std::vector<unsigned char> Removal(int flag, const std::string& name) {
   std::vector<unsigned char> bytes = Bytes(std::int32_t{flag});
-  bytes.insert(bytes.end(), name.begin(), name.end());
-  bytes.push_back(0);
+  bytes.insert(bytes.end(), name.begin(), name.end());  // as sent: the trailer ends the name
   return bytes;
 }
 

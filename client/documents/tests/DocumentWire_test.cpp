@@ -82,7 +82,8 @@ TEST(DocumentWire, EachCommandAcceptsItsPayloadAndRefusesItOneByteShort) {
     DocumentPacketView view;
     EXPECT_EQ(ReadDocumentPacket(sound.data(), sound.size(), view), nullptr);
     EXPECT_EQ(view.length, length);
-    if (row.command == kDocPicture) continue;  // its name is the rest of the payload: shorter is sound
+    // A picture's or removal's name is the rest of the payload: shorter is sound.
+    if (row.command == kDocPicture || row.command == kDocContentRemoved) continue;
     std::vector<unsigned char> shortOne = Packet("page.jpg", row.command, row.payload.data(), length - 1);
     EXPECT_NE(ReadDocumentPacket(shortOne.data(), shortOne.size(), view), nullptr);
   }
@@ -110,13 +111,16 @@ TEST(DocumentWire, MalformedPacketsAreRefused) {
     std::vector<unsigned char> q = Packet("page.jpg", kDocPicture, picture.data(), static_cast<int>(picture.size()));
     EXPECT_NE(ReadDocumentPacket(q.data(), q.size(), view), nullptr);
   }
-  // A picture name of 260 bytes, a removal without terminator.
+  // A picture name of 260 bytes.
   std::vector<unsigned char> longName = docs_test::Picture(1, 1, std::string(260, 'n'));
   std::vector<unsigned char> q = Packet("page.jpg", kDocPicture, longName.data(), static_cast<int>(longName.size()));
   EXPECT_NE(ReadDocumentPacket(q.data(), q.size(), view), nullptr);
+  // A removal is sent as 4 + name bytes, the trailer terminating the name;
+  // without a zero there either, it is refused.
   std::vector<unsigned char> removal = docs_test::Removal(1, "Report");
-  removal.pop_back();
   q = Packet("page.jpg", kDocContentRemoved, removal.data(), static_cast<int>(removal.size()));
+  EXPECT_EQ(ReadDocumentPacket(q.data(), q.size(), view), nullptr);
+  q[q.size() - 2] = 'x';
   EXPECT_NE(ReadDocumentPacket(q.data(), q.size(), view), nullptr);
 }
 

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "LaunchArgs.h"
+#include "Log.h"
 #include "PLMTMAINApp.h"
 #include "plat/afx.h"
 #include "plat/display.h"
+#include "plat/userfiles.h"
 
 CPLMTMAINApp theApp;
 
 int main(int argc, char** argv) {
+  // The platform's own problems (unsafe folders, fallbacks) go to the daily log.
+  plat::SetPlatformLog([](const std::string& line) { WriteLog("%s", line.c_str()); });
   SetLaunchArguments(std::vector<std::string>(argv, argv + argc));
   CPLMTMAINApp::SetMainArguments(argc, argv);
   plat::StartDisplay();

@@ -108,6 +108,11 @@ class RoomState : public CRoomState {
   void SetBoardColour(const std::string& colour) { boardColour_ = colour; }
   int GetDiscussionFlag() const { return discussionFlag_; }
   void SetDiscussionFlag(int flag) { discussionFlag_ = flag; }
+  // The talk-key switch: a command of the in-conference window turns
+  // push-to-talk by the Ctrl key on and off (edition 162). Local to this
+  // client: it is not part of the wire form.
+  bool IsTalkKeyOn() const { return talkKeyOn_; }
+  void SetTalkKeyOn(bool on) { talkKeyOn_ = on; }
 
  protected:
   // The server options the rules read.
@@ -129,6 +134,7 @@ class RoomState : public CRoomState {
   SlotEntry* FindSlot(const char* userId, int layout);
 
   int roomNumber_ = 0;
+  bool talkKeyOn_ = false;
   std::string presenter_;
   std::string appControlHolder_;
   std::string controlHolder_;

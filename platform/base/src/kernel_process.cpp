@@ -329,6 +329,11 @@ int RunProcessAndWait(const ProcessStart& start) {
   return static_cast<int>(code);
 }
 
+DWORD GetParentProcessId(DWORD pid) {
+  const auto stat = ReadProcStat(std::to_string(pid));
+  return stat && !stat->Ended() ? stat->parentPid : 0;
+}
+
 std::vector<ProcessEntry> ListProcesses() {
   std::vector<ProcessEntry> entries;
   DIR* proc = ::opendir("/proc");

@@ -195,6 +195,19 @@ TEST(Processes, OpenProcessOfOthers) {
   waitpid(pid, nullptr, 0);
 }
 
+TEST(Processes, ParentOfAStartedProgramIsThisProcess) {
+  DWORD child = 0;
+  HANDLE process = plat::StartProcess({.program = "/bin/sleep", .args = {"30"}, .workingFolder = {}}, &child);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(plat::GetParentProcessId(child), GetCurrentProcessId());
+  EXPECT_NE(plat::GetParentProcessId(GetCurrentProcessId()), GetCurrentProcessId());
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  EXPECT_EQ(plat::GetParentProcessId(child), 0u);  // gone
+  EXPECT_EQ(plat::GetParentProcessId(0), 0u);
+}
+
 TEST_F(NamedMutexTest, RefusedInASecondProcessAndFreedWhenTheHolderDies) {
   setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
   const std::string name = "_Brannix_Palomet_No_1";

@@ -440,7 +440,43 @@ void InjectMouseWheel(int delta, int x, int y) {
   win::Enqueue(target, ev);
 }
 
+namespace {
+
+struct KeyObservers {
+  // Held while observers run, so removal waits for a running one.
+  std::recursive_mutex mutex;
+  int lastId = 0;
+  std::map<int, KeyObserver> observers;
+};
+
+KeyObservers& TheKeyObservers() {
+  static auto* observers = new KeyObservers;
+  return *observers;
+}
+
+void TellKeyObservers(UINT virtualKey, bool down) {
+  KeyObservers& k = TheKeyObservers();
+  std::lock_guard<std::recursive_mutex> lock(k.mutex);
+  for (auto& [id, observer] : k.observers) observer(virtualKey, down);
+}
+
+}  // namespace
+
+int AddKeyObserver(KeyObserver observer) {
+  KeyObservers& k = TheKeyObservers();
+  std::lock_guard<std::recursive_mutex> lock(k.mutex);
+  k.observers.emplace(++k.lastId, std::move(observer));
+  return k.lastId;
+}
+
+void RemoveKeyObserver(int id) {
+  KeyObservers& k = TheKeyObservers();
+  std::lock_guard<std::recursive_mutex> lock(k.mutex);
+  k.observers.erase(id);
+}
+
 void InjectKey(UINT virtualKey, bool down, KeyText text) {
+  TellKeyObservers(virtualKey, down);
   bool wasDown, alt;
   {
     std::lock_guard<std::mutex> lock(win::S().mutex);

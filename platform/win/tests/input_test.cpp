@@ -318,3 +318,17 @@ TEST(ModalLoops, ScriptActsWhenTheLoopStarts) {
 }
 
 }  // namespace
+
+TEST(Input, KeyObserversSeeEveryKeyEvenWithoutAFocusWindowUntilRemoved) {
+  std::vector<std::pair<UINT, bool>> seen;
+  const int id = plat::AddKeyObserver([&seen](UINT vk, bool down) { seen.emplace_back(vk, down); });
+  ASSERT_NE(id, 0);
+  SetFocus(nullptr);
+  plat::InjectKey(VK_CONTROL, true);
+  plat::InjectKey(VK_CONTROL, false);
+  plat::RemoveKeyObserver(id);
+  plat::InjectKey(VK_CONTROL, true);
+  plat::InjectKey(VK_CONTROL, false);
+  const std::vector<std::pair<UINT, bool>> expected{{VK_CONTROL, true}, {VK_CONTROL, false}};
+  EXPECT_EQ(seen, expected);
+}

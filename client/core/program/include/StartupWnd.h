@@ -9,6 +9,7 @@
 #include "StartupWindowBase.h"
 #include "plat/afx.h"
 
+class CKeyHookWnd;
 class ConferenceController;
 
 // The tray menu's exit command; SIGINT and SIGTERM reach the window as it.
@@ -44,6 +45,10 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   // The server's start time and the local time it was taken at.
   void SyncServerTime();
   const SYSTEMTIME& ServerStartTime() const { return serverStartTime_; }
+  // Records whether the video library answers that it is present.
+  void CheckVideoLibrary();
+  // The push-to-talk window while the managers exist.
+  CKeyHookWnd* GetKeyHookWindow() const;
 
   // ----- the hooks of the base
   HWND GetStartupHwnd() const override { return GetSafeHwnd(); }

@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "ConferenceController.h"
+#include "DocFileHelper.h"
 #include "DlgLobby.h"
 #include "DlgSystemCheck.h"
 #include "FieldSplitter.h"
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
+#include "KeyHookWnd.h"
 #include "Log.h"
 #include "PLMTMAINApp.h"
 #include "PathUtils.h"
@@ -20,7 +22,10 @@
 #include "ProcessControl.h"
 #include "ServerLink.h"
 #include "ServerOptions.h"
+#include "SessionEngines.h"
 #include "SignInDialogs.h"
+#include "TransferWindows.h"
+#include "UserMessageServices.h"
 #include "folder_setup.h"
 
 namespace {
@@ -29,12 +34,36 @@ constexpr const char* kStartupClassName = "PLMTMAIN";
 constexpr const char* kInitializeFailedText = "Failed to Initialize. Please contact system administrator.";
 constexpr const char* kReconnectQuestion = "Disconnected from server. Do you want to reconnect?";
 
+// The session reaches the key-hook window through these services.
+class KeyHookServices : public UserMessageServices {
+ public:
+  explicit KeyHookServices(CKeyHookWnd& keyHook) : keyHook_(keyHook) {}
+  void InstallKeyHook() override { keyHook_.InstallHook(); }
+  void RemoveKeyHook() override { keyHook_.RemoveHook(); }
+
+ private:
+  CKeyHookWnd& keyHook_;
+};
+
 // The managers the start sequence creates, owned by the window for its life.
 struct Managers {
   CFont font;
   std::unique_ptr<ConferenceController> conference;
   std::unique_ptr<InterfaceManager> interface;
+  std::unique_ptr<CNotifyManager> notify;
+  std::unique_ptr<CFileOfferWnd> fileOffer;
+  std::unique_ptr<CKeyHookWnd> keyHook;
+  std::unique_ptr<KeyHookServices> keyHookServices;
+  std::unique_ptr<FieldRecorderWnd> fieldRecorder;
 };
+
+// Destroys and deletes a manager window when it exists.
+template <class Window>
+void DestroyManager(std::unique_ptr<Window>& window) {
+  if (!window) return;
+  if (window->GetSafeHwnd()) window->DestroyWindow();
+  window.reset();
+}
 
 Managers& TheManagers() {
   static Managers managers;
@@ -87,6 +116,8 @@ bool CStartupWnd::RunStartSequence() {
   }
   // 5.
   if (!PrepareManagers()) return false;
+  // 6.
+  CreateRemoteSupportWindow();
   // 7.
   SetStartupWindowHandle(GetSafeHwnd());
   SetWindowText(settings.GetProgramTitle().c_str());
@@ -100,6 +131,9 @@ bool CStartupWnd::RunStartSequence() {
   RemovePlainFileAndCreateFolder(dataFolder + "\\Log");
   const CString docTemp = (dataFolder + "\\DocTemp").c_str();
   if (FileExists(docTemp) && !IsDirectory(docTemp)) ::DeleteFile(docTemp);
+  // 11. The word-processor control would be made here; no word processor is
+  // ever installed on this platform, so the test always says no.
+  if (settings.hwpauto && CDocFileHelper().GetVersion() > 0) WriteLog("The word-processor control is not available");
   // 12.
   return SignInAndEnter() != 0;
 }
@@ -139,8 +173,36 @@ bool CStartupWnd::PrepareManagers() {
     managers.interface.reset();
     return false;
   }
+  CheckVideoLibrary();
+  managers.notify = std::make_unique<CNotifyManager>();
+  if (!managers.notify->Create(GetSafeHwnd())) {
+    WriteLog("Failed to create notification manager");
+    managers.notify.reset();
+    return false;
+  }
+  managers.fileOffer = std::make_unique<CFileOfferWnd>();
+  if (!managers.fileOffer->Create(GetSafeHwnd())) {
+    WriteLog("Failed to create file offer window");
+    managers.fileOffer.reset();
+    return false;
+  }
+  // 5. Their results are not examined.
+  managers.keyHook = std::make_unique<CKeyHookWnd>();
+  managers.keyHook->CreateHidden(this);
+  managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook);
+  SetUserMessageServices(managers.keyHookServices.get());
+  managers.fieldRecorder = std::make_unique<FieldRecorderWnd>();
+  managers.fieldRecorder->Create(GetSafeHwnd());
   return true;
 }
+
+void CStartupWnd::CheckVideoLibrary() {
+  GlobalSettings& s = TheSettings();
+  s.VideoLibraryPresent = 1;
+  s.VideoLibraryState = TheSessionEngines().PLMTVideo_IsExist();
+}
+
+CKeyHookWnd* CStartupWnd::GetKeyHookWindow() const { return TheManagers().keyHook.get(); }
 
 namespace {
 
@@ -273,7 +335,7 @@ LRESULT CStartupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SESSION_END: OnSessionEnd(); return 0;
     case kMinimiseMessage:
-      // The field-device recorder stand-in has nothing to stop.
+      if (FieldRecorderWnd* recorder = TheManagers().fieldRecorder.get()) recorder->StopRecorder();
       ::PostMessage(GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
       return 0;
     case kTrayCallbackMessage:
@@ -323,16 +385,21 @@ void CStartupWnd::Shutdown() {
   // 4.
   Managers& managers = TheManagers();
   DestroyLobbyWindow();
-  if (managers.interface) {
-    managers.interface->DestroyWindow();
-    managers.interface.reset();
-  }
+  DestroyManager(managers.notify);
+  DestroyManager(managers.fileOffer);
+  DestroyManager(managers.interface);
   managers.font.DeleteObject();
-  if (managers.conference) {
-    SetConferenceController(nullptr);
-    managers.conference->DestroyWindow();
-    managers.conference.reset();
+  if (managers.conference) SetConferenceController(nullptr);
+  DestroyManager(managers.conference);
+  // 5. The word-processor control is never made here.
+  if (managers.keyHookServices) {
+    SetUserMessageServices(nullptr);
+    managers.keyHookServices.reset();
   }
+  DestroyManager(managers.keyHook);
+  DestroyManager(managers.fieldRecorder);
+  // 6. The tray icon is never added (nothing to remove); the transfer status
+  // dialog goes with the base.
   SetStartupWindowHandle(nullptr);
   // 7.
   s.SaveIni();

@@ -4,6 +4,7 @@
 
 #include "DeskHostManager.h"
 #include "NetStatusDialog.h"
+#include "TransferWindows.h"
 
 CDlgNetStatus::~CDlgNetStatus() {
   if (window_.GetSafeHwnd()) window_.DestroyWindow();
@@ -34,7 +35,16 @@ void CDlgNetStatus::RemoveUser(const char* userId) {
   if (it != rows_.end()) rows_.erase(it);
 }
 
-bool DeskHostManager::Create(HWND parent, UINT childId) {
+bool CreateHiddenChild(CWnd& window, HWND parent, UINT childId) {
   if (!parent) return false;
-  return CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(parent), childId);
+  return window.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(parent),
+                         childId) != FALSE;
 }
+
+bool DeskHostManager::Create(HWND parent, UINT childId) { return CreateHiddenChild(*this, parent, childId); }
+
+bool CNotifyManager::Create(HWND parent) { return CreateHiddenChild(*this, parent, 0); }
+
+bool CFileOfferWnd::Create(HWND parent) { return CreateHiddenChild(*this, parent, 0); }
+
+bool FieldRecorderWnd::Create(HWND parent) { return CreateHiddenChild(*this, parent, kFieldRecorderWindowId); }

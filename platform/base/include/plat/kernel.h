@@ -256,6 +256,8 @@ struct ProcessEntry {
 // Every process visible in /proc, in ascending id order.
 std::vector<ProcessEntry> ListProcesses();
 std::vector<DWORD> ListProcessIds();
+// The process that started `pid`; 0 when the process is gone or unreadable.
+DWORD GetParentProcessId(DWORD pid);
 // Processes whose executable file name equals `exeName` without regard to case;
 // "name.exe" also matches an executable called "name".
 std::vector<DWORD> FindProcessesByName(const std::string& exeName);

@@ -1162,6 +1162,14 @@ enum class KeyText { FromKey, Separate };
 void InjectKey(UINT virtualKey, bool down, KeyText text = KeyText::FromKey);
 // A typed character that has no key (any Unicode code point); arrives as WM_CHAR at the focus.
 void InjectChar(char32_t codePoint);
+// Observers of every key the display or the test driver delivers, told before
+// any window sees the key (also when no window of the program has the focus).
+// They run on the injecting thread and must not block (post, don't send).
+using KeyObserver = std::function<void(UINT virtualKey, bool down)>;
+// An id for RemoveKeyObserver (never 0).
+int AddKeyObserver(KeyObserver observer);
+// Once it returns, the observer is not running and is never called again.
+void RemoveKeyObserver(int id);
 
 // ----- Messages between programs
 // Inside a handler of a sent message: the process id of the sender (this

@@ -13,10 +13,12 @@
 #include "BRXServer.h"
 #include "ConferenceController.h"
 #include "RoomEntryFixture.h"
+#include "RoomServicesFake.h"
 #include "ServerPacket.h"
 #include "SessionLists.h"
 #include "UserMessageChannel.h"
-#include "UserMessageServices.h"
+#include "EntryModeDialog.h"
+#include "FieldList.h"
 #include "confserver/TestClient.h"
 
 namespace {
@@ -53,34 +55,6 @@ bool DispatchPush(int command) {
   return arrived;
 }
 
-// The room window's panes and the lobby as the controller reaches them.
-class RoomAndLobby : public UserMessageServices {
- public:
-  RoomAndLobby() {
-    lobby.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
-    SetUserMessageServices(this);
-  }
-  ~RoomAndLobby() override {
-    SetUserMessageServices(nullptr);
-    lobby.DestroyWindow();
-  }
-  HWND LobbyWindow() override { return lobby.GetSafeHwnd(); }
-  void LobbyReloadAndShow(bool maximised) override {
-    calls.push_back(maximised ? "lobby maximised" : "lobby");
-    lobby.ShowWindow(SW_SHOW);
-  }
-  void RoomStartSession() override { calls.push_back("start session"); }
-  void RoomAddParticipant(const char* id) override { calls.push_back(std::string("add ") + id); }
-  bool RoomRemoveParticipant(const char* id, bool, bool, bool, bool) override {
-    calls.push_back(std::string("remove ") + id);
-    return true;
-  }
-  void DocOpenQueuedContents() override { calls.push_back("queued contents"); }
-  void RoomPrepareLeave() override { calls.push_back("prepare leave"); }
-  std::vector<std::string> calls;
-  CWnd lobby;
-};
-
 class RoomSessionTest : public ConferenceEntryTest {
  protected:
   void SetUp() override {
@@ -107,7 +81,7 @@ TEST_F(RoomSessionTest, ASignedInUserLoadsARoomMeetsAnotherAndLeavesToTheLobby) 
   AddUser("ann", "pw", "Ann");
   ASSERT_EQ(LoadUserDirectory(), 1);
   ASSERT_TRUE(TheRoomList().Load());
-  RoomAndLobby services;
+  session_test::RoomServicesFake services;
   MessageBoxScript boxes;  // no box on the whole stay
 
   // Entry and the room load the room window asks for.
@@ -118,7 +92,7 @@ TEST_F(RoomSessionTest, ASignedInUserLoadsARoomMeetsAnotherAndLeavesToTheLobby) 
   EXPECT_TRUE(controller_.IsParticipant("me"));
   for (int command : {50, 175, 46, 410}) EXPECT_EQ(server_.RequestsFor(command).size(), 1u) << command;
   EXPECT_FALSE(services.lobby.IsWindowVisible()) << "the room hides the lobby";
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"start session", "queued contents"}));
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"start session", "side panels", "queued contents"}));
   ASSERT_TRUE(plat::test::PumpUntil([&] { return Received(WM_PARTICIPANT_ADDED) == 1; }));
   EXPECT_TRUE(LockIsFree());
 
@@ -137,7 +111,7 @@ TEST_F(RoomSessionTest, ASignedInUserLoadsARoomMeetsAnotherAndLeavesToTheLobby) 
   ASSERT_TRUE(DispatchPush(56));
   EXPECT_FALSE(controller_.IsParticipant("ann"));
   EXPECT_EQ(controller_.GetParticipantCount(), 1);
-  EXPECT_EQ(std::vector<std::string>(services.calls.begin() + 2, services.calls.end()),
+  EXPECT_EQ(std::vector<std::string>(services.calls.begin() + 3, services.calls.end()),
             (std::vector<std::string>{"add ann", "remove ann"}));
 
   // I leave: the server and the relay are left, the room is gone, the lobby is back.
@@ -154,6 +128,69 @@ TEST_F(RoomSessionTest, ASignedInUserLoadsARoomMeetsAnotherAndLeavesToTheLobby) 
   ASSERT_TRUE(roomList);
   EXPECT_TRUE(roomList->body.empty()) << "nobody is left in the room on the server";
   EXPECT_TRUE(LockIsFree());
+  ann.Close();
+}
+
+TEST_F(RoomSessionTest, EditionCode108RegistersTheUserAndAFailingStepLeavesOnce) {
+  TheSettings().SetSiteCode(57);
+  TheSettings().OriginalSiteCode = 108;
+  SignIn("me");
+  ASSERT_EQ(LoadUserDirectory(), 1);
+  ASSERT_TRUE(TheRoomList().Load());
+  session_test::RoomServicesFake services;
+
+  server_.SetReply(310, 3, "");
+  {
+    MessageBoxScript boxes;
+    boxes.Expect("사용자 정보 등록실패(TS).", IDOK);
+    ASSERT_EQ(controller_.EnterRoom(1, 101), 1);
+    ASSERT_TRUE(plat::test::PumpUntil([&] { return !controller_.HasRoomWindow(); }));
+  }
+  EXPECT_EQ(std::count(controller_.received.begin(), controller_.received.end(), WM_LEAVE_CONFERENCE), 1);
+  EXPECT_FALSE(controller_.IsRoomLoaded());
+  EXPECT_FALSE(controller_.IsRelayJoined());
+  EXPECT_EQ(server_.RequestsFor(310).size(), 1u);
+  EXPECT_TRUE(server_.RequestsFor(46).empty()) << "the chain stopped at the registration";
+  for (int command : {51, 313, 311}) EXPECT_EQ(server_.RequestsFor(command).size(), 1u) << command;
+
+  server_.SetReply(310, kServerStatusSuccess, "");
+  MessageBoxScript boxes;
+  ASSERT_EQ(controller_.EnterRoom(1, 101), 1);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return controller_.IsRoomLoaded(); }));
+  EXPECT_EQ(server_.RequestsFor(310).size(), 2u);
+  EXPECT_EQ(server_.RequestsFor(46).size(), 1u);
+}
+
+TEST_F(RoomSessionTest, Site66ReportsMyPointsAndLoadsTheAssignments) {
+  SignIn("me");
+  AddUser("ann", "pw");
+  TheSettings().SetSiteCode(66);
+  TheSettings().MaxUsers = 6;
+  TheSettings().CompanyCode = "C7";
+  SetRooms(1, {{101, 9, 0}});
+  server_.SetReply(680, kServerStatusSuccess, "");
+  server_.SetReply(505, kServerStatusSuccess, BuildFieldList({"10", "0"}));
+  server_.SetReply(508, kServerStatusSuccess, BuildFieldList({"me", "3", ""}));
+  server_.SetReply(509, kServerStatusSuccess, BuildFieldList({"ann", "4", ""}));
+  SetEntryModeDialogRunner([](HWND, bool) { return EntryModeChoice::Student; });
+  session_test::RoomServicesFake services;
+  MessageBoxScript boxes;
+
+  ASSERT_EQ(controller_.EnterRoom(1, 101), 1);
+  ASSERT_TRUE(plat::test::PumpUntil([&] { return controller_.IsRoomLoaded(); }));
+  const auto points = server_.RequestsFor(507);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(SplitFieldList(points[0].body), (std::vector<std::string>{"me", "10", "C7", "101"}));
+  ASSERT_TRUE(controller_.Assignments().Find("me"));
+  EXPECT_EQ(controller_.Assignments().Find("me")->assignedNumber, 3);
+
+  confserver::TestClient ann;
+  ASSERT_TRUE(ann.Connect(server_.Port()));
+  ASSERT_EQ(ann.Request(14, BuildFieldList({"ann", "pw"}))->status, kServerStatusSuccess);
+  ASSERT_EQ(ann.Request(50, BuildFieldList({"101", "ann", "", "Meeting room", "0"}))->status, kServerStatusSuccess);
+  ASSERT_TRUE(DispatchPush(55));
+  ASSERT_TRUE(controller_.Assignments().Find("ann"));
+  EXPECT_EQ(controller_.Assignments().Find("ann")->assignedNumber, 4);
   ann.Close();
 }
 

@@ -117,8 +117,14 @@ TEST_F(Plugin, SetOptionPortsAndTheChecker) {
                                  std::string("c"), std::string("d")})
                   .ok);
   Call("DeviceTest", {std::string("A")});
-  EXPECT_EQ(standIns_->WaitStarted(1),
-            (std::vector<std::string>{"PLMTChecker|,A,,,1,Palomet,,,,,,,,,,,7,,,1,-1,7084,5,L,a,b,c,d,"}));
+  // A web port of 0 becomes 80 (below 0 it is kept); a file port is kept as given.
+  Call("SetOption", {std::string("L"), 0L, 0L, 0L, -2L, std::string("a"), std::string("b"), std::string("c"),
+                     std::string("d")});
+  Call("DeviceTest", {std::string("B")});
+  std::vector<std::string> started = standIns_->WaitStarted(2);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<std::string>{"PLMTChecker|,A,,,1,Palomet,,,,,,,,,,,7,,,1,-1,7084,5,L,a,b,c,d,",
+                                               "PLMTChecker|,B,,,1,Palomet,,,,,,,,,,,7,,,0,80,7084,-2,L,a,b,c,d,"}));
 }
 
 class PluginWithServer : public Plugin {

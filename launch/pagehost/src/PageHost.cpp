@@ -419,10 +419,16 @@ std::string PluginPage::Value(const std::string& query) {
 
 StandInFolder::StandInFolder(const std::string& parent, const std::string& standIn) {
   std::string pattern = parent + "/install-XXXXXX";
-  folder_ = mkdtemp(pattern.data()) ? pattern : parent;
+  if (!mkdtemp(pattern.data())) std::abort();
+  folder_ = pattern;
   for (const char* name : {"PLMTChecker", "PLMTWUdr"})
     std::filesystem::create_symlink(standIn, folder_ + "/" + name);
   setenv("PLMT_STANDIN_LOG", StartedLog().c_str(), 1);
+}
+
+StandInFolder::~StandInFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string StandInFolder::AddLibrary(const std::string& library) {

@@ -98,6 +98,10 @@ class StandInFolder {
  public:
   // `standIn` is the stand-in program; the folder is made under `parent`.
   StandInFolder(const std::string& parent, const std::string& standIn);
+  // Removes the folder.
+  ~StandInFolder();
+  StandInFolder(const StandInFolder&) = delete;
+  StandInFolder& operator=(const StandInFolder&) = delete;
   // Links `library` into the folder; returns the path inside it.
   std::string AddLibrary(const std::string& library);
   const std::string& Path() const { return folder_; }

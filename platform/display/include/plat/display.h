@@ -66,6 +66,20 @@ void SetFileDropHandler(FileDropHandler handler);
 // complete, tests call it directly. False without a handler or paths.
 bool DeliverFileDrop(HWND target, POINT screenPoint, std::vector<std::string> paths);
 
+// The whole desktop for a remote-desktop host, and input as if a user gave
+// it. On the SDL backend under X11 this is the X server's root window (read
+// through shared memory where the server offers it) and XTest input, so other
+// programs' windows are seen and reached too; otherwise it is this process's
+// composited screen and the window layer's input (InjectMouse*, InjectKey,
+// InjectChar). Safe from any thread.
+bool CaptureDesktop(Image* out);
+POINT DesktopCursorPos();
+void InjectDesktopMouseMove(int x, int y);
+void InjectDesktopMouseButton(MouseButton button, bool down, int x, int y);
+void InjectDesktopMouseWheel(int delta, int x, int y);
+void InjectDesktopKey(UINT virtualKey, bool down);
+void InjectDesktopChar(char32_t codePoint);
+
 // The colour under the desktop.
 constexpr COLORREF kDesktopColour = RGB(58, 110, 165);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileShareCopyData.h"
+#include "FileSharingApp.h"
 #include "FileSharingDlg.h"
 #include "SecureKeys.h"
 #include "fileserver/FileServer.h"
@@ -18,6 +19,7 @@
 #include "plat/clock.h"
 #include "plat/files.h"
 #include "plat/kernel.h"
+#include "plat/testdriver.h"
 #include "plat/win.h"
 
 namespace fs = std::filesystem;
@@ -304,7 +306,7 @@ TEST(FileSharingCommandLine, FieldsAndRanges) {
 namespace {
 
 // The program itself, started as the main client starts it, then told to quit.
-TEST_F(FileSharing, RealProgramAnnouncesItselfAndQuitsOnRecordTwo) {
+TEST_F(FileSharing, RealProgramAnnouncesItselfIgnoresOtherSendersAndQuitsOnRecordTwo) {
   plat::SetClock(nullptr);  // another process does not share this clock
   const std::string line =
       std::to_string(reinterpret_cast<std::uintptr_t>(mainWindow_)) + ",127.0.0.1," + std::to_string(server_->Port()) + ",1,0";
@@ -317,11 +319,50 @@ TEST_F(FileSharing, RealProgramAnnouncesItselfAndQuitsOnRecordTwo) {
   ASSERT_GE(text.size(), 3u);
   EXPECT_EQ(text.substr(text.size() - 3), ",1,");
   dialog_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text)));
+
+  // A third program's records are ignored: its quit does not end the
+  // program, its job never runs; the main client's job then runs.
+  auto sendForeign = [&](FileShareCode code, const std::string& job) {
+    HANDLE sender = plat::StartProcess(
+        {FOREIGN_SENDER_PROGRAM, {std::to_string(reinterpret_cast<std::uintptr_t>(dialog_)),
+                                  std::to_string(static_cast<int>(code)), job}, ""});
+    ASSERT_NE(sender, nullptr);
+    ASSERT_TRUE(plat::PumpUntil([&] { return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0; }, 20000));
+    DWORD exitCode = 99;
+    GetExitCodeProcess(sender, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the record did not reach the program";
+    CloseHandle(sender);
+  };
+  sendForeign(FileShareCode::Quit, "");
+  sendForeign(FileShareCode::UploadJob, "5," + LocalFile("foreign.bin", 10) + ",\\,1,");
+  EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  SendRecord(FileShareCode::UploadJob, "6," + LocalFile("own.bin", 10) + ",\\,1,");
+  ASSERT_TRUE(WaitForRecords(3));
+  EXPECT_EQ(Records(33), std::vector<std::string>{"6"});
+  EXPECT_EQ(Records(32), std::vector<std::string>{"6"});
+  EXPECT_FALSE(fs::exists(base_ / "server" / "foreign.bin"));
+  EXPECT_TRUE(fs::exists(base_ / "server" / "own.bin"));
+
   SendRecord(FileShareCode::Quit, "");
   dialog_ = nullptr;
   EXPECT_TRUE(plat::PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 20000));
   CloseHandle(process);
   plat::SetClock(&clock_);
+}
+
+// A command line of three fields says so in a box and ends without sending
+// a record.
+TEST_F(FileSharing, AShortCommandLineSaysSoInABoxAndSendsNothing) {
+  std::string line = std::to_string(reinterpret_cast<std::uintptr_t>(mainWindow_)) + ",127.0.0.1,7085";
+  plat::test::MessageBoxScript boxes;
+  boxes.Expect("GetCommandLineInfo", IDOK);
+  CFileSharingApp app;
+  app.m_lpCmdLine = line.data();
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  plat::PumpPending();
+  EXPECT_TRUE(g_received.empty());
+  OleUninitialize();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A room for the tests of this folder: every answer is a field to set.
 #pragma once
 
+#include <atomic>
 #include <cctype>
 #include <set>
 #include <string>
@@ -38,10 +39,14 @@ class FakeDocumentRoom : public DocumentRoom {
   int roomKey = 301;
   bool selfLecturer = false;
   bool mayGrantRights = false;  // the controller's answer for me
+  mutable std::atomic<int> siteCodeReads{0};
   IdSet participants, lecturers, interpreters, guests, monitors, controllers, presenters, drawingHolders;
 
   std::string OwnUserId() const override { return ownId; }
-  int SiteCode() const override { return siteCode; }
+  int SiteCode() const override {
+    ++siteCodeReads;
+    return siteCode;
+  }
   int DrawingPermissionMode() const override { return drawingPermission; }
   bool WebByPresenter() const override { return webByPresenter; }
   bool DetailedLog() const override { return detailedLog; }

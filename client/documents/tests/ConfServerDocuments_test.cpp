@@ -14,13 +14,9 @@
 
 namespace {
 
-std::string RelayBody(const std::string& sender, int command, const std::vector<unsigned char>& payload) {
-  const std::vector<unsigned char> packet =
-      docs_test::Packet("Whiteboard", command, payload.data(), static_cast<int>(payload.size()));
-  auto body = std::make_unique<DocumentRelayBody>();
-  std::memset(body.get(), 0, sizeof *body);
-  const int size = WriteDocumentRelayBody(*body, sender, packet.data(), static_cast<int>(packet.size()));
-  return std::string(reinterpret_cast<const char*>(body.get()), static_cast<std::size_t>(size));
+std::string BodyOf(const std::string& sender, int command, const std::vector<unsigned char>& payload) {
+  return docs_test::RelayBody(sender, docs_test::Packet("Whiteboard", command, payload.data(),
+                                                        static_cast<int>(payload.size())));
 }
 
 class ConfServerDocuments : public ::testing::Test {
@@ -59,7 +55,7 @@ class ConfServerDocuments : public ::testing::Test {
 };
 
 TEST_F(ConfServerDocuments, ABodyReachesTheOthersInTheRoomUnchanged) {
-  const std::string body = RelayBody("ANNA", kDocEraser, docs_test::Bytes(DocEraserRecord{10, 20, 9}));
+  const std::string body = BodyOf("ANNA", kDocEraser, docs_test::Bytes(DocEraserRecord{10, 20, 9}));
   ASSERT_EQ(anna_.Request(224, body)->status, kServerStatusSuccess);
   const auto pushed = ben_.WaitForPush(208);
   ASSERT_TRUE(pushed);
@@ -71,9 +67,9 @@ TEST_F(ConfServerDocuments, ABodyReachesTheOthersInTheRoomUnchanged) {
 }
 
 TEST_F(ConfServerDocuments, AForeignSenderOrALyingBodyGetsThreeAndNoPush) {
-  const std::string foreign = RelayBody("ben", kDocZoom, docs_test::Bytes(std::int32_t{50}));
+  const std::string foreign = BodyOf("ben", kDocZoom, docs_test::Bytes(std::int32_t{50}));
   EXPECT_EQ(anna_.Request(224, foreign)->status, 3);
-  std::string lying = RelayBody("anna", kDocZoom, docs_test::Bytes(std::int32_t{50}));
+  std::string lying = BodyOf("anna", kDocZoom, docs_test::Bytes(std::int32_t{50}));
   lying.pop_back();
   EXPECT_EQ(anna_.Request(224, lying)->status, 3);
   EXPECT_EQ(anna_.Request(224, "short")->status, 3);

@@ -13,6 +13,7 @@
 #include "DocumentChannel.h"
 #include "DocumentTestSupport.h"
 #include "FakeDocumentRoom.h"
+#include "LinkRequest.h"
 #include "FieldList.h"
 #include "PLMTRUDPorxy.h"
 #include "confserver/ConfServer.h"
@@ -41,24 +42,6 @@ class RecordingHost : public DocumentChannelHost {
   void SyncWebScroll() override {}
 };
 
-// A request on the library's link; its reply status.
-int Request(std::uint16_t command, const std::string& body) {
-  auto request = std::make_unique<ServerPacket>();
-  auto reply = std::make_unique<ServerPacket>();
-  std::memset(request.get(), 0, sizeof *request);
-  request->header = {command, kServerStatusRequest, 0, static_cast<std::uint16_t>(body.size())};
-  std::memcpy(request->body, body.data(), body.size());
-  if (!BRXServer_SendPacket(request.get(), reply.get(), 1, 5000)) return 0;
-  return reply->header.status;
-}
-
-std::string RelayBody(const std::string& sender, const std::vector<unsigned char>& packet) {
-  auto body = std::make_unique<DocumentRelayBody>();
-  std::memset(body.get(), 0, sizeof *body);
-  const int size = WriteDocumentRelayBody(*body, sender, packet.data(), static_cast<int>(packet.size()));
-  return std::string(reinterpret_cast<const char*>(body.get()), static_cast<std::size_t>(size));
-}
-
 TEST(DocumentChannelLive, RelayAndServerPacketsReachTheHost) {
   const std::filesystem::path logs = std::filesystem::temp_directory_path() / ("docchannel-" + std::to_string(getpid()));
   confserver::ConfServer server;
@@ -75,8 +58,8 @@ TEST(DocumentChannelLive, RelayAndServerPacketsReachTheHost) {
 
   BRXServer_Init(nullptr, logs.c_str());
   ASSERT_EQ(BRXServer_ConnectToServer("127.0.0.1", server.Port()), 1);
-  ASSERT_EQ(Request(14, BuildFieldList({"me", "pw"})), kServerStatusSuccess);
-  ASSERT_EQ(Request(50, BuildFieldList({"301", "x", "", "", "0"})), kServerStatusSuccess);
+  ASSERT_EQ(docs_test::LinkRequest(14, BuildFieldList({"me", "pw"})), kServerStatusSuccess);
+  ASSERT_EQ(docs_test::LinkRequest(50, BuildFieldList({"301", "x", "", "", "0"})), kServerStatusSuccess);
   ASSERT_EQ(PLMTRUDProxy_Init(nullptr, logs.c_str(), relay.Port()), 1);
   PLMTRUDProxy_SetSelfInfo("me", 1);
   char address[32] = {};
@@ -106,13 +89,13 @@ TEST(DocumentChannelLive, RelayAndServerPacketsReachTheHost) {
   ASSERT_EQ(ann.Request(50, BuildFieldList({"301", "x", "", "", "0"}))->status, kServerStatusSuccess);
   const std::vector<unsigned char> eraser =
       docs_test::Packet("Whiteboard", kDocEraser, docs_test::Bytes(DocEraserRecord{5, 5, 9}).data(), 12);
-  ASSERT_EQ(ann.Request(224, RelayBody("ann", eraser))->status, kServerStatusSuccess);
+  ASSERT_EQ(ann.Request(224, docs_test::RelayBody("ann", eraser))->status, kServerStatusSuccess);
   EXPECT_TRUE(plat::test::PumpUntil([&] { return host.applied.size() == 2; }));
 
   const std::vector<unsigned char> removal = docs_test::Packet(
       "Whiteboard", kDocContentRemoved, docs_test::Removal(1, "Report").data(), 10);
   model.With([&](confserver::Model& m) {
-    for (int link : m.LinksOf("me", -1)) m.Push(link, 158, RelayBody("ann", removal));
+    for (int link : m.LinksOf("me", -1)) m.Push(link, 158, docs_test::RelayBody("ann", removal));
     return 0;
   });
   EXPECT_TRUE(plat::test::PumpUntil([&] { return host.applied.size() == 3; }));

@@ -63,4 +63,12 @@ inline std::vector<unsigned char> Packet(const std::string& page, int command, c
   return std::vector<unsigned char>(bytes, bytes + size);
 }
 
+// A relay body (request 224's body) around a packet.
+inline std::string RelayBody(const std::string& sender, const std::vector<unsigned char>& packet) {
+  auto body = std::make_unique<DocumentRelayBody>();
+  std::memset(body.get(), 0, sizeof *body);
+  const int size = WriteDocumentRelayBody(*body, sender, packet.data(), static_cast<int>(packet.size()));
+  return std::string(reinterpret_cast<const char*>(body.get()), static_cast<std::size_t>(size));
+}
+
 }  // namespace docs_test

@@ -305,6 +305,46 @@ TEST_F(BrxcamxTest, ErrorsAreSilentBeforeInitializeButCodingErrorBoxesAlwaysShow
   EXPECT_EQ(RPL_DumpGraph(), IDOK);
 }
 
+TEST_F(BrxcamxTest, ProbeFailuresAndTheTextConverterBoxes) {
+  AddSyntheticCamera({.name = "Webcam", .modes = {{320, 240, "RGB24"}}});
+  RPL_Initialize(parent_, 555);
+  {
+    // The codec probe without a device enumerator: its box, then the list of one line.
+    brxcamx::test::FailStep("CreateDevEnum");
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("Cannot create ICreateDevEnum", IDOK);
+    boxes.Expect("-1: 1: No Compression\n", IDOK, "Video Codecs");
+    RPL_ShowVideoCodecList();
+    boxes.Expect("Cannot create ICreateDevEnum", IDOK);
+    char names[1024] = "x";
+    EXPECT_EQ(RPL_EnumVideoDev(names), 0);
+    EXPECT_STREQ(names, "");
+    brxcamx::test::ClearFaults();
+  }
+  {
+    // The format probe: the capabilities cannot be counted.
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("Cannot get the list of Video formats\n(Interface method returns error)", IDOK);
+    brxcamx::test::FailStep("GetNumberOfCapabilities");
+    char formats[4096];
+    EXPECT_EQ(RPL_EnumVideoResolution(0, formats), 0);
+    brxcamx::test::ClearFaults();
+  }
+  {
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("CCharCode: you should call clear() before subsequent same conversion", IDOK);
+    boxes.Expect("CCharCode: Invalid parameter", IDOK);
+    brxcamx::CCharCode code;
+    const WCHAR* wide = code.ToWide("캡쳐.avi");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide)), u"캡쳐.avi");
+    EXPECT_EQ(code.ToWide("again"), nullptr);
+    EXPECT_STREQ(code.ToAnsi(wide), "캡쳐.avi");
+    code.clear();
+    EXPECT_EQ(code.ToAnsi(nullptr), nullptr);
+  }
+}
+
 // ------------------------------------------------------------------ lists and bounds
 
 TEST_F(BrxcamxTest, ListsKeepEnumerationIndexesAndWriteWholeEntriesWithinTheirBounds) {

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Draws the small skin pictures used by the skinned-control tests and the
-skin dialog demo, as 24-bit BMP files (standard library only).
+skin dialog demo, as 24-bit BMP files, and the lobby's skin pictures of a
+program folder (GIF and BMP; standard library only).
 
     scripts/make_skin_pictures.py [output folder]
+    scripts/make_skin_pictures.py --lobby <program folder>
 
-The default output folder is client/controls/tests/data/skin. Magenta
-(255, 0, 255) marks the transparent areas.
+The default output folder is client/controls/tests/data/skin. With --lobby the
+pictures go under "Skins\Skin\" and "Skins\Button\room\" of the program
+folder, with copies under "Skins\" for the classic editions (45, 46).
+Magenta (255, 0, 255) marks the transparent areas.
 """
 import os
 import struct
@@ -67,17 +71,23 @@ def frame(x, y):
 STRIP_COLOURS = [(60, 160, 60), (240, 200, 40), (200, 40, 40), (128, 128, 128)]
 
 
-def strip(x, y):
-    frame_index, fx = divmod(x, 50)
-    radius = 8
-    cx = min(max(fx, radius), 49 - radius)
-    cy = min(max(y, radius), 39 - radius)
+def rounded_frames(x, y, frame_width, height, colours, radius, mark=None):
+    """A strip of state frames with rounded magenta corners; `mark` (left, top,
+    right, bottom) is drawn lighter inside each frame."""
+    frame_index, fx = divmod(x, frame_width)
+    cx = min(max(fx, radius), frame_width - 1 - radius)
+    cy = min(max(y, radius), height - 1 - radius)
     if (fx - cx) ** 2 + (y - cy) ** 2 > radius * radius:
         return MAGENTA
-    r, g, b = STRIP_COLOURS[frame_index]
-    if 4 <= y < 12:  # a lighter band near the top
+    r, g, b = colours[frame_index]
+    if mark and mark[0] <= fx < mark[2] and mark[1] <= y < mark[3]:
         return (min(r + 50, 255), min(g + 50, 255), min(b + 50, 255))
     return (r, g, b)
+
+
+def strip(x, y):
+    # A lighter band near the top.
+    return rounded_frames(x, y, 50, 40, STRIP_COLOURS, 8, (0, 4, 50, 12))
 
 
 def overlay(x, y):
@@ -100,7 +110,141 @@ def thumb(x, y):
     return MAGENTA if corner else (230, 120, 30)
 
 
+# ----- GIF writer (87a, one image, a global palette, LZW compressed)
+
+def write_gif(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b); at most 256 distinct colours."""
+    palette = {}
+    indices = bytearray()
+    for y in range(height):
+        for x in range(width):
+            colour = pixel(x, y)
+            if colour not in palette:
+                palette[colour] = len(palette)
+            indices.append(palette[colour])
+    if len(palette) > 256:
+        raise ValueError("more than 256 colours")
+    bits = max(2, (len(palette) - 1).bit_length())
+    table = bytearray()
+    for colour in sorted(palette, key=palette.get):
+        table += bytes(colour)
+    table += b"\0" * (3 * (1 << bits) - len(table))
+    out = bytearray(b"GIF87a")
+    out += struct.pack("<HHBBB", width, height, 0x80 | (bits - 1), 0, 0)
+    out += table
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    out.append(bits)
+    data = lzw(indices, bits)
+    for i in range(0, len(data), 255):
+        chunk = data[i:i + 255]
+        out.append(len(chunk))
+        out += chunk
+    out += b"\0;"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def lzw(indices, min_bits):
+    clear = 1 << min_bits
+    end = clear + 1
+    output = bytearray()
+    acc = 0
+    acc_bits = 0
+
+    def emit(code, size):
+        nonlocal acc, acc_bits
+        acc |= code << acc_bits
+        acc_bits += size
+        while acc_bits >= 8:
+            output.append(acc & 0xFF)
+            acc >>= 8
+            acc_bits -= 8
+
+    def reset():
+        return {bytes([i]): i for i in range(clear)}, end + 1, min_bits + 1
+
+    codes, next_code, size = reset()
+    emit(clear, size)
+    current = b""
+    for value in indices:
+        candidate = current + bytes([value])
+        if candidate in codes:
+            current = candidate
+            continue
+        emit(codes[current], size)
+        if next_code == 4096:
+            emit(clear, size)
+            codes, next_code, size = reset()
+        else:
+            codes[candidate] = next_code
+            if next_code == (1 << size) and size < 12:
+                size += 1
+            next_code += 1
+        current = bytes([value])
+    if current:
+        emit(codes[current], size)
+    emit(end, size)
+    if acc_bits:
+        output.append(acc & 0xFF)
+    return bytes(output)
+
+
+# ----- the lobby's pictures
+
+# roomlist.gif, 321 x 300: a frame of eight pieces, each its own colour.
+ROOMLIST_PIECES = [
+    ((0, 0, 285, 161), (200, 60, 60)),       # top-left corner
+    ((305, 0, 321, 161), (60, 160, 60)),     # top-right corner
+    ((0, 222, 285, 300), (60, 60, 200)),     # bottom-left corner
+    ((305, 222, 321, 300), (200, 160, 40)),  # bottom-right corner
+    ((285, 0, 305, 161), (120, 40, 160)),    # top edge
+    ((285, 222, 305, 300), (40, 160, 160)),  # bottom edge
+    ((0, 161, 285, 222), (160, 100, 40)),    # left edge
+    ((305, 161, 321, 222), (100, 100, 100)), # right edge
+    ((285, 161, 305, 222), (227, 227, 227)), # the middle, never drawn
+]
+ROOMINFO_COLOURS = {"roominfo1.gif": (236, 240, 246), "roominfo2.gif": (40, 90, 170)}
+LOBBY_BUTTONS = ["room_refresh", "room_create", "room_update", "room_delete", "room_check_device", "room_close",
+                 "room_pos_up", "room_pos_down", "room_wusers", "room_rusers", "room_enter"]
+BUTTON_FRAMES = [(70, 120, 190), (100, 150, 220), (40, 80, 150), (160, 160, 160)]
+
+
+def roomlist(x, y):
+    for (l, t, r, b), colour in ROOMLIST_PIECES:
+        if l <= x < r and t <= y < b:
+            return colour
+    return (227, 227, 227)
+
+
+def roominfo(colour):
+    def pixel(x, y):
+        if y == 64:
+            return (180, 185, 195)  # a thin line under each tile
+        return colour
+    return pixel
+
+
+def button_strip(x, y):
+    # Four 44 x 40 frames (normal, hover, pressed, disabled) with a light mark in the middle.
+    return rounded_frames(x, y, 44, 40, BUTTON_FRAMES, 6, (12, 14, 32, 26))
+
+
+def write_lobby(program):
+    for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "room")),
+                           (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
+        os.makedirs(skins, exist_ok=True)
+        os.makedirs(buttons, exist_ok=True)
+        write_gif(os.path.join(skins, "roomlist.gif"), 321, 300, roomlist)
+        for name, colour in ROOMINFO_COLOURS.items():
+            write_gif(os.path.join(skins, name), 400, 65, roominfo(colour))
+        for name in LOBBY_BUTTONS:
+            write_bmp(os.path.join(buttons, name + ".bmp"), 176, 40, button_strip)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
+        write_lobby(sys.argv[2])
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "client", "controls", "tests", "data", "skin")
     os.makedirs(out, exist_ok=True)

@@ -7,6 +7,7 @@
 // Everything is called on the window thread.
 #pragma once
 
+#include "LobbyHooks.h"
 #include "plat/types.h"
 
 class PushTargets {
@@ -28,13 +29,13 @@ class PushTargets {
   virtual bool HasPresenterRight() { return false; }
 
   // ----- the lobby and the online-users window (when they exist)
-  virtual void LobbyInvalidateStatusLine() {}
-  virtual void LobbyAddUser(const char* /*userId*/) {}
-  virtual void LobbyRemoveUser(const char* /*userId*/) {}
-  virtual void LobbyUpdateUserAlias(const char* /*userId*/) {}
-  virtual void LobbyRefreshUser(const char* /*userId*/) {}
-  virtual void LobbyRoomUpdated(int /*room*/) {}
-  virtual void LobbyRoomListChanged(int /*group*/) {}
+  virtual void LobbyInvalidateStatusLine() { TheLobbyHooks().InvalidateStatusLine(); }
+  virtual void LobbyAddUser(const char* userId) { TheLobbyHooks().AddUser(userId); }
+  virtual void LobbyRemoveUser(const char* userId) { TheLobbyHooks().RemoveUser(userId); }
+  virtual void LobbyUpdateUserAlias(const char* userId) { TheLobbyHooks().UpdateUserAlias(userId); }
+  virtual void LobbyRefreshUser(const char* userId) { TheLobbyHooks().RefreshUser(userId); }
+  virtual void LobbyRoomUpdated(int room) { TheLobbyHooks().RoomUpdated(room); }
+  virtual void LobbyRoomListChanged(int group) { TheLobbyHooks().RoomListChanged(group); }
   virtual void OnlineUsersUpdateUser(const char* /*userId*/) {}
   virtual void OnlineUsersRemoveUser(const char* /*userId*/) {}
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "LobbyHooks.h"
 #include "plat/types.h"
 
 // What the code-41 status report says about my devices.
@@ -107,13 +108,13 @@ class UserMessageServices {
   virtual void RemoveKeyHook() {}
   virtual void DestroyPushToTalkBar() {}
   // The lobby reloads its groups and rooms and shows itself (maximised or restored).
-  virtual void LobbyReloadAndShow(bool /*maximised*/) {}
+  virtual void LobbyReloadAndShow(bool maximised) { TheLobbyHooks().ReloadAndShow(maximised); }
   // The remote-participant panel of the edition, and (both) the participant panel.
   virtual void ShowStatusReport(const char* /*userId*/, const char* /*payload*/, bool /*bothPanels*/) {}
 
   // ----- dialogs and managers
   // The lobby window while it exists.
-  virtual HWND LobbyWindow() { return nullptr; }
+  virtual HWND LobbyWindow() { return TheLobbyHooks().Window(); }
   virtual void CallInResult(int /*result*/) {}
   virtual void StopDeskHost() {}
   // The notification pop-up with bytes attached.

@@ -3,6 +3,7 @@
 #include "ChangePasswordDialog.h"
 #include "EntryModeDialog.h"
 #include "GlobalSettings.h"
+#include "RoomPasswordDialog.h"
 #include "ServerLink.h"
 #include "plat/resource.h"
 
@@ -87,6 +88,11 @@ void InstallStartupDialogs() {
     CDlgEntryMode dialog(guestOnly ? 1 : -1, CWnd::FromHandle(parent));
     if (dialog.DoModal() != IDOK) return EntryModeChoice::Cancelled;
     return dialog.GetChoice() == 1 ? EntryModeChoice::Guest : EntryModeChoice::Student;
+  });
+  SetRoomPasswordDialogRunner([](HWND parent) -> std::optional<std::string> {
+    CDlgRoomPassword dialog(CWnd::FromHandle(parent));
+    if (dialog.DoModal() != IDOK) return std::nullopt;
+    return dialog.GetPasswordText();
   });
 }
 

@@ -55,6 +55,7 @@ class LobbyScope {
     s.CompanyCode.clear();
     s.Site.CompanyEdition = 0;
     s.Site.UseUserIdPrefix = 0;
+    TheServerOptions().Reset();
   }
   ~LobbyScope() {
     GlobalSettings& s = TheSettings();
@@ -80,10 +81,7 @@ class LobbyScope {
     s.Site.UseUserIdPrefix = saved_.usePrefix;
     s.Site.DefaultRoomSize = saved_.defaultRoomSize;
     std::copy(std::begin(savedPrefix_), std::end(savedPrefix_), s.Site.UserIdPrefix);
-    for (auto option : {ServerOptions::Named::GroupFilterOn, ServerOptions::Named::GroupFilter,
-                        ServerOptions::Named::SpecialRoomSize, ServerOptions::Named::ReservationRooms,
-                        ServerOptions::Named::Md5RoomPassword})
-      TheServerOptions().SetNamedOption(option, 0);
+    TheServerOptions().Reset();
     TheRoomList().Clear();
     TheUserDirectory().RemoveAll();
     extraGroups.ParseWith('^', '|', "", 0);

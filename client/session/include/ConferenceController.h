@@ -284,6 +284,20 @@ class ConferenceController : public CWnd {
   // A room user record as a FieldList (command 411).
   virtual void StoreRoomUser(const char* /*userId*/, const char* /*fieldList*/) {}
 
+  // ----- Forwarders to the room window (nothing, or 0, without it)
+  void RefreshTalkRightMarks();
+  // The main video moves to `newId`, a listed participant.
+  void OnMainVideoUserChanged(const char* oldId, const char* newId);
+  // Shared screen 1 or 2 shows another user.
+  void AssignScreenUser(int screen, const char* oldId, const char* newId);
+  void RelayoutAfterAssignment();
+  // The window has panes whose connection is not made yet (SiteCode 113 asks
+  // only for users without the presenter right, 114 only for those with it).
+  bool HasUnconnectedPanes(const char* userId);
+  bool GetFirstRemoteParticipant(std::string& userId);
+  // The room window's show command; 1.
+  int ShowRoomWindow(int showCommand);
+
   // ----- Data of the room (the window thread only)
   CParticipantList& Participants() { return m_participants; }
   CRoomUserList& RoomUsers() { return m_roomUsers; }

@@ -87,6 +87,14 @@ class UserMessageServices {
     return false;
   }
   virtual void RoomRefreshTalkRightPanel() {}
+  virtual void RoomMainVideoUserChanged(const char* /*oldId*/, const char* /*newId*/) {}
+  // The user of shared screen 1 or 2 changes (SiteCode 59 extended); the
+  // panes are laid out again after an assignment.
+  virtual void RoomAssignScreenUser(int /*screen*/, const char* /*oldId*/, const char* /*newId*/) {}
+  virtual void RoomRelayoutAfterAssignment() {}
+  // Occupied panes whose connection is not made yet; the first pane's remote user.
+  virtual int RoomCountUnconnectedPanes() { return 0; }
+  virtual bool RoomGetFirstRemoteParticipant(std::string& /*userId*/) { return false; }
   virtual void RoomRefreshParticipantPanel() {}
   virtual void RoomStartAutoRecordTimer() {}
   // The document sharing window opens the contents queued for the room.

@@ -265,6 +265,12 @@ TEST_F(UserMessageTest, CodeTableEdgeCases) {
   Receive(TextMessage(18, "pat", "1,"));
   ASSERT_EQ(effects_.calls.size(), 1u);
   EXPECT_EQ(effects_.calls[0], "notify pat (pat) has requested for administrative privilege. 7 5000");
+
+  effects_.calls.clear();
+  Receive(TextMessage(65, "zed", "1,"));
+  EXPECT_TRUE(effects_.calls.empty()) << "the relay is switched for listed participants only";
+  Receive(TextMessage(65, "PAT", "1,"));
+  EXPECT_EQ(effects_.calls, (std::vector<std::string>{"exchange PAT"}));
 }
 
 TEST_F(UserMessageTest, SeatReplyGoesToTheCallbackOnly) {

@@ -358,7 +358,8 @@ const Row kRows[] = {
      [](CUserMessageChannel&, const Message& m) { Services().CameraOperation(m.Number(0)); }},
     {65, Entitlement::Anyone, true, 0,
      [](CUserMessageChannel&, const Message& m) {
-       if (!m.sender.empty()) Services().SetUseExchangeServer(m.sender.c_str());
+       // The relay is switched only for a listed participant of my room.
+       if (Controller()->IsParticipant(m.sender.c_str())) Services().SetUseExchangeServer(m.sender.c_str());
      }},
     {70, Entitlement::Anyone, true, 1,
      [](CUserMessageChannel&, const Message& m) {

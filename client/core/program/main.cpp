@@ -17,6 +17,9 @@ CPLMTMAINApp theApp;
 int main(int argc, char** argv) {
   // The platform's own problems (unsafe folders, fallbacks) go to the daily log.
   plat::SetPlatformLog([](const std::string& line) { WriteLog("%s", line.c_str()); });
+  // Every box the program shows is written to the daily log too (no box
+  // carries a password).
+  plat::SetMessageBoxObserver([](const plat::MessageBoxInfo& box) { WriteLog("%s", box.text.c_str()); });
   SetLaunchArguments(std::vector<std::string>(argv, argv + argc));
   CPLMTMAINApp::SetMainArguments(argc, argv);
   plat::StartDisplay();

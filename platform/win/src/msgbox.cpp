@@ -29,6 +29,10 @@ plat::MessageBoxHook& Hook() {
   static auto* h = new plat::MessageBoxHook;
   return *h;
 }
+plat::MessageBoxObserver& Observer() {
+  static auto* o = new plat::MessageBoxObserver;
+  return *o;
+}
 
 struct BoxData {
   std::vector<int> buttons;
@@ -211,12 +215,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (defButton) SetFocus(defButton);
 
   plat::MessageBoxHook hook;
+  plat::MessageBoxObserver observer;
   {
     std::lock_guard<std::mutex> lock(HookMutex());
     hook = Hook();
+    observer = Observer();
   }
+  const plat::MessageBoxInfo info{owner, box, captionText, bodyText, type};
+  if (observer) observer(info);
   int answer = 0;
-  if (hook) answer = hook(plat::MessageBoxInfo{owner, box, captionText, bodyText, type});
+  if (hook) answer = hook(info);
   if (!answer) {
     plat::ModalLoopHooks hooks;
 #if PLAT_MSGBOX_AS_DIALOG
@@ -246,6 +254,11 @@ namespace plat {
 void SetMessageBoxHook(MessageBoxHook hook) {
   std::lock_guard<std::mutex> lock(win::HookMutex());
   win::Hook() = std::move(hook);
+}
+
+void SetMessageBoxObserver(MessageBoxObserver observer) {
+  std::lock_guard<std::mutex> lock(win::HookMutex());
+  win::Observer() = std::move(observer);
 }
 
 }  // namespace plat

@@ -243,6 +243,23 @@ TEST(MessageBoxes, ScriptedAnswersRecordCaptionTextAndIcon) {
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
 }
 
+TEST(MessageBoxes, TheObserverSeesEveryBoxBeforeTheScriptAnswersIt) {
+  std::vector<std::string> seen;
+  plat::SetMessageBoxObserver([&seen](const plat::MessageBoxInfo& box) { seen.push_back(box.caption + ":" + box.text); });
+  {
+    drv::MessageBoxScript script;
+    script.Expect("Saved", IDOK);
+    EXPECT_EQ(MessageBox(nullptr, "Saved.", "Files", MB_OK), IDOK);
+  }
+  plat::SetMessageBoxObserver({});
+  {
+    drv::MessageBoxScript script;
+    script.Expect("Again", IDOK);
+    MessageBox(nullptr, "Again.", "Files", MB_OK);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"Files:Saved."});
+}
+
 std::vector<std::string>* g_failures = nullptr;
 void Collect(const std::string& message) { g_failures->push_back(message); }
 

@@ -58,7 +58,7 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // Shows a box over the startup window and writes its text to the log.
+  // Shows a box over the startup window (the program writes every box to its log).
   int ShowBox(const std::string& text, UINT type) const;
   void OnSessionEnd();
   void OnTrayMenu();

@@ -49,7 +49,6 @@ BOOL CPLMTMAINApp::InitInstance() {
   // 1. Common controls: nothing to prepare on this platform.
   // 2. OLE.
   if (!AfxOleInit()) {
-    WriteLog("%s", "Cannot initialize COM dll");
     AfxMessageBox("Cannot initialize COM dll", MB_OK);
     return FALSE;
   }
@@ -61,7 +60,6 @@ BOOL CPLMTMAINApp::InitInstance() {
   AnnounceClientRunning();
   if (IsAlreadyRunning()) {
     const std::string text = AlreadyRunningText();
-    WriteLog("%s", text.c_str());
     ::MessageBox(nullptr, text.c_str(), kSingleInstanceCaption, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
     return FALSE;
   }

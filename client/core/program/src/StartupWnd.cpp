@@ -91,7 +91,6 @@ BOOL CStartupWnd::CreateStartupWindow() {
 }
 
 int CStartupWnd::ShowBox(const std::string& text, UINT type) const {
-  WriteLog("%s", text.c_str());
   return ::MessageBox(GetSafeHwnd(), text.c_str(), TheSettings().GetProgramTitle().c_str(), type);
 }
 
@@ -152,10 +151,7 @@ bool CStartupWnd::PrepareManagers() {
   const LaunchOutcome outcome = SelectLaunchParser();
   CPLMTMAINApp::ScrubPassword(TheSettings().pw);
   if (!outcome.result) {
-    if (outcome.refusal) {
-      WriteLog("%s", outcome.refusal->text.c_str());
-      ShowLaunchRefusal(*outcome.refusal);
-    }
+    if (outcome.refusal) ShowLaunchRefusal(*outcome.refusal);
     return false;
   }
   // 3.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +131,16 @@ class ProgramTest : public ::testing::Test {
   relayserver::RelayServer relay_;
 };
 
+// Asks `done` until it holds: the server notices a closed link on its own
+// thread. The limit is a safety net only.
+bool Eventually(const std::function<bool()>& done) {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
 // True when `wanted` appear in `seen` in this order (others may lie between).
 bool InOrder(const std::vector<std::uint16_t>& seen, const std::vector<std::uint16_t>& wanted) {
   auto at = seen.begin();
@@ -184,6 +195,31 @@ TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {
     EXPECT_EQ(Finish(Start(c.line)), 0);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(Commands().empty());
+  }
+}
+
+TEST_F(ProgramTest, RefusedSignInsShowWhyCloseTheLinkAndEnd) {
+  struct Case {
+    const char* name;
+    const char* line;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"wrong password", "Palomet,Mirlan,127.0.0.1,demo1,wrong,Demo One,,,,,", "Please check the Password."},
+      {"unknown user", "Palomet,Mirlan,127.0.0.1,nobody,palomet,Nobody,,,,,", "Please check the User ID."},
+  };
+  WriteEdition();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "home");
+    fs::create_directories(root_ / "home");
+    server_.ClearRequests();
+    EXPECT_EQ(Finish(Start(c.line)), 0);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("wrong"), std::string::npos) << "no password in the log";
+    EXPECT_FALSE(server_.RequestsFor(315).empty());
+    EXPECT_TRUE(server_.RequestsFor(173).empty()) << "never signed in";
+    EXPECT_TRUE(Eventually([&] { return server_.Clients().empty(); })) << "the link is closed";
   }
 }
 

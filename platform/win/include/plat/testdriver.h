@@ -22,6 +22,8 @@
 //   driver.Type(driver.FindControl(dialog, 1001), "kim");
 //   driver.Click(driver.FindControlByText(dialog, "OK"));
 
+#pragma once
+
 #include <functional>
 #include <memory>
 #include <mutex>

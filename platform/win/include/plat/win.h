@@ -1147,6 +1147,10 @@ struct MessageBoxInfo {
 // answered by posting WM_COMMAND with a button id to `box`).
 using MessageBoxHook = std::function<int(const MessageBoxInfo&)>;
 void SetMessageBoxHook(MessageBoxHook hook);  // empty: no hook
+// Sees every box as it opens, before the hook (a program writes its boxes to
+// its log); empty: none.
+using MessageBoxObserver = std::function<void(const MessageBoxInfo&)>;
+void SetMessageBoxObserver(MessageBoxObserver observer);
 
 // ----- Input injection (display backend and test driver). Coordinates are screen pixels.
 enum class MouseButton { Left, Right, Middle };

@@ -2,10 +2,9 @@
 // the follow-up the reason and the edition choose, and the removal of the
 // temporary document folder (which never follows a link out of itself).
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "ConferenceController.h"
 #include "ConferenceRoomState.h"
@@ -93,37 +92,17 @@ FollowUp ChooseFollowUp(GlobalSettings& s) {
   return FollowUp::Lobby;
 }
 
-// Lets the owner write into a folder so its entries can go.
-void MakeWritable(const std::filesystem::path& folder) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
-}
-
-bool RemoveTree(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-  if (error) return false;
-  if (status.type() == std::filesystem::file_type::directory) {
-    MakeWritable(path);
-    bool ok = true;
-    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-      ok = RemoveTree(it->path()) && ok;
-    if (error) return false;
-    return std::filesystem::remove(path, error) && ok;
-  }
-  // A file or a link (the link itself, never what it points at).
-  return std::filesystem::remove(path, error);
-}
-
 }  // namespace
 
 std::string ConferenceController::GetDocTempFolder() { return TheSettings().GetAppDataFolder() + "\\DocTemp"; }
 
 bool ConferenceController::DeleteFolderTree(const std::string& folder) {
+  // The platform's tree delete never follows a link inside the folder; a
+  // folder that is itself a link is removed as a link.
   const std::string native = plat::ResolvePath(folder);
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(native, error))) return true;
-  return RemoveTree(native);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ::unlink(native.c_str()) == 0;
+  return plat::DeleteFolderTree(folder);
 }
 
 void ConferenceController::LeaveRoomOnServer() {

@@ -4,6 +4,7 @@
 // relayed only from their true sender.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -162,6 +163,52 @@ TEST_F(ConfServerPresence, UserMessagesAreRelayedOnlyFromTheirTrueSender) {
             kServerStatusSuccess);
   ASSERT_TRUE(anna_.WaitForPush(61));
   EXPECT_FALSE(anna_.WaitForPush(61, 200)) << "nothing of the refused ones arrived";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfServerPresence, MalformedUserMessagesAreRefusedAndRelayedOnesLogged) {
+  const std::string honest = UserMessage(2, "ben\x01" "4,\x02");
+  // A target list longer than its 2,000 bytes, and a message length that is not the rest.
+  std::string tooLong = Request60({"anna"}, honest);
+  const std::uint32_t huge = kTargetBytes + 1;
+  std::memcpy(tooLong.data(), &huge, 4);
+  EXPECT_EQ(ben_.Request(60, tooLong)->status, 3);
+  EXPECT_EQ(ben_.Request(60, Request60({"anna"}, honest) + "x")->status, 3) << "a byte after the message";
+  std::string shortened = Request60({"anna"}, honest);
+  shortened.pop_back();
+  EXPECT_EQ(ben_.Request(60, shortened)->status, 3);
+  EXPECT_FALSE(anna_.WaitForPush(61, 100));
+
+  ASSERT_EQ(ben_.Request(60, Request60({"anna"}, honest))->status, kServerStatusSuccess);
+  EXPECT_EQ(anna_.WaitForPush(61)->body, honest);
+  const std::vector<std::string> log = model_.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "user message 2 from ben to anna: 4,\x02"), log.end());
+}
+
+TEST_F(ConfServerPresence, RoomOwnersAndTheTileOrderOfAGroup) {
+  model_.With([](confserver::Model& m) {
+    m.directory.rooms.push_back({302, 1, "Second", "ben", 4, 0, "", 0});
+    return 0;
+  });
+  auto reply = anna_.Request(540, BuildFieldList({"302"}));
+  ASSERT_EQ(reply->status, kServerStatusSuccess);
+  EXPECT_EQ(SplitFieldList(reply->body), std::vector<std::string>{"ben"});
+  EXPECT_EQ(anna_.Request(540, BuildFieldList({"999"}))->status, 3);
+
+  // Group 1 holds the demo rooms 101 and 102, then 301 and 302.
+  reply = anna_.Request(796, BuildFieldList({"1"}));
+  ASSERT_EQ(reply->status, kServerStatusSuccess);
+  EXPECT_EQ(reply->body, BuildFieldList({"101", "0"}) + BuildFieldList({"102", "1"}) + BuildFieldList({"301", "2"}) +
+                             BuildFieldList({"302", "3"}));
+  ASSERT_EQ(anna_.Request(797, BuildFieldList({"1", "302\x03" "0\x04" "101\x03" "1\x04"}))->status,
+            kServerStatusSuccess);
+  reply = anna_.Request(796, BuildFieldList({"1"}));
+  EXPECT_EQ(reply->body, BuildFieldList({"302", "0"}) + BuildFieldList({"101", "1"}) + BuildFieldList({"102", "2"}) +
+                             BuildFieldList({"301", "3"}));
+  EXPECT_EQ(anna_.Request(796, BuildFieldList({"77"}))->status, 100);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ struct Directory {
   std::map<int, std::string> roomStates;
   // The guest record of request 501 by room number (answered by 500).
   std::map<int, std::string> guestRecords;
+  // The tile order of a group's rooms as request 797 stored it (room numbers
+  // in order), answered by 796.
+  std::map<int, std::vector<int>> tileOrders;
 
   // The demo groups and rooms (no users).
   void AddDemoSet();

@@ -4,7 +4,9 @@
 // (user id, room number) to the other signed-in links; a user message (60)
 // is pushed as 61 (the message part of the body: code, three zeros, length,
 // text) to each signed-in link of the listed targets, only when the sender
-// id inside the message is the link's signed-in user (status 3 otherwise).
+// id inside the message is the link's signed-in user and the message length
+// is the rest of the body (status 3 otherwise); each relayed message is logged.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -82,12 +84,19 @@ std::optional<Reply> RelayUserMessage(Model& model, const Request& request) {
     return Status(kStatusFailed);
   const std::uint32_t listLength = ReadU32(body, 0);
   const std::uint32_t messageLength = ReadU32(body, 4 + kTargetListBytes);
-  if (listLength > kTargetListBytes || messageLength > body.size() - kMessageHeaderBytes) return Status(kStatusFailed);
+  if (listLength > kTargetListBytes || messageLength != body.size() - kMessageHeaderBytes) return Status(kStatusFailed);
   const std::string message = body.substr(kMessageHeaderBytes, messageLength);
   // Only the signed-in user may speak as himself.
-  if (!SameUserId(SenderIdOf(message), model.ConnectionOf(request.client).userId)) return Status(kStatusFailed);
-  for (const std::string& target : SplitFieldList(std::string_view(body.data() + 4, listLength)))
+  const std::string sender = SenderIdOf(message);
+  if (!SameUserId(sender, model.ConnectionOf(request.client).userId)) return Status(kStatusFailed);
+  const int code = static_cast<unsigned char>(message[0]);
+  const bool raw = code == 12 || code == 14;
+  for (const std::string& target : SplitFieldList(std::string_view(body.data() + 4, listLength))) {
+    // The log names text messages with the text after the sender field.
+    model.Log("user message " + std::to_string(code) + " from " + sender + " to " + target +
+              (raw ? std::string() : ": " + message.substr(std::min(message.size(), 8 + sender.size() + 1))));
     for (int link : model.LinksOf(target, 0)) model.Push(link, 61, message);
+  }
   return Status(kServerStatusSuccess);
 }
 

@@ -31,6 +31,7 @@ Model::Model() : clock(LocalNow) {
   RegisterConferenceFamily(*this);
   RegisterPresenceFamily(*this);
   RegisterDocumentFamily(*this);
+  RegisterLobbyFamily(*this);
   directory.AddDemoSet();
 }
 

@@ -132,6 +132,7 @@ class CDlgLobby : public CDlgSkin {
   std::unique_ptr<CBrowserHostWnd> viewHost_;
   CViewSubRoomInfo* roomView_ = nullptr;
   HFONT groupFont_ = nullptr;
+  HICON windowIcon_ = nullptr;
   HMENU menu_ = nullptr;
   UINT menuId_ = 0;
   int lobbyUserFilter_ = 1;

@@ -1,6 +1,7 @@
 #include "DlgLobby.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "BrowserHostWnd.h"
 #include "CDFVDocTemplate.h"
@@ -24,6 +25,7 @@
 #include "UserMessageChannel.h"
 #include "UserRecords.h"
 #include "plat/listview.h"
+#include "plat/gdi.h"
 #include "plat/resource.h"
 
 using namespace lobby_rules;
@@ -39,6 +41,13 @@ constexpr const char* kInvitationText =
     "User (%s) has invited you to join in the (%s) conference room. \nDo you want to join now?";
 
 CDlgLobby* g_lobby = nullptr;
+
+// An icon of the lobby's resources at a size (0: the largest); null when absent.
+HICON LoadIconResource(UINT id, int size) {
+  std::vector<BYTE> bytes;
+  if (!plat::LoadBinaryResource(plat::ResourceKind::Icon, id, bytes)) return nullptr;
+  return plat::CreateIconFromImageData(bytes.data(), bytes.size(), size, size);
+}
 
 // The session reaches the lobby window through these while it exists.
 class WindowHooks : public LobbyHooks {
@@ -67,6 +76,7 @@ CDlgLobby::CDlgLobby() : CDlgSkin(IDD_LOBBY, nullptr) { LinkLobbyResources(); }
 CDlgLobby::~CDlgLobby() {
   if (groupFont_) ::DeleteObject(groupFont_);
   if (menu_) ::DestroyMenu(menu_);
+  if (windowIcon_) ::DestroyIcon(windowIcon_);
 }
 
 BOOL CDlgLobby::OnInitDialog() {
@@ -87,17 +97,17 @@ BOOL CDlgLobby::OnInitDialog() {
   CreateSkinButtons();
   LoadMenu();
   // Step 3.
-  if (HICON icon = static_cast<HICON>(::LoadImage(plat::ProgramModule(), MAKEINTRESOURCE(kWindowIconId), IMAGE_ICON,
-                                                  0, 0, LR_DEFAULTSIZE)))
-    ::SendMessage(m_hWnd, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
+  windowIcon_ = LoadIconResource(kWindowIconId, 0);
+  if (windowIcon_) ::SendMessage(m_hWnd, WM_SETICON, 1, reinterpret_cast<LPARAM>(windowIcon_));
   CreateRoomView();
   groupList_ = std::make_unique<CIconListBox>();
   groupList_->SubclassDlgItem(IDC_LOBBY_GROUPS, this);
   images_ = std::make_unique<CImageList>();
   if (images_->Create(16, 16, ILC_COLOR16 | ILC_MASK, 1, 1)) {
-    if (HICON icon = static_cast<HICON>(::LoadImage(plat::ProgramModule(), MAKEINTRESOURCE(kGroupIconId),
-                                                    IMAGE_ICON, 16, 16, 0)))
+    if (HICON icon = LoadIconResource(kGroupIconId, 16)) {
       images_->Add(icon);
+      ::DestroyIcon(icon);
+    }
     groupList_->SetImageList(images_.get());
   }
   userList_.SubclassDlgItem(IDC_LOBBY_USERS, this);

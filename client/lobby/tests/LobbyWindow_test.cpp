@@ -8,6 +8,9 @@
 #include "LobbyTestSupport.h"
 #include "SkinButton.h"
 #include "StartupWindow.h"
+#include "PushRoadSupport.h"
+#include "SkinButton.h"
+#include "plat/listview.h"
 #include "plat/testdriver.h"
 
 using namespace lobby_test;
@@ -139,4 +142,153 @@ TEST_F(LobbyWindowTest, AnEmptyGroupShowsTheRedText) {
   }
   EXPECT_GT(red, 50);
   EXPECT_EQ(outside, 0);
+}
+
+TEST_F(LobbyWindowTest, SizeAndItsMinimum) {
+  LoadRooms({{1, "First", {}}});
+  CDlgLobby* lobby = Open();
+  const RECT r = plat::test::ScreenRect(lobby->GetSafeHwnd());
+  EXPECT_EQ(r.right - r.left, 580);
+  EXPECT_EQ(r.bottom - r.top, 700);
+  RECT dragged{100, 100, 300, 200};
+  ::SendMessage(lobby->GetSafeHwnd(), WM_SIZING, 2 /* right edge */, reinterpret_cast<LPARAM>(&dragged));
+  EXPECT_EQ(dragged.right - dragged.left, 500);
+  EXPECT_EQ(dragged.left, 100);
+  EXPECT_EQ(dragged.bottom - dragged.top, 400);
+  RECT fromTopLeft{100, 100, 300, 200};
+  ::SendMessage(lobby->GetSafeHwnd(), WM_SIZING, 4 /* top-left corner */, reinterpret_cast<LPARAM>(&fromTopLeft));
+  EXPECT_EQ(fromTopLeft.left, -200);
+  EXPECT_EQ(fromTopLeft.top, -200);
+  EXPECT_EQ(lobby->GetMenuId(), 147u);
+}
+
+TEST_F(LobbyWindowTest, ExitHidesAndEndsTheSessionWith4103) {
+  LoadRooms({{1, "First", {}}});
+  CDlgLobby* lobby = Open();
+  ::SendMessage(lobby->GetSafeHwnd(), WM_DIALOG_NOTIFY, 0, 5);
+  EXPECT_FALSE(plat::test::Visible(lobby->GetSafeHwnd()));
+  MSG msg{};
+  ASSERT_TRUE(::PeekMessage(&msg, startup_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE));
+  EXPECT_EQ(msg.lParam, 4103);
+  ::SendMessage(lobby->GetSafeHwnd(), WM_COMMAND, ID_LOBBY_EXIT, 0);
+  ASSERT_TRUE(::PeekMessage(&msg, startup_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE));
+  EXPECT_EQ(ShowLobbyWindow(), 1);
+  EXPECT_EQ(GetLobbyWindow(), lobby) << "one lobby, shown again";
+}
+
+TEST_F(LobbyWindowTest, EnterRoomMessageRestoresTheGroupOnFailure) {
+  LoadRooms({{1, "First", {}}});
+  CDlgLobby* lobby = Open();
+  TheSettings().GroupNo = 9;
+  TheSettings().SavedGroupNo = 4;
+  entries_.result = 0;
+  ::SendMessage(lobby->GetSafeHwnd(), WM_ENTER_ROOM, 0, 55);
+  ASSERT_EQ(entries_.entries.size(), 1u);
+  EXPECT_EQ(entries_.entries[0], std::make_pair(1, 55));
+  EXPECT_EQ(TheSettings().GroupNo, 4);
+}
+
+TEST_F(LobbyWindowTest, TheViewSelectsMovesAndWritesTheOrder) {
+  LoadRooms({{1, "First", {{.number = 11}, {.number = 12}, {.number = 13}}}});
+  Open();
+  CViewSubRoomInfo* view = View();
+  int group = 0, room = 0;
+  EXPECT_FALSE(view->GetSelectedRoom(group, room));
+  EXPECT_FALSE(view->MoveSelectedUp()) << "nothing selected";
+  view->SelectRoom(11);
+  plat::test::Pump();
+  EXPECT_EQ(view->GetSelectedIndex(), 0);
+  view->SelectRoom(99);  // no tile: nothing changes
+  plat::test::Pump();
+  ASSERT_TRUE(view->GetSelectedRoom(group, room));
+  EXPECT_EQ(room, 11);
+  EXPECT_FALSE(view->MoveSelectedUp()) << "first place";
+  EXPECT_TRUE(view->MoveSelectedDown());
+  EXPECT_TRUE(view->MoveSelectedDown());
+  EXPECT_FALSE(view->MoveSelectedDown()) << "last place";
+  EXPECT_EQ(view->GetSelectedIndex(), 2);
+  EXPECT_EQ(view->FormatTileOrder(), std::string("12\x03" "0\x04" "13\x03" "1\x04" "11\x03" "2\x04"));
+
+  // A tile's post that arrives after its tile was removed does nothing.
+  HWND stale = view->FindTile(12)->GetSafeHwnd();
+  ::PostMessage(view->GetSafeHwnd(), WM_ROOM_LIST_CHANGED, 0, reinterpret_cast<LPARAM>(stale));
+  view->ShowSubRooms(1);
+  plat::test::Pump();
+  EXPECT_EQ(view->GetSelectedIndex(), -1);
+  ::SendMessage(view->GetSafeHwnd(), WM_ROOM_LIST_CHANGED, 0, 12345);
+  EXPECT_EQ(view->GetSelectedIndex(), -1);
+}
+
+TEST_F(LobbyWindowTest, RefreshKeepsTheGroupPositionAndARoomLeavingTheListPaintsNothing) {
+  LoadRooms({{1, "First", {{.number = 11}}}, {2, "Second", {{.number = 21}, {.number = 22}}}});
+  CDlgLobby* lobby = Open();
+  HWND groups = ::GetDlgItem(lobby->GetSafeHwnd(), IDC_LOBBY_GROUPS);
+  EXPECT_EQ(::SendMessage(groups, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(::SendMessage(groups, LB_GETCURSEL, 0, 0), 0);
+  ::SendMessage(groups, LB_SETCURSEL, 1, 0);
+  ::SendMessage(lobby->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOBBY_GROUPS, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(groups));
+  EXPECT_EQ(View()->GetTileCount(), 2);
+  // The refresh asks the server; without one the groups are gone and the view stays empty.
+  push_test::ScriptedLink link;
+  link.answer = [](int command, const std::string& body) {
+    if (command == 91) return push_test::ScriptedLink::Reply{2, Record({"1", "First", "open"}) + Record({"2", "Second", "open"})};
+    if (command == 92 && body.rfind("2", 0) == 0) return push_test::ScriptedLink::Reply{2, RoomBytes({.number = 23})};
+    return push_test::ScriptedLink::Reply{2, ""};
+  };
+  ::SendMessage(lobby->GetSafeHwnd(), WM_DIALOG_NOTIFY, 0, 0);
+  EXPECT_EQ(::SendMessage(groups, LB_GETCURSEL, 0, 0), 1);
+  ASSERT_EQ(View()->GetTileCount(), 1);
+  EXPECT_EQ(View()->GetTile(0)->GetRoom(), 23);
+  // The room disappears from the list: its tile stays until the next showing.
+  TheRoomList().SetGroupRooms(2, "", 0);
+  View()->RepaintRoomTile(23);
+  plat::test::Pump();
+  EXPECT_EQ(View()->GetTileCount(), 1);
+}
+
+TEST_F(LobbyWindowTest, ExtraGroupsShowKind9RoomsUnderTheirOwnEntry) {
+  TheSettings().Site.CompanyEdition = 1;
+  TheSettings().GroupNo = 300;
+  const char extras[] = "7^Partners|";
+  extraGroups.ParseWith('^', '|', extras, static_cast<int>(sizeof extras - 1));
+  LoadRooms({{300, "ACME|Sales", {{.number = 1, .kind = 0}, {.number = 2, .kind = 9}, {.number = 3, .kind = 0}}},
+             {301, "Other", {{.number = 4}}}});
+  CDlgLobby* lobby = Open();
+  HWND groups = ::GetDlgItem(lobby->GetSafeHwnd(), IDC_LOBBY_GROUPS);
+  ASSERT_EQ(::SendMessage(groups, LB_GETCOUNT, 0, 0), 2);
+  char text[64] = {};
+  ::SendMessage(groups, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Sales");
+  ::SendMessage(groups, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Partners");
+  EXPECT_EQ(View()->GetTileCount(), 2);
+  ::SendMessage(groups, LB_SETCURSEL, 1, 0);
+  ::SendMessage(lobby->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOBBY_GROUPS, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(groups));
+  ASSERT_EQ(View()->GetTileCount(), 1);
+  EXPECT_EQ(View()->GetTile(0)->GetRoom(), 2);
+  EXPECT_EQ(View()->GetRawGroup(), 1300);
+  EXPECT_EQ(View()->GetGroup(), 300);
+}
+
+TEST_F(LobbyWindowTest, Edition153ListsTheUsersInsteadOfTheGroups) {
+  TheSettings().OriginalSiteCode = 153;
+  LoadRooms({{1, "First", {{.number = 11}}}});
+  AddDirectoryUser("me");
+  AddDirectoryUser("ann");
+  AddDirectoryUser("bob", 11);
+  CDlgLobby* lobby = Open();
+  HWND window = lobby->GetSafeHwnd();
+  EXPECT_FALSE(plat::test::Visible(::GetDlgItem(window, IDC_LOBBY_GROUPS)));
+  EXPECT_TRUE(plat::test::Visible(::GetDlgItem(window, IDC_LOBBY_USERS)));
+  EXPECT_TRUE(plat::test::Visible(::GetDlgItem(window, IDC_LOBBY_SEND_MESSAGE)));
+  HWND users = ::GetDlgItem(window, IDC_LOBBY_USERS);
+  EXPECT_EQ(::SendMessage(users, LVM_GETITEMCOUNT, 0, 0), 1) << "ann: outside any room, not me";
+  ::SendMessage(window, WM_DIALOG_NOTIFY, 0, 9);
+  EXPECT_EQ(::SendMessage(users, LVM_GETITEMCOUNT, 0, 0), 0) << "filter 0 without a selected tile";
+  View()->SelectRoom(11);
+  plat::test::Pump();
+  EXPECT_EQ(::SendMessage(users, LVM_GETITEMCOUNT, 0, 0), 1) << "bob, in the selected room";
+  EXPECT_NE(lobby->GetSkinButton(9), nullptr);
 }

@@ -125,6 +125,9 @@ class ServerOptions {
   int GetRelaySendQueue() const { return E[6]; }
   // E 12: start the server link's alive check.
   int StartsAliveCheck() const { return E[12]; }
+  // E 26: an incoming chat line switches the side panel to its chat tab
+  // (1: unless I am a lecturer; 2: always).
+  int GetChatTabOption() const { return E[26]; }
 
   // --- options known by name or role, at their places of
   // server_options::kPlacements (0 / empty unless the server sends them) ----

@@ -8,6 +8,8 @@ class SidePanelService {
   virtual ~SidePanelService() = default;
   // The panel's contents tree holds more than one item.
   virtual bool HasContents() const { return false; }
+  // Shows the panel's chat tab.
+  virtual void ShowChatTab() {}
 };
 
 inline SidePanelService* g_pSidePanelService = nullptr;

@@ -3,10 +3,11 @@
 // the relay calls and engine times of the peer keep-alive. The linked table
 // calls BRXServer, the relay client and the file-encryption and polling
 // libraries directly and the media engines through the exports bound by name
-// (SessionLibraries.h; an absent export is skipped). The chat window table,
-// the recorder holder and the file-sharing bridges belong to other parts of
-// the client and do nothing here until those parts override them. Tests
-// install a table that records every call.
+// (SessionLibraries.h; an absent export is skipped). The chat window table
+// acts through the hooks it installs (ChatWindowService.h); the recorder
+// holder and the file-sharing bridges belong to other parts of the client and
+// do nothing here until those parts override them. Tests install a table that
+// records every call.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +42,10 @@ class SessionEngines {
   virtual std::uint32_t PLMTGAudio_GetLastRcvTime(const char* userId);
   virtual std::uint32_t PLMTVideo_GetLastRcvTime(const char* userId);
   virtual std::uint32_t PLMTGAudio_GetGLocInfo();
-  // ----- chat window table: registers its relay callback (channel 4) / removes
-  // it and closes its windows
-  virtual void AttachChatWindowTable() {}
-  virtual void ReleaseChatWindowTable() {}
+  // ----- chat window table (ChatWindowService.h): registers its relay
+  // callback (channel 4) / removes it and closes its windows
+  virtual void AttachChatWindowTable();
+  virtual void ReleaseChatWindowTable();
   // ----- screen recorder holder: 1 when loaded and initialised
   virtual int LoadRecorderLibrary(int recordCodec, int timeout);
   virtual void UnloadRecorderLibrary() {}

@@ -57,6 +57,14 @@ std::string OwnFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// System libraries whose services live in a library of this platform: loading
+// one answers that library ("RICHED20.DLL": the rich-edit classes of the
+// controls library).
+const char* PlatformLibraryFor(const std::string& stem) {
+  if (strcasecmp(stem.c_str(), "RICHED20") == 0) return "plat_controls";
+  return nullptr;
+}
+
 void* OpenByName(const std::string& fileName) {
   const auto slash = fileName.find_last_of("/\\");
   const bool hasFolder = slash != std::string::npos;
@@ -68,7 +76,8 @@ void* OpenByName(const std::string& fileName) {
   // "Name.dll", or "Name" to which the usual ".dll" would be added.
   const std::string stem = EndsWithNoCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
   if (stem.empty()) return nullptr;
-  const std::string soName = "lib" + stem + ".so";
+  const char* platformLibrary = hasFolder ? nullptr : PlatformLibraryFor(stem);
+  const std::string soName = "lib" + (platformLibrary ? std::string(platformLibrary) : stem) + ".so";
   const std::string folder = hasFolder ? ResolvePath(fileName.substr(0, slash)) : GetProgramFolder();
   const std::string local = FindInFolder(folder, soName);
   if (!local.empty()) {

@@ -1,5 +1,6 @@
 #include "SessionEngines.h"
 
+#include "ChatWindowService.h"
 #include "SessionLibraries.h"
 #include "plat/outsidelibs.h"
 
@@ -14,6 +15,14 @@ int SessionEngines::PLMTRUDProxy_Init(HWND owner, const char* logFolder, int rel
 }
 
 void SessionEngines::PLMTRUDProxy_Release() { ::PLMTRUDProxy_Release(); }
+
+void SessionEngines::AttachChatWindowTable() {
+  if (RelayReceiveCallback callback = GetChatWindowHooks().onRelayChat) PLMTRUDProxy_SetCallback(4, callback);
+}
+
+void SessionEngines::ReleaseChatWindowTable() {
+  if (void (*release)() = GetChatWindowHooks().release) release();
+}
 
 int SessionEngines::PLMTRUDProxy_SetCallback(int channel, RelayReceiveCallback callback) {
   return ::PLMTRUDProxy_SetCallback(channel, callback);

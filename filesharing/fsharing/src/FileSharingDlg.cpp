@@ -66,12 +66,6 @@ LONG CodeArgument(DISPPARAMS* params) {
   return value && value->vt == VT_I4 ? value->lVal : -1;
 }
 
-// The last component of a local path, either separator.
-std::string PlainName(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::optional<FileSharingOptions> ParseFileSharingCommandLine(const std::string& text) {
@@ -317,7 +311,7 @@ void CFileSharingDlg::Step(IDispatch* component) {
   const bool upload = std::atoi(fields[3].c_str()) != 0;
   try {
     if (upload) {
-      const std::string copy = transferFolder_ + "/" + PlainName(fields[1]);
+      const std::string copy = transferFolder_ + "/" + plat::PlainFileName(fields[1]);
       std::error_code error;
       fs::copy_file(plat::ResolvePath(fields[1]), copy, fs::copy_options::overwrite_existing, error);
       if (!error)

@@ -367,6 +367,13 @@ bool DeleteFolderTree(std::string_view path) {
   return !Exists(dirPath);
 }
 
+std::string PlainFileName(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/:");
+  std::string plain(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  if (plain == "." || plain == "..") plain.clear();
+  return plain;
+}
+
 bool CreateFolderWalk(std::string_view path, int maxAttempts) {
   std::string full = Normalise(path);
   while (full.size() > 1 && full.back() == '/') full.pop_back();

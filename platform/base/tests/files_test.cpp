@@ -221,6 +221,18 @@ TEST(WildcardMatch, Table) {
   for (const auto& c : cases) EXPECT_EQ(plat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+TEST(PlainFileName, KeepsOnlyTheLastPlainComponent) {
+  const struct {
+    const char* name;
+    const char* plain;
+  } cases[] = {
+      {"logo.png", "logo.png"},       {"..\\..\\evil.png", "evil.png"}, {"../../evil.png", "evil.png"},
+      {"C:\\Windows\\x.dll", "x.dll"}, {"C:x.dll", "x.dll"},               {"..", ""},
+      {"a\\.", ""},                   {"folder\\", ""},                   {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::PlainFileName(c.name), c.plain) << c.name;
+}
+
 TEST_F(Files, FolderTreeDeleteAndWalkCreate) {
   ASSERT_TRUE(plat::CreateFolderWalk(Path("a\\b\\c\\d"), 10));
   EXPECT_EQ(GetFileAttributes(Path("a/b/c/d").c_str()), FILE_ATTRIBUTE_DIRECTORY);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ServerConnection.h"
+#include "plat/files.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void BRXServer_Init(HWND owner, const char* logFolder) {
 
 void BRXServer_SetInfo(const char* info) {
   std::lock_guard<std::mutex> lock(brx::Settings().mutex);
-  brx::Settings().info = brx::PlainFileName(info ? info : "");  // it names the log file
+  brx::Settings().info = plat::PlainFileName(info ? info : "");  // it names the log file
 }
 
 int BRXServer_SetConnectWaitTime(int seconds) {

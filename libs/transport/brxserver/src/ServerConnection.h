@@ -23,10 +23,6 @@ struct LinkSettings {
 };
 LinkSettings& Settings();
 
-// The user id as it may stand in the log file name: its last path component,
-// never a folder, drive or parent reference.
-std::string PlainFileName(const std::string& text);
-
 // Appends one line to the library's daily log file (the folder is not created).
 void WriteServerLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -8,13 +8,6 @@
 
 namespace brx {
 
-std::string PlainFileName(const std::string& text) {
-  const std::size_t cut = text.find_last_of("/\\:");
-  std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (name == "." || name == "..") name.clear();
-  return name;
-}
-
 void WriteServerLog(const char* format, ...) {
   char text[1024];
   int used = std::snprintf(text, sizeof text, "[%s] ", "PLMTServer");

@@ -173,6 +173,11 @@ bool DeleteFolderTree(std::string_view path);
 // after `maxAttempts` creation attempts. True when the folder exists at the end.
 bool CreateFolderWalk(std::string_view path, int maxAttempts);
 
+// The last component of a name that came from outside (a server, a peer, a
+// list): the text after its last '\', '/' or ':'; empty when that is "." or
+// "..". Joined to a folder it names a file in that folder and nowhere else.
+std::string PlainFileName(std::string_view name);
+
 // FILETIME <-> seconds/nanoseconds since 1970-01-01 UTC.
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds = 0);
 long long FileTimeToUnixSeconds(const FILETIME& time);

@@ -134,15 +134,6 @@ LONG IntegerArgument(DISPPARAMS* params, UINT index) {
   return number.lVal;
 }
 
-// The last component of a path given with '\' or '/'.
-std::string PlainName(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name == "." || name == "..") return "";
-  if (const size_t colon = name.find(':'); colon != std::string::npos) name = name.substr(colon + 1);
-  return name;
-}
-
 // Connects with a time limit; -1 on failure.
 int ConnectWithin(const std::string& host, int port, int waitMs) {
   addrinfo hints{};
@@ -521,7 +512,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
     }
     std::string remote = job.second;
     if (!remote.empty() && remote.back() != '\\' && remote.back() != '/') remote += '\\';
-    remote += PlainName(job.first);
+    remote += plat::PlainFileName(job.first);
     if (!link.Send(Writer(Type::Upload).Text(remote).U64(size).Take())) return false;
     auto ready = link.Receive();
     if (!ready) return false;
@@ -566,7 +557,7 @@ class FileClient final : public plat::DispatchObject<IDispatch, IConnectionPoint
   }
 
   bool Download(Session& session, Link& link, const Job& job) {
-    const std::string name = PlainName(job.first);
+    const std::string name = plat::PlainFileName(job.first);
     const fs::path target = fs::path(plat::ResolvePath(job.second)) / name;
     const fs::path part = target.string() + ".part";
     std::error_code error;

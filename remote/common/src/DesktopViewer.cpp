@@ -14,20 +14,8 @@ namespace {
 
 constexpr char kClassName[] = "TrdDesktopViewer";
 constexpr int kSmallWidth = 400, kSmallHeight = 90;
-constexpr size_t kMaxDropPath = 1024;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kFullScreenStyle = WS_POPUP;
-
-void RegisterViewerClass(WNDPROC proc) {
-  static const bool registered = [proc] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = kClassName;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    return RegisterClass(&wc) != 0;
-  }();
-  (void)registered;
-}
 
 // Keys whose characters go as text when the keys are mapped.
 bool MakesCharacter(UINT key) {
@@ -37,13 +25,11 @@ bool MakesCharacter(UINT key) {
 }  // namespace
 
 TrdDesktopViewer* TrdDesktopViewer::Create(bool viewOnly) {
-  RegisterViewerClass(&TrdDesktopViewer::Proc);
+  RegisterForm(kClassName, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   auto* viewer = new TrdDesktopViewer;
   viewer->viewOnly_ = viewOnly;
   if (viewOnly) viewer->controlMode = 0;
-  viewer->hwnd_ = CreateWindowEx(WS_EX_APPWINDOW, kClassName, "", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 kSmallWidth, kSmallHeight, nullptr, nullptr, nullptr, viewer);
-  if (!viewer->hwnd_) {
+  if (!viewer->CreateForm(WS_EX_APPWINDOW, kClassName, "", kWindowStyle, kSmallWidth, kSmallHeight)) {
     delete viewer;
     return nullptr;
   }
@@ -191,13 +177,8 @@ void TrdDesktopViewer::OnPaint() {
 }
 
 void TrdDesktopViewer::OnDropFiles(HDROP drop) {
-  const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    std::vector<char> path(kMaxDropPath + 1);
-    DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size()));
-    if (files_ && !host_.empty()) files_->Send(host_, path.data());
-  }
-  DragFinish(drop);
+  for (const std::string& path : DroppedPaths(drop))
+    if (files_ && !host_.empty()) files_->Send(host_, path);
 }
 
 LRESULT TrdDesktopViewer::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,23 +237,7 @@ LRESULT TrdDesktopViewer::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CALLBACK TrdDesktopViewer::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCT*>(lParam);
-    SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* viewer = reinterpret_cast<TrdDesktopViewer*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-  if (!viewer) return DefWindowProc(hwnd, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
-    viewer->hwnd_ = nullptr;
-    delete viewer;
-    return 0;
-  }
-  return viewer->Handle(message, wParam, lParam);
-}
-
-LRESULT TrdDesktopViewer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TrdDesktopViewer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;

@@ -13,14 +13,15 @@
 
 #include "plat/deskportal.h"
 #include "plat/dragdrop.h"
+#include "remote/FormWindow.h"
 
 namespace remote {
 
-class TrdDesktopViewer : public plat::desk::DeskControlUI {
+class TrdDesktopViewer : public plat::desk::DeskControlUI, public FormWindow {
  public:
   // `viewOnly`: the DeskViewer build (caption "View", no keys sent).
   static TrdDesktopViewer* Create(bool viewOnly);
-  HWND Handle() const { return hwnd_; }
+  using FormWindow::Handle;
   void SetFileTransfer(plat::desk::FileTransferModule* files) { files_ = files; }
 
   bool FullScreen() const { return fullScreen_; }
@@ -40,8 +41,7 @@ class TrdDesktopViewer : public plat::desk::DeskControlUI {
 
  private:
   TrdDesktopViewer() = default;
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnKey(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
   void OnPaint();
@@ -54,7 +54,6 @@ class TrdDesktopViewer : public plat::desk::DeskControlUI {
   std::string BaseCaption() const;
   RECT ImageRect() const;  // where the image lies in the client area
 
-  HWND hwnd_ = nullptr;
   HWND status_ = nullptr;
   bool viewOnly_ = false;
   plat::desk::FileTransferModule* files_ = nullptr;

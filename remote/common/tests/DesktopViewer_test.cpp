@@ -143,7 +143,6 @@ TEST_F(DesktopViewerTest, LogoutClosesTheWindow) {
 
 TEST_F(DesktopViewerTest, AFileDroppedOnTheWindowLandsInTheHostsInbox) {
   OpenViewer();
-  hostFiles.mayUpload = [](const std::string&) { return true; };
   const auto path = folder / "..\\x";
   std::ofstream(path) << "dropped";
   ASSERT_TRUE(plat::DeliverFileDrop(window, POINT{10, 10}, {path.string()}));

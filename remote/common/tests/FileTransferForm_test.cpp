@@ -27,7 +27,6 @@ class FileTransferFormTest : public DeskPortalTest {
  protected:
   void SetUp() override {
     DeskPortalTest::SetUp();
-    hostFiles.mayUpload = [](const std::string&) { return true; };
     hostFiles.onNewUI = [this](const std::string& user) {
       hostForm = Form::Create();
       hostForm->openFolder = [this](const std::string& folder) { opened.push_back(folder); };

@@ -3,6 +3,7 @@
 
 #include "DeskPortalFixture.h"
 #include "plat/clock.h"
+#include "plat/testhttp.h"
 
 namespace desktest {
 
@@ -187,13 +188,17 @@ TEST_F(DeskPortalTest, UnpolledSessionEndsAfterThirtySeconds) {
   plat::SetClock(&clock);
   StartBoth();
   // The controller stops polling: its threads end without a logout. Its
-  // last poll ends at the gateway after 10 s.
+  // last poll ends at the gateway after 10 s. The host keeps polling: each
+  // step of the clock waits until its poll is waiting again.
+  auto hostPolls = [&] { return PumpFor([&] { return gateway->PollsWaiting("host") == 1; }); };
   ASSERT_TRUE(PumpFor([&] { return gateway->PollsWaiting("ctl") == 1; }));
+  ASSERT_TRUE(hostPolls());
   ctl->client.Disconnect();
   clock.Advance(10000);
   ASSERT_TRUE(PumpFor([&] { return gateway->PollsWaiting("ctl") == 0; }));
+  ASSERT_TRUE(hostPolls());
   clock.Advance(29000);
-  PumpFor([] { return false; }, 100);
+  ASSERT_TRUE(hostPolls());
   EXPECT_EQ(gateway->Sessions(), (std::vector<std::string>{"ctl", "host"}));
   clock.Advance(1000);
   EXPECT_TRUE(PumpFor([&] { return gateway->Sessions() == std::vector<std::string>{"host"}; }));
@@ -214,7 +219,6 @@ TEST_F(DeskPortalTest, LogoutTellsTheOtherSide) {
 
 TEST_F(DeskPortalTest, FilesLandInTheInboxUnderPlainNames) {
   StartBoth();
-  hostFiles.mayUpload = [](const std::string& user) { return user == "ctl"; };
   struct Row {
     const char* sent;
     const char* landed;
@@ -232,7 +236,7 @@ TEST_F(DeskPortalTest, FilesLandInTheInboxUnderPlainNames) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "x"));
   // Without the upload right nothing lands.
-  hostFiles.mayUpload = [](const std::string&) { return false; };
+  hostDesk.userUpload = false;
   const auto path = folder / "refused.txt";
   std::ofstream(path) << "no";
   ASSERT_TRUE(ctlFiles.Send("host", path.string()));
@@ -241,16 +245,65 @@ TEST_F(DeskPortalTest, FilesLandInTheInboxUnderPlainNames) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(hostFiles.inbox) / "refused.txt.part"));
 }
 
-TEST_F(DeskPortalTest, ChatIsRefusedWithoutTheRight) {
+TEST_F(DeskPortalTest, ChatIsRefusedWithoutTheRightOrAccess) {
   StartBoth();
-  hostChat.mayChat = [](const std::string&) { return false; };
-  ctlChat.Open("host");
-  ASSERT_TRUE(PumpFor([&] { return ctlChatLink.BoundModule() != nullptr; }));
-  ctlChatLink.SendText("hello");
-  // The host answers the open with a close: the controller's link ends.
-  ASSERT_TRUE(PumpFor([&] { return ctlChatLink.BoundModule() == nullptr; }));
-  EXPECT_TRUE(hostChatLink.messages.empty());
-  EXPECT_EQ(hostChatLink.BoundModule(), nullptr);
+  struct Row {
+    const char* name;
+    std::function<void()> refuse;
+  };
+  const Row rows[] = {
+      {"no chat right", [&] { hostDesk.userChat = false; }},
+      {"a super user without it", [&] {
+         hostDesk.superUsers = {"ctl"};
+         hostDesk.superChat = false;
+       }},
+      {"outside the access list", [&] {
+         hostDesk.accessControl = true;
+         hostDesk.users = {"someone"};
+       }},
+  };
+  for (const Row& row : rows) {
+    hostDesk.userChat = hostDesk.superChat = true;
+    hostDesk.superUsers.clear();
+    hostDesk.accessControl = false;
+    row.refuse();
+    ctlChat.Open("host");
+    ASSERT_TRUE(PumpFor([&] { return ctlChatLink.BoundModule() != nullptr; })) << row.name;
+    ctlChatLink.SendText("hello");
+    // The host answers the open with a close: the controller's link ends.
+    ASSERT_TRUE(PumpFor([&] { return ctlChatLink.BoundModule() == nullptr; })) << row.name;
+    EXPECT_TRUE(hostChatLink.messages.empty()) << row.name;
+    EXPECT_EQ(hostChatLink.BoundModule(), nullptr) << row.name;
+  }
+}
+
+TEST_F(DeskPortalTest, AGatewayThatAnswersUnsealedIsRefused) {
+  plat::TestHttpServer plain;
+  plain.Set("/desk/hello", plat::TestHttpServer::Response{200, "application/octet-stream", std::string(16, 'n')});
+  plain.Set("/desk/login", plat::TestHttpServer::Response{200, "application/octet-stream", std::string(1, '\0') + "\x02\0ok"});
+  Portal portal(plain.Port(), "someone");
+  portal.client.Activate();
+  ASSERT_TRUE(PumpFor([&] { return !portal.fatals.empty(); }));
+  EXPECT_EQ(portal.logins, 0);
+}
+
+TEST_F(DeskPortalTest, TheDailyLogHoldsNoPasswordOrKey) {
+  Portal portal(gateway->Port(), "someone", kKey, "secret-pw");
+  portal.client.proxyPassword = "proxy-secret";
+  portal.client.logFolder = (folder / "LOG").string();
+  portal.client.logName = "DeskHost";
+  portal.client.Activate();
+  ASSERT_TRUE(PumpFor([&] { return !portal.fatals.empty(); }));  // a wrong password
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "LOG")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("DeskHost.", 0), 0u);
+    std::ifstream in(entry.path());
+    all += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(all.find("; Logging in as \"someone\""), std::string::npos) << all;
+  EXPECT_EQ(all.find("secret-pw"), std::string::npos);
+  EXPECT_EQ(all.find("proxy-secret"), std::string::npos);
+  EXPECT_EQ(all.find(kKey), std::string::npos);
 }
 
 }  // namespace desktest

@@ -85,11 +85,12 @@ void DeskPortalTest::SetUp() {
   hostDesk.SetClient(&host->client);
   hostChat.SetClient(&host->client);
   hostFiles.SetClient(&host->client);
-  hostChat.host = true;
-  hostChat.mayChat = [](const std::string&) { return true; };
+  hostChat.rights = &hostDesk;
   hostChat.onNewUI = [this](const std::string& user) { hostChatLink.Bind(&hostChat, user); };
-  hostFiles.host = true;
+  hostFiles.rights = &hostDesk;
   hostFiles.inbox = (folder / "host-inbox").string();
+  hostBarrier.SetClient(&host->client);
+  ctlBarrier.SetClient(&ctl->client);
   ctlDesk.SetClient(&ctl->client);
   ctlChat.SetClient(&ctl->client);
   ctlFiles.SetClient(&ctl->client);
@@ -129,14 +130,10 @@ bool DeskPortalTest::ViewerShows(int x, int y, COLORREF colour) {
 }
 
 void DeskPortalTest::Barrier() {
-  // A chat text travels behind everything sent before it.
-  const std::string mark = "barrier " + std::to_string(++barriers);
-  if (!ctlChatLink.BoundModule()) ctlChat.Open("host");
-  ASSERT_TRUE(PumpFor([&] { return ctlChatLink.BoundModule() != nullptr; }));
-  ctlChatLink.SendText(mark);
-  ASSERT_TRUE(PumpFor([&] {
-    return !hostChatLink.messages.empty() && hostChatLink.messages.back() == "ctl:" + mark;
-  }));
+  // A mark travels behind everything sent before it.
+  const int expected = ++barriers;
+  ctlBarrier.Mark("host");
+  ASSERT_TRUE(PumpFor([&] { return hostBarrier.seen == expected; }));
 }
 
 }  // namespace desktest

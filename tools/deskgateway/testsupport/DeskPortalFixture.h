@@ -55,6 +55,18 @@ struct ChatLink : desk::ChatUI {
   void Message(const std::string& user, const std::string& text) override { messages.push_back(user + ":" + text); }
 };
 
+// Marks in the envelope stream of the chat kind that no module acts on: when
+// the host has seen one, it has handled everything the controller sent before.
+struct BarrierModule : desk::PortalModule {
+  static constexpr std::uint8_t kMark = 0x7F;
+  int seen = 0;
+  BarrierModule() : PortalModule(desk::Module::Chat) {}
+  void OnEnvelope(const desk::Envelope& envelope) override {
+    if (!envelope.payload.empty() && envelope.payload[0] == kMark) ++seen;
+  }
+  void Mark(const std::string& user) { SendTo(user, {kMark}); }
+};
+
 struct Portal {
   desk::DeskPortalClient client;
   int logins = 0, starts = 0, logouts = 0;
@@ -86,6 +98,7 @@ class DeskPortalTest : public ::testing::Test {
   desk::DeskControlModule ctlDesk;
   desk::ChatModule ctlChat;
   desk::FileTransferModule ctlFiles;
+  BarrierModule hostBarrier, ctlBarrier;
   ViewLink view;
   ChatLink hostChatLink, ctlChatLink;
   std::filesystem::path folder;

@@ -20,7 +20,7 @@ void ChatModule::OnEnvelope(const Envelope& envelope) {
   std::uint8_t op = 0;
   if (!in.U8(&op)) return;
   const std::string& user = envelope.from;
-  if (host && !(mayChat && mayChat(user))) {
+  if (rights && !rights->MayChat(user)) {
     // Refused: the peer learns that the chat is closed; its text is dropped.
     if (op == static_cast<std::uint8_t>(ChatOp::Open)) SendTo(user, {static_cast<std::uint8_t>(ChatOp::Close)});
     return;
@@ -35,6 +35,7 @@ void ChatModule::OnEnvelope(const Envelope& envelope) {
       std::uint8_t answer = 0;
       if (!in.U8(&answer) || !in.AtEnd()) return;
       if (!answer) SendTo(user, {static_cast<std::uint8_t>(ChatOp::Open), 1});
+      if (onUserOpen) onUserOpen(user);
       if (ChatUI* link = ensureLink()) link->UserJoined(user);
       return;
     }
@@ -45,12 +46,14 @@ void ChatModule::OnEnvelope(const Envelope& envelope) {
       return;
     }
     case ChatOp::Close:
+      if (onUserClose) onUserClose(user);
       if (ChatUI* link = ChatUI::Take(links_, user)) link->Close();
       return;
   }
 }
 
 void ChatModule::OnUserLoggedOut(const std::string& user) {
+  if (links_.count(user) && onUserClose) onUserClose(user);
   ChatUI* link = ChatUI::Take(links_, user);
   if (!link) return;
   link->UserLeft(user);

@@ -89,7 +89,7 @@ void FileTransferModule::Notify(const std::string& user, const TransferProgress&
 }
 
 bool FileTransferModule::Send(const std::string& user, const std::string& path) {
-  if (host && !(mayDownload && mayDownload(user))) return false;
+  if (rights && !rights->MayDownload(user)) return false;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || !std::filesystem::is_regular_file(path, error)) return false;
@@ -150,10 +150,13 @@ void FileTransferModule::OnEnvelope(const Envelope& envelope) {
   const std::string& user = envelope.from;
   const auto op = static_cast<FileOp>(envelope.payload[0]);
   if (op == FileOp::Open) {
-    if (!host || (mayUpload && mayUpload(user)) || (mayDownload && mayDownload(user))) EnsureUI(user);
+    if (rights && !rights->MayUpload(user) && !rights->MayDownload(user)) return;
+    if (onUserOpen) onUserOpen(user);
+    EnsureUI(user);
     return;
   }
   if (op == FileOp::Close) {
+    if (onUserClose) onUserClose(user);
     if (FileTransferUI* link = FileTransferUI::Take(links_, user)) link->Close();
     return;
   }
@@ -184,7 +187,7 @@ void FileTransferModule::OnEnvelope(const Envelope& envelope) {
       inc.file.close();
       std::error_code ignored;
       if (!inc.partPath.empty()) std::filesystem::remove(inc.partPath, ignored);
-      inc.refused = host && !(mayUpload && mayUpload(user));
+      inc.refused = rights && !rights->MayUpload(user);
       inc.crc = 0;
       if (inc.refused) {
         SendTo(user, Payload(fp::Writer(fp::Type::Ready).U32(fp::kAccessDenied).U64(0).Take()));

@@ -211,6 +211,18 @@ bool DeskHostModule::MayView(const std::string& user) const {
   return Listed(superUsers, user) ? superViewDesktop : userViewDesktop;
 }
 
+bool DeskHostModule::MayChat(const std::string& user) const {
+  return MayEnter(user) && (Listed(superUsers, user) ? superChat : userChat);
+}
+
+bool DeskHostModule::MayUpload(const std::string& user) const {
+  return MayEnter(user) && (Listed(superUsers, user) ? superUpload : userUpload);
+}
+
+bool DeskHostModule::MayDownload(const std::string& user) const {
+  return MayEnter(user) && (Listed(superUsers, user) ? superDownload : userDownload);
+}
+
 bool DeskHostModule::MayControl(const std::string& user) const {
   if (!MayView(user)) return false;
   return Listed(superUsers, user) ? superControlDesktop : userControlDesktop;
@@ -315,6 +327,7 @@ Bytes DeskHostModule::SaveParams() const {
   out.U16(static_cast<std::uint16_t>(std::min<size_t>(superUsers.size(), 0xFFFF)));
   for (size_t i = 0; i < superUsers.size() && i < 0xFFFF; ++i) out.Text(superUsers[i]);
   out.U8(userViewDesktop).U8(userControlDesktop).U8(superViewDesktop).U8(superControlDesktop);
+  out.U8(userChat).U8(superChat).U8(userUpload).U8(superUpload).U8(userDownload).U8(superDownload);
   out.U8(sendBlocks).U8(mirrorDriver).U8(mouseDriver).U8(layeredWindows).U8(allMonitors).U8(fullScreen);
   out.U32(static_cast<std::uint32_t>(region.left)).U32(static_cast<std::uint32_t>(region.top));
   out.U32(static_cast<std::uint32_t>(region.right)).U32(static_cast<std::uint32_t>(region.bottom));
@@ -325,7 +338,7 @@ Bytes DeskHostModule::SaveParams() const {
 bool DeskHostModule::LoadParams(const Bytes& blob) {
   if (blob.empty()) return false;  // nothing stored yet: the settings stay
   ByteReader in(blob);
-  std::uint8_t version, flag[11], colours, rate;
+  std::uint8_t version, flag[17], colours, rate;
   std::uint16_t count;
   std::vector<std::string> readUsers, readSupers;
   std::uint32_t box[4];
@@ -337,7 +350,7 @@ bool DeskHostModule::LoadParams(const Bytes& blob) {
   readSupers.resize(count);
   for (std::string& name : readSupers)
     if (!in.Text(&name)) return false;
-  for (int i = 1; i < 11; ++i)
+  for (int i = 1; i < 17; ++i)
     if (!in.U8(&flag[i])) return false;
   for (std::uint32_t& side : box)
     if (!in.U32(&side)) return false;
@@ -346,8 +359,10 @@ bool DeskHostModule::LoadParams(const Bytes& blob) {
   users = std::move(readUsers);
   superUsers = std::move(readSupers);
   userViewDesktop = flag[1], userControlDesktop = flag[2], superViewDesktop = flag[3], superControlDesktop = flag[4];
-  sendBlocks = flag[5], mirrorDriver = flag[6], mouseDriver = flag[7], layeredWindows = flag[8];
-  allMonitors = flag[9], fullScreen = flag[10];
+  userChat = flag[5], superChat = flag[6], userUpload = flag[7], superUpload = flag[8];
+  userDownload = flag[9], superDownload = flag[10];
+  sendBlocks = flag[11], mirrorDriver = flag[12], mouseDriver = flag[13], layeredWindows = flag[14];
+  allMonitors = flag[15], fullScreen = flag[16];
   region = {static_cast<LONG>(box[0]), static_cast<LONG>(box[1]), static_cast<LONG>(box[2]), static_cast<LONG>(box[3])};
   colorLimit = colours < kColourLimitCount ? colours : 9;
   frameRate = rate < kFrameRateCount ? rate : 0;

@@ -43,6 +43,7 @@ enum class ConnectionState { NotConnected, Open, Sending, Receiving };
 enum class Link { Sending, Receiving };
 
 class PortalModule;
+class DeskHostModule;
 
 // PClient.
 class DeskPortalClient {
@@ -282,6 +283,10 @@ class DeskHostModule : public PortalModule {
   std::vector<std::string> users, superUsers;
   bool userViewDesktop = true, userControlDesktop = true;
   bool superViewDesktop = true, superControlDesktop = true;
+  // "Enter my Chatroom", "Upload their Files", "Download my Files".
+  bool userChat = true, superChat = true;
+  bool userUpload = true, superUpload = true;
+  bool userDownload = true, superDownload = true;
   // Capture.
   bool sendBlocks = true;  // false: complete frames
   bool mirrorDriver = true, mouseDriver = false, layeredWindows = false, allMonitors = false;  // kept, no effect
@@ -305,6 +310,9 @@ class DeskHostModule : public PortalModule {
   bool MayView(const std::string& user) const;
   bool MayControl(const std::string& user) const;
   bool MayEnter(const std::string& user) const;  // the access list
+  bool MayChat(const std::string& user) const;
+  bool MayUpload(const std::string& user) const;    // send us files
+  bool MayDownload(const std::string& user) const;  // get ours
 
   std::function<void(const std::string& user)> onOpen, onClose;
 
@@ -355,15 +363,17 @@ class ChatModule : public PortalModule {
  public:
   ChatModule();
   ~ChatModule() override;
-  bool host = false;  // hosts: checks `mayChat` for every peer
-  std::function<bool(const std::string& user)> mayChat;
+  // On a hosting side: every peer's message is checked against the host's rights.
+  const DeskHostModule* rights = nullptr;
   void Open(const std::string& user);
   std::function<void(const std::string& user)> onNewUI;
+  // A peer opened or closed the chat (the host's list of connected users).
+  std::function<void(const std::string& user)> onUserOpen, onUserClose;
 
   void OnEnvelope(const Envelope& envelope) override;
   void OnUserLoggedOut(const std::string& user) override;
   void OnLoggedOut() override;
-  bool Hosts() const override { return host; }
+  bool Hosts() const override { return rights != nullptr; }
 
  private:
   friend class UserLink<ChatModule, ChatUI>;
@@ -376,10 +386,9 @@ class FileTransferModule : public PortalModule {
  public:
   FileTransferModule();
   ~FileTransferModule() override;
-  bool host = false;
+  // On a hosting side: every peer's transfer is checked against the host's rights.
+  const DeskHostModule* rights = nullptr;
   std::string inbox;  // received files land here (created when needed)
-  // Host: may `user` send us files (upload) / get ours (download).
-  std::function<bool(const std::string& user)> mayUpload, mayDownload;
   // Queues the file for `user`; false when it cannot be read. Opens the
   // user's window (onNewUI) when none is bound.
   bool Send(const std::string& user, const std::string& path);
@@ -387,11 +396,13 @@ class FileTransferModule : public PortalModule {
   std::function<void(const std::string& user)> onNewUI;
   // Transfers of the daily log: "Receiving FILE(s) from user x: name".
   std::function<void(const std::string& user, const std::string& file, bool receiving)> onFile;
+  // A peer opened or closed its file transfer (the host's list of connected users).
+  std::function<void(const std::string& user)> onUserOpen, onUserClose;
 
   void OnEnvelope(const Envelope& envelope) override;
   void OnUserLoggedOut(const std::string& user) override;
   void OnLoggedOut() override;
-  bool Hosts() const override { return host; }
+  bool Hosts() const override { return rights != nullptr; }
 
  private:
   friend class UserLink<FileTransferModule, FileTransferUI>;

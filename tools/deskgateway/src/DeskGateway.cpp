@@ -250,7 +250,7 @@ void DeskGateway::DropSession(const std::string& name) {
   EndSessionLocked(found->second);
 }
 
-void DeskGateway::EndSessionLocked(const std::shared_ptr<Session>& session) {
+void DeskGateway::EndSessionLocked(std::shared_ptr<Session> session) {
   if (session->ended) return;
   session->ended = true;
   byToken_.erase(session->token);

@@ -229,7 +229,8 @@ void DeskPortalClient::Worker::Run() {
       out.U8(0).Blob(Bytes{});
       bool unsealed = false;
       std::optional<Bytes> reply = Call(receiver, "params", out.Take(), true, kCallTimeoutMs, &unsealed);
-      ByteReader in(reply ? *reply : Bytes{});
+      const Bytes replyBytes = reply ? *reply : Bytes{};
+      ByteReader in(replyBytes);
       std::uint8_t code = 1;
       Bytes blob;
       if (reply && in.U8(&code) && in.Blob(&blob) && code == kDone) paramsLoaded(blob);

@@ -99,7 +99,7 @@ class DeskGateway {
   void Serve(Connection& connection);
   std::vector<std::uint8_t> Call(const std::string& call, const std::vector<std::uint8_t>& body, int* status);
   void Log(std::string line);
-  void EndSessionLocked(const std::shared_ptr<Session>& session);
+  void EndSessionLocked(std::shared_ptr<Session> session);  // a copy: the maps may hold the last reference
   void SweepLocked();
 
   Options options_;

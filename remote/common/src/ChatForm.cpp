@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "plat/commdlg.h"
 #include "plat/controls.h"
 #include "plat/globalmem.h"
+#include "plat/menu.h"
 #include "plat/richedit.h"
+#include "plat/text.h"
 
 namespace remote {
 
@@ -21,6 +26,44 @@ constexpr UINT_PTR kCursorTimer = 1;
 constexpr UINT kCursorMs = 500;
 constexpr int kOwnBox = -1;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr char kHistoryFilter[] = "History(*.hst)\0*.hst\0\0";
+enum MenuItem : UINT { kSaveHistory = 1, kLoadHistory, kCopyHistory, kCopyBox, kPasteBox };
+
+// The history as rich text: one paragraph per line in its colour, bold where bold.
+std::string HistoryRtf(const std::vector<ChatLine>& lines) {
+  std::vector<COLORREF> colours;
+  for (const ChatLine& line : lines)
+    if (std::find(colours.begin(), colours.end(), line.colour) == colours.end()) colours.push_back(line.colour);
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\colortbl;";
+  for (COLORREF c : colours)
+    rtf += "\\red" + std::to_string(GetRValue(c)) + "\\green" + std::to_string(GetGValue(c)) + "\\blue" +
+           std::to_string(GetBValue(c)) + ";";
+  rtf += "}\n";
+  for (const ChatLine& line : lines) {
+    const size_t index = std::find(colours.begin(), colours.end(), line.colour) - colours.begin() + 1;
+    rtf += "\\cf" + std::to_string(index) + (line.bold ? "\\b " : "\\b0 ");
+    for (char16_t unit : plat::Utf8ToUtf16(line.text)) {
+      if (unit == '\\' || unit == '{' || unit == '}') rtf += std::string("\\") + static_cast<char>(unit);
+      else if (unit < 0x80) rtf += static_cast<char>(unit);
+      else rtf += "\\u" + std::to_string(static_cast<std::int16_t>(unit)) + "?";
+    }
+    rtf += "\\par\n";
+  }
+  return rtf + "}";
+}
+
+struct Reading {
+  const std::string* text;
+  size_t at = 0;
+};
+DWORD CALLBACK StreamIn(DWORD_PTR cookie, LPBYTE buffer, LONG bytes, LONG* done) {
+  auto* reading = reinterpret_cast<Reading*>(cookie);
+  const size_t count = std::min(static_cast<size_t>(bytes), reading->text->size() - reading->at);
+  std::memcpy(buffer, reading->text->data() + reading->at, count);
+  reading->at += count;
+  *done = static_cast<LONG>(count);
+  return 0;
+}
 
 // The buttons: first text, second text.
 struct ButtonTexts {
@@ -51,6 +94,12 @@ void DrawLine(HDC dc, const std::string& text, RECT area, COLORREF colour, bool 
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) {
     if (message == WM_LBUTTONDOWN) SetFocus(GetParent(hwnd));
+    if (message == WM_RBUTTONUP) {
+      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &screen);
+      SendMessage(GetParent(hwnd), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(screen.x, screen.y));
+      return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
   PAINTSTRUCT ps;
@@ -178,6 +227,7 @@ void TrdChatForm::ShowBoxes() {
 }
 
 void TrdChatForm::AppendHistory(const ChatLine& line) {
+  shown_.push_back(line);
   const LRESULT end = SendMessage(history_, WM_GETTEXTLENGTH, 0, 0);
   SendMessage(history_, EM_SETSEL, static_cast<WPARAM>(end), end);
   CHARFORMAT format{};
@@ -272,6 +322,7 @@ void TrdChatForm::OnCommand(HWND control) {
     Layout();
   } else if (name == "Clear History") {
     model_.ClearHistory();
+    shown_.clear();
     SetWindowText(history_, "");
   } else if (name == "Desktop") {
     if (desktop_) desktop_->Open(User());
@@ -293,16 +344,123 @@ LRESULT TrdChatForm::OnChar(WPARAM wParam) {
 
 LRESULT TrdChatForm::OnKeyDown(WPARAM wParam) {
   if (wParam != 'V' || GetKeyState(VK_CONTROL) >= 0) return 0;
-  std::string text;
-  if (OpenClipboard(hwnd_)) {
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-      if (const char* chars = static_cast<const char*>(GlobalLock(data))) text = chars;
-      GlobalUnlock(data);
-    }
-    CloseClipboard();
-  }
-  if (!model_.Paste(text)) MessageBeep(MB_OK);
+  if (!model_.Paste(ClipboardText())) MessageBeep(MB_OK);
   return 0;
+}
+
+std::string TrdChatForm::ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* chars = static_cast<const char*>(GlobalLock(data))) text = chars;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void TrdChatForm::SetClipboardText(const std::string& text) {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+  }
+  CloseClipboard();
+}
+
+bool TrdChatForm::SaveHistory(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << HistoryRtf(shown_);
+  return static_cast<bool>(out);
+}
+
+bool TrdChatForm::LoadHistory(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtf = bytes.str();
+  Reading reading{&rtf};
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&reading), 0, &StreamIn};
+  SendMessage(history_, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+  // The loaded lines count as shown (their text; the colours stay in the view).
+  const int length = GetWindowTextLength(history_);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowText(history_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  shown_.clear();
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    shown_.push_back({line, RGB(0, 0, 0), false});
+  }
+  return stream.dwError == 0;
+}
+
+void TrdChatForm::CopyHistory() {
+  const int length = GetWindowTextLength(history_);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowText(history_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  SetClipboardText(text);
+}
+
+void TrdChatForm::CopyBox(HWND box) {
+  const LONG_PTR slot = GetWindowLongPtr(box, GWLP_USERDATA) - 2;
+  const ChatBox* found = slot == kOwnBox ? &model_.Own()
+                         : slot >= 0 && static_cast<size_t>(slot) < model_.Boxes().size()
+                             ? &model_.Boxes()[static_cast<size_t>(slot)]
+                             : nullptr;
+  if (found) SetClipboardText(found->text.empty() ? found->lastLine : found->text);
+}
+
+void TrdChatForm::PasteTyped() {
+  const std::string text = ClipboardText();
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = std::max(1, plat::Utf8SequenceLength(static_cast<unsigned char>(text[at])));
+    const std::u16string units = plat::Utf8ToUtf16(text.substr(at, length));
+    char32_t code = units.empty() ? 0 : units[0];
+    if (units.size() == 2) code = 0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00);
+    if (code == '\r') model_.Enter();
+    else if (code > 31) model_.TypeChar(code);
+    at += length;
+  }
+}
+
+void TrdChatForm::OnContextMenu(HWND target, POINT screen) {
+  HMENU menu = CreatePopupMenu();
+  if (target == history_) {
+    AppendMenu(menu, MF_STRING, kSaveHistory, "Save History");
+    AppendMenu(menu, MF_STRING, kLoadHistory, "Load History");
+    AppendMenu(menu, MF_STRING, kCopyHistory, "Copy to Clipboard");
+  } else {
+    AppendMenu(menu, MF_STRING, kCopyBox, "Copy");
+    AppendMenu(menu, MF_STRING, kPasteBox, "Paste");
+  }
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, screen.x, screen.y, 0, hwnd_, nullptr));
+  DestroyMenu(menu);
+  char path[1024] = {};
+  OPENFILENAME dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = hwnd_;
+  dialog.lpstrFilter = kHistoryFilter;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = sizeof path;
+  dialog.lpstrDefExt = "hst";
+  switch (chosen) {
+    case kSaveHistory:
+      if (GetSaveFileName(&dialog)) SaveHistory(path);
+      break;
+    case kLoadHistory:
+      if (GetOpenFileName(&dialog)) LoadHistory(path);
+      break;
+    case kCopyHistory: CopyHistory(); break;
+    case kCopyBox: CopyBox(target); break;
+    case kPasteBox: PasteTyped(); break;
+    default: break;
+  }
 }
 
 LRESULT TrdChatForm::OnHitTest(LPARAM lParam) {
@@ -347,6 +505,9 @@ LRESULT TrdChatForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_SIZE: Layout(); return 0;
     case WM_NCHITTEST: return OnHitTest(lParam);
+    case WM_CONTEXTMENU:
+      OnContextMenu(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(lParam)); return 0;
     case WM_CHAR: return OnChar(wParam);
     case WM_KEYDOWN: return OnKeyDown(wParam);

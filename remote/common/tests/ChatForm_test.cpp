@@ -1,5 +1,9 @@
 // TrdChatForm on both sides of a chat through the gateway.
+#include <cstring>
+#include <fstream>
+
 #include "DeskPortalFixture.h"
+#include "plat/globalmem.h"
 #include "remote/ChatForm.h"
 
 namespace desktest {
@@ -119,6 +123,43 @@ TEST_F(ChatFormTest, PeerLogoutMarksTheWindowDisconnected) {
   // Typing now beeps and sends nothing.
   Type(hostWindow, "x");
   EXPECT_EQ(hostForm->Model().Own().text, "");
+}
+
+TEST_F(ChatFormTest, HistorySavesLoadsAndCopies) {
+  OpenChat();
+  Type(ctlWindow, "first\r");
+  ASSERT_TRUE(PumpFor([&] { return !HostHistory().empty() && HostHistory().back() == "   first"; }));
+  const auto path = (folder / "talk.hst").string();
+  ASSERT_TRUE(hostForm->SaveHistory(path));
+  std::ifstream saved(path);
+  const std::string rtf(std::istreambuf_iterator<char>(saved), {});
+  EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 80);  // rich text
+  hostForm->Click("Clear History");
+  EXPECT_EQ(GetWindowTextLength(hostForm->HistoryWindow()), 0);
+  ASSERT_TRUE(hostForm->LoadHistory(path));
+  hostForm->CopyHistory();
+  std::string copied;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    copied = static_cast<const char*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  EXPECT_NE(copied.find("ctl:"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("   first"), std::string::npos) << copied;
+}
+
+TEST_F(ChatFormTest, PasteFromABoxMenuTypesCharacterByCharacter) {
+  OpenChat();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+  std::memcpy(GlobalLock(block), "ok", 3);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+  ctlForm->PasteTyped();
+  ASSERT_TRUE(PumpFor([&] { return hostForm->Model().Box("ctl")->text == "ok"; }));
 }
 
 }  // namespace desktest

@@ -30,6 +30,14 @@ class TrdChatForm : public plat::desk::ChatUI, public FormWindow {
   void Click(const std::string& button);
   std::string ButtonText(const std::string& button) const;
   HWND HistoryWindow() const { return history_; }
+  // The history menu: "Save History" and "Load History" (rich text in a
+  // ".hst" file) and "Copy to Clipboard" (plain text).
+  bool SaveHistory(const std::string& path);
+  bool LoadHistory(const std::string& path);
+  void CopyHistory();
+  // The menu of a typing box: Copy (the box's text) and Paste (typed in).
+  void CopyBox(HWND box);
+  void PasteTyped();
 
   // The pack's calls.
   void Init() override;
@@ -51,6 +59,9 @@ class TrdChatForm : public plat::desk::ChatUI, public FormWindow {
   LRESULT OnChar(WPARAM wParam);
   LRESULT OnKeyDown(WPARAM wParam);
   LRESULT OnHitTest(LPARAM lParam);
+  void OnContextMenu(HWND target, POINT screen);
+  static std::string ClipboardText();
+  static void SetClipboardText(const std::string& text);
   void OnCommand(HWND control);
   void OnPaint();
   void OnDropFiles(HDROP drop);
@@ -65,6 +76,7 @@ class TrdChatForm : public plat::desk::ChatUI, public FormWindow {
   HWND history_ = nullptr;
   HWND ownBox_ = nullptr;
   std::vector<HWND> boxes_;
+  std::vector<ChatLine> shown_;  // the history lines as the history shows them
   std::vector<Button> buttons_;
   ChatModel model_;
   plat::desk::DeskControlModule* desktop_ = nullptr;

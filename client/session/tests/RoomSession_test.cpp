@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ConferenceController.h"
 #include "RoomEntryFixture.h"
 #include "RoomServicesFake.h"
+#include "ServerOptions.h"
 #include "ServerPacket.h"
 #include "SessionLists.h"
 #include "UserMessageChannel.h"
@@ -192,6 +194,46 @@ TEST_F(RoomSessionTest, Site66ReportsMyPointsAndLoadsTheAssignments) {
   ASSERT_TRUE(controller_.Assignments().Find("ann"));
   EXPECT_EQ(controller_.Assignments().Find("ann")->assignedNumber, 4);
   ann.Close();
+}
+
+TEST_F(RoomSessionTest, TheChainOfEachEditionGroup) {
+  SignIn("me");
+  ASSERT_EQ(LoadUserDirectory(), 1);
+  ASSERT_TRUE(TheRoomList().Load());
+  TheSettings().MaxUsers = 9;
+  TheSettings().IsLecturer = 0;  // I am not the lecturer: I report my screen size
+  TheSettings().RoomKey = "owner";
+  TheServerOptions().SetNamedOption(server_options::Named::ScreenSizeSwitch, 1);
+  session_test::RoomServicesFake services;
+  struct Case {
+    int site;
+    std::vector<int> chain;  // the load's requests among 127, 50, 175, 412, 751, 46
+  };
+  const Case cases[] = {
+      {45, {127, 50, 175, 412, 46}},
+      {52, {127, 50, 175, 412, 751, 46}},
+      {58, {50, 175, 412, 751, 46}},
+      {57, {50, 175, 751, 46}},
+      {46, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    TheSettings().SetSiteCode(c.site);
+    MessageBoxScript boxes;
+    ASSERT_EQ(controller_.EnterRoom(1, 101), 1);
+    server_.ClearRequests();
+    ASSERT_TRUE(plat::test::PumpUntil([&] { return controller_.IsRoomLoaded(); }));
+    std::vector<int> chain;
+    const std::set<int> chainCommands{127, 50, 175, 412, 751, 46};
+    for (const auto& request : server_.Requests())
+      if (chainCommands.count(request.header.command)) chain.push_back(request.header.command);
+    EXPECT_EQ(chain, c.chain);
+    EXPECT_EQ(controller_.IsRelayJoined(), !c.chain.empty());
+    ASSERT_TRUE(plat::test::PumpUntil([&] { return Received(WM_PARTICIPANT_ADDED) == 1; }));
+    controller_.PostMessage(WM_LEAVE_CONFERENCE, 0, 0);
+    ASSERT_TRUE(plat::test::PumpUntil([&] { return !controller_.HasRoomWindow(); }));
+    rooms_.windows.clear();
+  }
 }
 
 }  // namespace

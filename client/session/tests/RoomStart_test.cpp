@@ -80,7 +80,7 @@ TEST_F(RoomStartTest, DestroyingTheControllerTakesTheRoomWindowAndTheBar) {
 TEST_F(RoomStartTest, TheSeminarLimitOfSiteCode74) {
   TheSettings().SetSiteCode(74);
   TheSettings().OriginalSiteCode = -1;
-  const int savedMax = TheSettings().MaxUsers, savedSeminar = TheSettings().SeminarMaxUsers;
+  const int savedSeminar = TheSettings().SeminarMaxUsers;
   TheSettings().MaxUsers = 30;
   TheSettings().SeminarMaxUsers = 2;
   struct Case {
@@ -104,7 +104,6 @@ TEST_F(RoomStartTest, TheSeminarLimitOfSiteCode74) {
     if (c.refused) boxes.Expect(c.refused, IDOK);
     EXPECT_EQ(controller.CheckRoomCapacity(), c.refused ? 0 : 1);
   }
-  TheSettings().MaxUsers = savedMax;
   TheSettings().SeminarMaxUsers = savedSeminar;
 }
 

@@ -84,7 +84,9 @@ class FakeController : public ConferenceController {
   }
 };
 
-// Sets the user's id and edition for one test and puts the old values back.
+// Sets the user's id and edition for one test and puts the old values back
+// (with the launch arguments' owner id, lecturer flag and maximum users,
+// which tests change).
 class SettingsScope {
  public:
   explicit SettingsScope(const char* selfId = "me", int siteCode = 50, int editionCode = -1) : saved_(Save()) {
@@ -104,16 +106,22 @@ class SettingsScope {
     s.UserType = saved_.userType;
     s.LaunchMode = saved_.launchMode;
     s.docautosize = saved_.docautosize;
+    s.RoomKey = saved_.roomKey;
+    s.IsLecturer = saved_.isLecturer;
+    s.MaxUsers = saved_.maxUsers;
   }
 
  private:
   struct Saved {
     std::string id;
     int siteCode, editionCode, userType, launchMode, docautosize;
+    std::string roomKey;
+    int isLecturer, maxUsers;
   };
   static Saved Save() {
     const GlobalSettings& s = TheSettings();
-    return {s.id, s.GetSiteCode(), s.OriginalSiteCode, s.UserType, s.LaunchMode, s.docautosize};
+    return {s.id, s.GetSiteCode(), s.OriginalSiteCode, s.UserType, s.LaunchMode, s.docautosize, s.RoomKey, s.IsLecturer,
+            s.MaxUsers};
   }
   Saved saved_;
 };

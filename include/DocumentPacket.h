@@ -205,14 +205,15 @@ struct DocumentPacketView {
   int length = 0;  // payload bytes
 };
 
-namespace document_wire_detail {
-
+// A field of type T read from unaligned wire bytes.
 template <class T>
-T Load(const unsigned char* at) {
+T LoadWireValue(const unsigned char* at) {
   T value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
+
+namespace document_wire_detail {
 
 inline const char* CheckName(std::string_view name) {
   if (name.size() > static_cast<std::size_t>(kDocNameMaxBytes)) return "name of 260 bytes or more";
@@ -238,12 +239,12 @@ inline const char* CheckDocumentPayload(int command, const unsigned char* p, int
     case kDocPenStroke:
     case kDocMarkerStroke: {
       if (length < static_cast<int>(sizeof(DocStrokeRecord))) return "stroke shorter than its record";
-      const int count = Load<std::uint16_t>(p + offsetof(DocStrokeRecord, count));
+      const int count = LoadWireValue<std::uint16_t>(p + offsetof(DocStrokeRecord, count));
       return CheckFixed(length, static_cast<int>(sizeof(DocStrokeRecord)) + 8 * count);
     }
     case kDocText: {
       if (length < static_cast<int>(sizeof(DocTextRecord))) return "text shorter than its record";
-      const int textLength = Load<std::int32_t>(p + offsetof(DocTextRecord, textLength));
+      const int textLength = LoadWireValue<std::int32_t>(p + offsetof(DocTextRecord, textLength));
       if (textLength < 0 || textLength > kDocTextMaxBytes || textLength % 2 != 0) return "text length not even or above 4,096";
       if (textLength > length - static_cast<int>(sizeof(DocTextRecord))) return "text beyond the payload";
       const unsigned char* face = p + offsetof(DocTextRecord, font) + offsetof(DocFontRecord, faceName);
@@ -293,16 +294,16 @@ inline const char* ReadDocumentPacket(const void* data, std::size_t size, Docume
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (!bytes || size < static_cast<std::size_t>(kDocPacketOverhead)) return "shorter than a packet header";
   if (size > static_cast<std::size_t>(kDocQueueSlotBytes)) return "longer than 38,400 bytes";
-  const int length = Load<std::int32_t>(bytes + offsetof(DocumentPacket, length));
+  const int length = LoadWireValue<std::int32_t>(bytes + offsetof(DocumentPacket, length));
   if (length < 0 || static_cast<std::size_t>(length) + kDocPacketOverhead > size) return "payload length beyond what arrived";
   const char* name = reinterpret_cast<const char*>(bytes);
   const std::size_t nameLength = strnlen(name, kDocPageNameBytes);
   out.pageName = std::string_view(name, nameLength);
   if (!IsPlainDocumentName(out.pageName)) return "page name is not a plain file name";
-  out.command = Load<std::uint16_t>(bytes + offsetof(DocumentPacket, command));
-  out.zoom = Load<std::uint16_t>(bytes + offsetof(DocumentPacket, zoom));
-  out.scrollX = Load<std::int32_t>(bytes + offsetof(DocumentPacket, scrollX));
-  out.scrollY = Load<std::int32_t>(bytes + offsetof(DocumentPacket, scrollY));
+  out.command = LoadWireValue<std::uint16_t>(bytes + offsetof(DocumentPacket, command));
+  out.zoom = LoadWireValue<std::uint16_t>(bytes + offsetof(DocumentPacket, zoom));
+  out.scrollX = LoadWireValue<std::int32_t>(bytes + offsetof(DocumentPacket, scrollX));
+  out.scrollY = LoadWireValue<std::int32_t>(bytes + offsetof(DocumentPacket, scrollY));
   out.payload = bytes + kDocPacketHeaderBytes;
   out.length = length;
   return CheckDocumentPayload(out.command, out.payload, length);
@@ -330,11 +331,11 @@ inline const char* ReadDocumentRelayBody(const void* data, std::size_t size, Doc
   const char* sender = reinterpret_cast<const char*>(bytes);
   out.senderId = std::string_view(sender, strnlen(sender, kDocSenderIdBytes));
   if (out.senderId.size() >= 32) return "sender id of 32 bytes or more";
-  const std::uint32_t length = Load<std::uint32_t>(bytes + offsetof(DocumentRelayBody, length));
+  const std::uint32_t length = LoadWireValue<std::uint32_t>(bytes + offsetof(DocumentRelayBody, length));
   if (length < static_cast<std::uint32_t>(kDocPacketOverhead) || length > size - kDocRelayBodyHeaderBytes)
     return "packet length outside the body";
   const unsigned char* packet = bytes + kDocRelayBodyHeaderBytes;
-  const std::int32_t payload = Load<std::int32_t>(packet + offsetof(DocumentPacket, length));
+  const std::int32_t payload = LoadWireValue<std::int32_t>(packet + offsetof(DocumentPacket, length));
   if (payload < 0 || static_cast<std::uint32_t>(payload) + kDocPacketOverhead > length)
     return "payload length beyond the packet length";
   out.packet = packet;

@@ -22,11 +22,11 @@
 
 #include "plat/gdi.h"
 
-// A memory device context with its own bitmap selected into it.
+// A memory device context with its own 32-bit bitmap selected into it.
 class MemoryBitmap {
  public:
-  // A bitmap compatible with `reference` (the screen when null); Valid() is
-  // false when it could not be made.
+  // A DC compatible with `reference` (may be null); Valid() is false when
+  // the DC or bitmap could not be made.
   MemoryBitmap(HDC reference, int width, int height);
   ~MemoryBitmap();
   MemoryBitmap(const MemoryBitmap&) = delete;

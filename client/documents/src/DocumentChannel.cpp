@@ -32,13 +32,6 @@ DocumentChannel* g_channel = nullptr;
 
 bool IsValidZoom(int zoom) { return zoom == kDocZoomFit || (zoom >= 1 && zoom <= 300); }
 
-template <class T>
-T Load(const unsigned char* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
 }  // namespace
 
 DocumentChannel::DocumentChannel(DocumentRoom& room, DocumentChannelHost& host, PageList& pages)
@@ -216,7 +209,7 @@ int DocumentChannel::ProcessDocumentPacket() {
   int length = 0;
   std::memset(packet_.get(), 0, sizeof *packet_);
   if (!queue_.PopWithSender(sender, packet_.get(), &length)) return 0;
-  const int command = Load<std::uint16_t>(reinterpret_cast<const unsigned char*>(packet_.get()) + 128);
+  const int command = LoadWireValue<std::uint16_t>(reinterpret_cast<const unsigned char*>(packet_.get()) + 128);
   if (room_.DetailedLog())
     WriteLog("Received Document Packet => Sender ID : %s, Command : %d, Size : %d", sender, command, length);
   if (room_.SiteCode() == 114 && !room_.HasPresenterRight(room_.OwnUserId())) return 1;
@@ -241,7 +234,7 @@ int DocumentChannel::ProcessDocumentPacket() {
     case kDocScroll:
       break;
     case kDocContentRemoved:
-      host_.RemoveContent(reinterpret_cast<const char*>(packet.payload + 4), Load<std::int32_t>(packet.payload));
+      host_.RemoveContent(reinterpret_cast<const char*>(packet.payload + 4), LoadWireValue<std::int32_t>(packet.payload));
       break;
     default:
       host_.ApplyDocumentPacket(packet);
@@ -256,7 +249,7 @@ int DocumentChannel::ApplyWebAddress(const DocumentPacketView& packet) {
 }
 
 int DocumentChannel::ApplyWebScroll(const DocumentPacketView& packet) {
-  const DocPoint point{Load<std::int32_t>(packet.payload), Load<std::int32_t>(packet.payload + 4)};
+  const DocPoint point{LoadWireValue<std::int32_t>(packet.payload), LoadWireValue<std::int32_t>(packet.payload + 4)};
   return static_cast<int>(SendMessage(window_, WM_DOCSHARE_WEB_SCROLL, 0, reinterpret_cast<LPARAM>(&point)));
 }
 

@@ -7,9 +7,13 @@
 
 MemoryBitmap::MemoryBitmap(HDC reference, int width, int height) : width_(width), height_(height) {
   dc_ = CreateCompatibleDC(reference);
-  if (!dc_) return;
-  HDC screen = reference ? reference : dc_;
-  bitmap_ = CreateCompatibleBitmap(screen, width, height);
+  if (!dc_ || width <= 0 || height <= 0) return;
+  // A 32-bit DIB section whatever the reference: a memory DC's own default
+  // bitmap would make a one-bit one.
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
 }
 

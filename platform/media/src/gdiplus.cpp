@@ -1,7 +1,10 @@
 // The GDI+ subset of plat/gdiplus.h over gdi's DIB sections and smooth drawing.
 #include "plat/gdiplus.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "plat/text.h"
 
 namespace Gdiplus {
 
@@ -81,6 +84,119 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
   SelectObject(source, old);
   DeleteDC(source);
   return done ? Ok : GenericError;
+}
+
+// ----- Bitmaps from files and bitmap handles.
+
+void Bitmap::TakePixels(const plat::Image& image) {
+  status_ = InvalidParameter;
+  if (image.width <= 0 || image.height <= 0) return;
+  plat::Image opaque = image;
+  for (std::uint32_t& p : opaque.pixels) p |= 0xFF000000u;
+  opaque.hasAlpha = false;
+  bitmap_ = plat::CreateBitmapFromImage(opaque);
+  if (!bitmap_) {
+    status_ = OutOfMemory;
+    return;
+  }
+  width_ = UINT(image.width);
+  height_ = UINT(image.height);
+  status_ = Ok;
+}
+
+Bitmap::Bitmap(const char* path) {
+  status_ = InvalidParameter;
+  plat::Image image;
+  if (path && plat::LoadImageFile(path, &image)) TakePixels(image);
+}
+
+Bitmap::Bitmap(const WCHAR* path) : Bitmap(path ? plat::Utf16ToUtf8(path).c_str() : nullptr) {}
+
+Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE) {
+  auto* copy = new Bitmap();
+  copy->status_ = InvalidParameter;
+  plat::Image image;
+  if (bitmap && plat::ImageFromBitmap(bitmap, &image)) copy->TakePixels(image);
+  return copy;
+}
+
+// ----- Images at natural size and from a source rectangle.
+
+Status Graphics::DrawImage(Image* image, INT x, INT y) {
+  if (!image) return InvalidParameter;
+  return DrawImage(image, x, y, INT(image->GetWidth()), INT(image->GetHeight()));
+}
+
+Status Graphics::DrawImage(Image* image, const Rect& target, INT srcX, INT srcY, INT srcWidth, INT srcHeight, Unit) {
+  if (!image || !image->Handle() || !dc_) return InvalidParameter;
+  if (target.Width <= 0 || target.Height <= 0 || srcWidth <= 0 || srcHeight <= 0) return Ok;
+  HDC source = CreateCompatibleDC(dc_);
+  HGDIOBJ old = SelectObject(source, image->Handle());
+  const int mode = SetStretchBltMode(dc_, interpolation_ == InterpolationModeNearestNeighbor ? COLORONCOLOR : HALFTONE);
+  const BOOL done = StretchBlt(dc_, target.X, target.Y, target.Width, target.Height, source, srcX, srcY, srcWidth,
+                               srcHeight, SRCCOPY);
+  SetStretchBltMode(dc_, mode);
+  SelectObject(source, old);
+  DeleteDC(source);
+  return done ? Ok : GenericError;
+}
+
+// ----- Shapes, through the platform's smooth drawing.
+
+Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
+  return DrawLine(pen, float(x1), float(y1), float(x2), float(y2));
+}
+
+Status Graphics::DrawLine(const Pen* pen, float x1, float y1, float x2, float y2) {
+  if (!pen || !dc_) return InvalidParameter;
+  const bool round = pen->GetStartCap() == LineCapRound && pen->GetEndCap() == LineCapRound;
+  plat::SmoothGraphics(dc_).DrawLine(pen->GetColor().ToCOLORREF(), pen->GetWidth(), x1, y1, x2, y2, round);
+  return Ok;
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT height) {
+  if (!pen || !dc_) return InvalidParameter;
+  plat::SmoothGraphics(dc_).DrawRectangle(pen->GetColor().ToCOLORREF(), pen->GetWidth(), float(x), float(y),
+                                          float(x + width), float(y + height));
+  return Ok;
+}
+
+Status Graphics::FillRectangle(const SolidBrush* brush, INT x, INT y, INT width, INT height) {
+  if (!brush || !dc_) return InvalidParameter;
+  plat::SmoothGraphics(dc_).FillRectangle(brush->GetColor().ToCOLORREF(), float(x), float(y), float(x + width),
+                                          float(y + height));
+  return Ok;
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT width, INT height) {
+  if (!pen || !dc_) return InvalidParameter;
+  plat::SmoothGraphics(dc_).DrawEllipse(pen->GetColor().ToCOLORREF(), pen->GetWidth(), float(x), float(y),
+                                        float(x + width), float(y + height));
+  return Ok;
+}
+
+Status Graphics::FillEllipse(const SolidBrush* brush, INT x, INT y, INT width, INT height) {
+  if (!brush || !dc_) return InvalidParameter;
+  plat::SmoothGraphics(dc_).FillEllipse(brush->GetColor().ToCOLORREF(), float(x), float(y), float(x + width),
+                                        float(y + height));
+  return Ok;
+}
+
+Status Graphics::DrawArc(const Pen* pen, INT x, INT y, INT width, INT height, float startAngle, float sweepAngle) {
+  if (!pen || !dc_) return InvalidParameter;
+  if (sweepAngle >= 360.0f || sweepAngle <= -360.0f) return DrawEllipse(pen, x, y, width, height);
+  // A partial arc: short flat segments along the ellipse.
+  const float cx = x + width / 2.0f, cy = y + height / 2.0f, rx = width / 2.0f, ry = height / 2.0f;
+  const int steps = 64;
+  plat::SmoothGraphics smooth(dc_);
+  float px = 0, py = 0;
+  for (int i = 0; i <= steps; ++i) {
+    const float angle = (startAngle + sweepAngle * float(i) / steps) * 3.14159265f / 180.0f;
+    const float ax = cx + rx * std::cos(angle), ay = cy + ry * std::sin(angle);
+    if (i > 0) smooth.DrawLine(pen->GetColor().ToCOLORREF(), pen->GetWidth(), px, py, ax, ay, true);
+    px = ax, py = ay;
+  }
+  return Ok;
 }
 
 }  // namespace Gdiplus

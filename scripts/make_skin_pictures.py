@@ -229,6 +229,44 @@ def button_strip(x, y):
     return rounded_frames(x, y, 44, 40, BUTTON_FRAMES, 6, (12, 14, 32, 26))
 
 
+# ----- the chat window's pictures
+
+# text1.gif, 172 x 85: the chat window's frame; each piece its own colour.
+CHAT_PIECES = [
+    ((0, 0, 50, 20), (200, 60, 60)),       # top-left corner
+    ((90, 0, 172, 20), (60, 160, 60)),     # top-right corner
+    ((0, 50, 50, 85), (60, 60, 200)),      # bottom-left corner (its right part is the bottom edge's)
+    ((90, 50, 172, 85), (200, 160, 40)),   # bottom-right corner
+    ((50, 0, 90, 20), (120, 40, 160)),     # top edge
+    ((50, 50, 90, 85), (40, 160, 160)),    # bottom edge
+    ((0, 20, 50, 50), (160, 100, 40)),     # left edge
+    ((90, 20, 172, 50), (100, 100, 100)),  # right edge
+]
+CHAT_BUTTON_FRAMES = [(90, 90, 90), (120, 160, 220), (60, 100, 170), (200, 200, 200)]
+
+
+def chat_frame(x, y):
+    for (l, t, r, b), colour in CHAT_PIECES:
+        if l <= x < r and t <= y < b:
+            return colour
+    return (227, 227, 227)
+
+
+def chat_button_strip(x, y):
+    # Four 18 x 18 frames with a light mark in the middle.
+    return rounded_frames(x, y, 18, 18, CHAT_BUTTON_FRAMES, 3, (5, 5, 13, 13))
+
+
+def write_chat(program):
+    for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "Common")),
+                           (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
+        os.makedirs(skins, exist_ok=True)
+        os.makedirs(buttons, exist_ok=True)
+        write_gif(os.path.join(skins, "text1.gif"), 172, 85, chat_frame)
+        for name in ("text_font", "text_color"):
+            write_bmp(os.path.join(buttons, name + ".bmp"), 72, 18, chat_button_strip)
+
+
 def write_lobby(program):
     for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "room")),
                            (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
@@ -244,6 +282,7 @@ def write_lobby(program):
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
         write_lobby(sys.argv[2])
+        write_chat(sys.argv[2])
         return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "client", "controls", "tests", "data", "skin")

@@ -23,6 +23,7 @@
 #include "ChatRichEdit.h"
 #include "DlgSkin.h"
 #include "PacketQueue.h"
+#include "RelayChannel.h"
 #include "SkinButton.h"
 #include "plat/toolkit.h"
 
@@ -33,7 +34,7 @@ inline constexpr UINT IDC_CHAT_INPUT = 4102;
 inline constexpr UINT IDC_CHAT_HISTORY = 4368;
 inline constexpr UINT IDC_CHAT_FONT_BUTTON = 4357;
 inline constexpr UINT IDC_CHAT_COLOUR_BUTTON = 4358;
-inline constexpr int kChatRelayChannel = 4;
+inline constexpr int kChatRelayChannel = kRelayChannelChat;
 // Posted to a chat window for each packet that reaches the table: the side
 // panel may switch to its chat tab (decided on the window thread).
 inline constexpr UINT WM_CHAT_TAB_REQUEST = WM_APP + 0x1C4;

@@ -11,12 +11,14 @@
 #include "ChatTestSupport.h"
 #include "ChatWindowService.h"
 #include "GlobalSettings.h"
+#include "LobbyTestSupport.h"
 #include "ServerOptions.h"
 #include "RoomRecords.h"
 #include "SessionEngines.h"
 #include "SessionTestSupport.h"
 #include "SidePanelService.h"
 #include "UserRecords.h"
+#include "plat/display.h"
 #include "plat/testdriver.h"
 
 using chat_test::Utf16;
@@ -45,6 +47,8 @@ class ChatEngines : public SessionEngines {
   std::vector<std::pair<int, RelayReceiveCallback>> callbacks;
 };
 
+constexpr uint32_t Rgb(int r, int g, int b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
+
 class CountingSidePanel : public SidePanelService {
  public:
   void ShowChatTab() override { ++shown; }
@@ -65,12 +69,6 @@ class ChatWindowTableTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0), "room", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
                                  nullptr, 0));
-    GlobalSettings& s = TheSettings();
-    saved_ = {s.id, s.alias};
-    savedSite_ = s.GetSiteCode();
-    s.id = "me";
-    s.alias = "Me";
-    s.SetSiteCode(53);
     for (const auto& [id, alias, room] : std::vector<std::tuple<std::string, std::string, int>>{
              {"kim", "Kim", 7}, {"lee", "Lee", 8}, {"me", "Me", 7}}) {
       const std::string record = session_test::Record({id, alias, "0", "0", "0", "0", std::to_string(room), "User"});
@@ -82,9 +80,6 @@ class ChatWindowTableTest : public ::testing::Test {
     TheUserDirectory().RemoveAll();
     TheServerOptions().E[26] = 0;
     SetSidePanelService(nullptr);
-    TheSettings().id = saved_.first;
-    TheSettings().alias = saved_.second;
-    TheSettings().SetSiteCode(savedSite_);
     parent_.DestroyWindow();
   }
   int CreateDocked(int room) { return TheChatWindowTable().Create(&parent_, room, 0, 0, 220, 300, FALSE); }
@@ -99,10 +94,9 @@ class ChatWindowTableTest : public ::testing::Test {
   }
 
   chat_test::DataFolder data_;
+  lobby_test::LobbyScope scope_{53};
   ChatEngines engines_;
   CWnd parent_;
-  std::pair<std::string, std::string> saved_;
-  int savedSite_ = 0;
 };
 
 }  // namespace
@@ -343,4 +337,44 @@ TEST_F(ChatWindowTableTest, DeliveriesRacingDestroy) {
   }
   relay.join();
   plat::test::Pump();
+}
+
+TEST_F(ChatWindowTableTest, FrameIsCutFromTheSkinPicture) {
+  setenv("PLMT_DISPLAY", "headless", 1);
+  ASSERT_EQ(plat::StartDisplay(), plat::DisplayBackend::Headless);
+  struct StopDisplay {
+    ~StopDisplay() { plat::StopDisplay(); }
+  } stopDisplay;
+  const int slot = TheChatWindowTable().Create(&parent_, 7, 50, 50, 350, 330, TRUE);
+  CDlgChat* window = TheChatWindowTable().GetAt(slot);
+  ASSERT_TRUE(window && window->IsBackgroundLoaded()) << "Skins\\Skin\\text1.gif beside the test";
+  const HWND hwnd = window->GetSafeHwnd();
+  plat::test::Pump();
+  const RECT client = plat::test::ClientRect(hwnd);
+  const int cx = client.right, cy = client.bottom;
+  const lobby_test::ClientPixels shot(hwnd);
+  plat::SaveScreenshotPng(::testing::TempDir() + "chat-window.png", hwnd);
+  // What the history (1, 1, W-2, H-30), the input box and the buttons leave
+  // of the frame: the outer row and column and the band above the input box.
+  struct Piece {
+    const char* name;
+    int x, y;
+    uint32_t colour;
+  };
+  const int band = cy - 27;
+  const Piece pieces[] = {
+      {"top-left corner", 5, 0, Rgb(200, 60, 60)},     {"top-right corner", cx - 5, 0, Rgb(60, 160, 60)},
+      {"top edge", 60, 0, Rgb(120, 40, 160)},          {"top edge repeated", cx - 90, 0, Rgb(120, 40, 160)},
+      {"bottom-left corner", 5, band, Rgb(60, 60, 200)}, {"bottom-right corner", cx - 5, band, Rgb(200, 160, 40)},
+      {"bottom edge", 100, band, Rgb(40, 160, 160)},   {"left edge", 0, cy / 2, Rgb(160, 100, 40)},
+      {"right edge", cx - 1, cy / 2, Rgb(100, 100, 100)},
+  };
+  for (const Piece& p : pieces) EXPECT_EQ(shot.At(p.x, p.y), p.colour) << p.name;
+  for (UINT id : {IDC_CHAT_FONT_BUTTON, IDC_CHAT_COLOUR_BUTTON}) {
+    const HWND button = ::GetDlgItem(hwnd, static_cast<int>(id));
+    ASSERT_TRUE(button) << id;
+    EXPECT_TRUE(plat::test::Visible(button));
+  }
+  EXPECT_EQ(window->FindToolTipText(IDC_CHAT_FONT_BUTTON), "Select font");
+  EXPECT_EQ(window->FindToolTipText(IDC_CHAT_COLOUR_BUTTON), "Select color");
 }

@@ -276,20 +276,32 @@ void RelayServer::Handle(const std::shared_ptr<Connection>& fromPtr, const char*
     conference = from.info.conferenceId;
     const RelayRoute route = RelayRouteOfType(header.type);
     if (route == RelayRoute::kNone) changed_.notify_all();
+    bool queued = false;
     for (const auto& c : connections_) {
       if (c.get() == &from || c->dropped) continue;
       if (route == RelayRoute::kConference && c->info.joined && from.info.joined &&
           c->info.conferenceId == conference) {
         Queue(out, c, whole);
+        queued = true;
       } else if (route == RelayRoute::kMember && header.length >= sizeof(RelayTargetPrefix)) {
         char target[kRelayIdSize + 1] = {};
         std::memcpy(target, packet + kRelayHeaderSize, kRelayIdSize);
-        if (strcasecmp(target, c->info.userId.c_str()) == 0) Queue(out, c, whole);
+        if (strcasecmp(target, c->info.userId.c_str()) == 0) {
+          Queue(out, c, whole);
+          queued = true;
+        }
       } else if (route == RelayRoute::kAddress && header.length >= sizeof(RelayAddressPrefix)) {
         RelayAddressPrefix prefix;
         std::memcpy(&prefix, packet + kRelayHeaderSize, sizeof prefix);
-        if (prefix.address == c->peer.sin_addr.s_addr && prefix.port == c->peer.sin_port) Queue(out, c, whole);
+        if (prefix.address == c->peer.sin_addr.s_addr && prefix.port == c->peer.sin_port) {
+          Queue(out, c, whole);
+          queued = true;
+        }
       }
+    }
+    if (queued) {
+      if (forwarded_.size() == kForwardLogSize) forwarded_.pop_front();
+      forwarded_.push_back({header.type, header.conferenceId, sender, header.length});
     }
   }
   switch (header.type) {
@@ -335,6 +347,11 @@ std::vector<MemberInfo> RelayServer::Members() const {
   for (const auto& c : connections_)
     if (!c->dropped) out.push_back(c->info);
   return out;
+}
+
+std::vector<ForwardedPacket> RelayServer::Forwarded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {forwarded_.begin(), forwarded_.end()};
 }
 
 int RelayServer::Logouts() const {

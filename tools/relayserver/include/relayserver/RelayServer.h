@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,8 +38,20 @@ struct MemberInfo {
   int keepAlives = 0;
 };
 
+// One data packet the server forwarded: its type, conference, sender id and
+// payload length (a record for tests).
+struct ForwardedPacket {
+  std::uint8_t type = 0;
+  std::uint32_t conferenceId = 0;
+  std::string senderId;
+  std::uint16_t length = 0;
+};
+
 class RelayServer {
  public:
+  // How many forwarded packets the log keeps (the newest).
+  static constexpr std::size_t kForwardLogSize = 100000;
+
   RelayServer();
   ~RelayServer();
   RelayServer(const RelayServer&) = delete;
@@ -65,6 +78,8 @@ class RelayServer {
   std::vector<MemberInfo> Members() const;
   // How many logout packets have arrived since the start.
   int Logouts() const;
+  // The data packets forwarded to at least one member, oldest first.
+  std::vector<ForwardedPacket> Forwarded() const;
   // Waits (real time) until `predicate(members)` holds.
   bool WaitFor(const std::function<bool(const std::vector<MemberInfo>&)>& predicate, int timeoutMs) const;
 
@@ -98,6 +113,7 @@ class RelayServer {
   std::condition_variable memoryWake_;
   std::chrono::steady_clock::time_point lastLinkEnd_{};
   int logouts_ = 0;
+  std::deque<ForwardedPacket> forwarded_;
 };
 
 }  // namespace relayserver

@@ -5,10 +5,15 @@ program folder (GIF and BMP; standard library only).
 
     scripts/make_skin_pictures.py [output folder]
     scripts/make_skin_pictures.py --lobby <program folder>
+    scripts/make_skin_pictures.py --sign-in <program folder>
 
 The default output folder is client/controls/tests/data/skin. With --lobby the
 pictures go under "Skins\Skin\" and "Skins\Button\room\" of the program
 folder, with copies under "Skins\" for the classic editions (45, 46).
+With --sign-in the sign-in dialogs' background ("login.gif") and its OK,
+Cancel and sign-up button strips go under "Skins\Skin\" and
+"Skins\Button\Common\" (copies under "Skins\" for the classic editions),
+their words drawn in a small block font.
 Magenta (255, 0, 255) marks the transparent areas.
 """
 import os
@@ -279,10 +284,104 @@ def write_lobby(program):
             write_bmp(os.path.join(buttons, name + ".bmp"), 176, 40, button_strip)
 
 
+# ----- sign-in pictures
+
+# A 5 x 7 block font for the few words the sign-in pictures carry.
+GLYPHS = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01110", "10001", "10000", "10111", "10001", "10001", "01111"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    " ": ["00000"] * 7,
+}
+
+
+def text_mask(words, scale):
+    """The set of (x, y) pixels of `words` at `scale`, and its width."""
+    points = set()
+    for index, letter in enumerate(words):
+        for row, bits in enumerate(GLYPHS[letter]):
+            for column, bit in enumerate(bits):
+                if bit == "1":
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            points.add((index * 6 * scale + column * scale + dx, row * scale + dy))
+    return points, len(words) * 6 * scale - scale
+
+
+# The sign-in dialog's client area is 330 x 245; the edits stand at x 132
+# (id from y 80, password from y 107, name from y 132) and the buttons at
+# y 137 (137 to 161 for editions that move them).
+LOGIN_SIZE = (330, 245)
+LOGIN_WORDS = [("PALOMET", 3, 24, 18, (255, 255, 255)), ("ID", 1, 104, 85, (40, 60, 90)),
+               ("PASSWORD", 1, 78, 112, (40, 60, 90))]
+
+
+def login_background():
+    painted = {}
+    for words, scale, left, top, colour in LOGIN_WORDS:
+        points, _ = text_mask(words, scale)
+        for x, y in points:
+            painted[(left + x, top + y)] = colour
+
+    def pixel(x, y):
+        if (x, y) in painted:
+            return painted[(x, y)]
+        if y < 60:
+            return (40, 80, 140)
+        if y < 62:
+            return (70, 110, 170)
+        return (227, 227, 227)
+    return pixel
+
+
+LOGIN_FRAME = (70, 24)
+
+
+def word_button(words):
+    """Four frames (normal, hover, pressed, disabled) with the word in white."""
+    points, width = text_mask(words, 1)
+    left = (LOGIN_FRAME[0] - width) // 2
+    top = (LOGIN_FRAME[1] - 7) // 2
+
+    def pixel(x, y):
+        fx = x % LOGIN_FRAME[0]
+        if (fx - left, y - top) in points:
+            return (255, 255, 255)
+        return rounded_frames(x, y, LOGIN_FRAME[0], LOGIN_FRAME[1], BUTTON_FRAMES, 5)
+    return pixel
+
+
+def write_sign_in(program):
+    for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "Common")),
+                           (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
+        os.makedirs(skins, exist_ok=True)
+        os.makedirs(buttons, exist_ok=True)
+        write_gif(os.path.join(skins, "login.gif"), LOGIN_SIZE[0], LOGIN_SIZE[1], login_background())
+        for name, words in (("login_ok", "OK"), ("login_cancel", "CANCEL"), ("login_reg", "SIGN UP")):
+            write_bmp(os.path.join(buttons, name + ".bmp"), LOGIN_FRAME[0] * 4, LOGIN_FRAME[1], word_button(words))
+
+
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
         write_lobby(sys.argv[2])
         write_chat(sys.argv[2])
+        return
+    if len(sys.argv) > 2 and sys.argv[1] == "--sign-in":
+        write_sign_in(sys.argv[2])
         return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "client", "controls", "tests", "data", "skin")

@@ -5,15 +5,13 @@
 
 #include <memory>
 
+#include "AboutDialog.h"
 #include "plat/afx.h"
 
 class CStartupWnd;
 
 // The named mutex that marks a running copy (per user: the runtime folder).
 inline constexpr const char* kSingleInstanceMutexName = "_Brannix_Palomet_No_1";
-// The about box and the command that opens it.
-inline constexpr UINT kAboutDialogId = 19193;
-inline constexpr UINT kAboutCommandId = 57664;
 
 class CPLMTMAINApp : public CWinApp {
  public:

@@ -124,6 +124,6 @@ int CPLMTMAINApp::CreateMainWindow() {
 }
 
 void CPLMTMAINApp::OnAppAbout() {
-  CDialog about(kAboutDialogId);
+  CDlgAbout about(startup_.get());
   about.DoModal();
 }

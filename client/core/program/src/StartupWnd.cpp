@@ -18,6 +18,7 @@
 #include "Log.h"
 #include "PLMTMAINApp.h"
 #include "PathUtils.h"
+#include "ProgramResources.h"
 #include "StartupWindow.h"
 #include "ProcessControl.h"
 #include "ServerLink.h"
@@ -77,12 +78,18 @@ CStartupWnd::CStartupWnd() = default;
 CStartupWnd::~CStartupWnd() = default;
 
 BOOL CStartupWnd::CreateStartupWindow() {
+  RegisterProgramResources();
   WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = ::DefWindowProc;
   wc.hInstance = AfxGetInstanceHandle();
+  wc.hIcon = LoadProgramIcon();
+  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = kStartupClassName;
   AfxRegisterClass(&wc);
-  if (!CreateEx(0, kStartupClassName, kStartupClassName, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr)) {
+  // Never seen as a window: a pop-up of no size with a taskbar button.
+  if (!CreateEx(WS_EX_APPWINDOW, kStartupClassName, kStartupClassName, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                0, 0, nullptr, nullptr)) {
     return FALSE;
   }
   CenterWindow();
@@ -348,7 +355,7 @@ LRESULT CStartupWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (LOWORD(wParam) == kAboutCommandId) {
-        static_cast<CPLMTMAINApp*>(AfxGetApp())->OnAppAbout();
+        if (auto* app = dynamic_cast<CPLMTMAINApp*>(AfxGetApp())) app->OnAppAbout();
         return 0;
       }
       break;

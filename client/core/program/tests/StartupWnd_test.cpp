@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "AboutDialog.h"
 #include "InterfaceManager.h"
 #include "folder_setup.h"
 #include "StartupServicesFixture.h"
@@ -153,6 +154,37 @@ TEST_F(StartupWndTest, AnUnreachableServerSaysSoAndQuits) {
   EXPECT_EQ(startup_.lobbies, 0);
   EXPECT_FALSE(TheServerLink().IsConnected());
   EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(StartupWndTest, TheAboutBoxShowsTheProgramTitle) {
+  std::string caption;
+  plat::test::ModalScript dialogs;
+  dialogs.Expect(kTitle, [&](HWND dialog) {
+    caption = plat::test::Text(dialog);
+    EXPECT_TRUE(plat::test::FindControl(dialog, kAboutIconControlId));
+    plat::test::Click(plat::test::FindControl(dialog, IDOK));
+  });
+  CDlgAbout about(&startup_);
+  EXPECT_EQ(about.DoModal(), IDOK);
+  EXPECT_EQ(caption, kTitle);
+}
+
+TEST_F(StartupWndTest, TheTrayOffersOnlyExitWhichEndsTheSession) {
+  startup_.SendMessage(kTrayCallbackMessage, 0, WM_LBUTTONDOWN);
+  MSG msg{};
+  EXPECT_FALSE(::PeekMessage(&msg, startup_.GetSafeHwnd(), kTrayMenuMessage, kTrayMenuMessage, PM_REMOVE));
+  startup_.SendMessage(kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
+  EXPECT_TRUE(::PeekMessage(&msg, startup_.GetSafeHwnd(), kTrayMenuMessage, kTrayMenuMessage, PM_REMOVE));
+
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(kTrayMenuId));
+  CMenu* popup = menu.GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->GetMenuItemCount(), 3);
+  EXPECT_EQ(popup->GetMenuItemID(2), kExitCommandId);
+
+  startup_.SendMessage(WM_COMMAND, kExitCommandId, 0);
+  EXPECT_TRUE(::PeekMessage(&msg, startup_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE));
 }
 
 TEST_F(StartupWndTest, AClosingWindowNeverQuitsAgain) {

@@ -27,16 +27,6 @@ namespace {
 
 using namespace plat::media;
 
-// Waits in real time for the streaming thread to reach a state the test caused.
-template <class Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 5000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
-
 struct Frame {
   std::uint64_t timeMs;
   BITMAPINFOHEADER header;

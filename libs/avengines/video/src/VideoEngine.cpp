@@ -22,6 +22,15 @@ Identity& TheIdentity() {
   return identity;
 }
 
+namespace {
+std::atomic<int> g_displaySwitches[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+}  // namespace
+
+int DisplaySwitch(int index) { return index >= 0 && index < 10 ? g_displaySwitches[index].load() : 0; }
+void SetDisplaySwitch(int index, int value) {
+  if (index >= 0 && index < 10) g_displaySwitches[index] = value;
+}
+
 // ---------------------------------------------------------------- log
 
 void WriteVideoLogAt(const SYSTEMTIME& time, const std::string& message) {
@@ -172,6 +181,7 @@ void CRemoteVideo::Free() {
   userId.clear();
   alias.clear();
   CloseDecoder();
+  if (owner_ && owner_->views.clear) owner_->views.clear(slotNumber);
   paused = 0;
   haveKeyFrame = 0;
   lastShownFrame = 0;
@@ -241,7 +251,7 @@ void CRemoteVideo::HandlePacket(const std::uint8_t* packet, int length) {
     if (key) {
       watchKeyFrame = 0;
     } else if (DWORD(GetTickCount() - watchStart) >= DWORD(watchSeconds) * 1000) {
-      if (notifyWindow) PostMessage(notifyWindow, WM_NO_KEY_FRAME, 0, reinterpret_cast<LPARAM>(idStorage.data()));
+      if (notifyWindow) PostMessage(notifyWindow, kNoKeyFrameMessage, 0, reinterpret_cast<LPARAM>(idStorage.data()));
       watchKeyFrame = 0;
     }
   }

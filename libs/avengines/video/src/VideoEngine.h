@@ -27,7 +27,7 @@
 
 namespace video {
 
-inline constexpr UINT WM_NO_KEY_FRAME = 2804;
+inline constexpr UINT kNoKeyFrameMessage = 2804;  // WM_NO_KEY_FRAME of PLMTVideo.h
 inline constexpr int kSlots = 42;
 
 using DebugCallback = void (*)(const char* senderId);
@@ -56,6 +56,9 @@ struct Identity {
 };
 
 Settings& TheSettings();
+// Display switch i (0..9): local view i and remote view i are painted only while on.
+int DisplaySwitch(int index);
+void SetDisplaySwitch(int index, int value);
 Identity& TheIdentity();
 
 // "[PLMTVideo] " + text, at most 4,096 bytes cut on a character boundary, one
@@ -109,6 +112,8 @@ struct RemoteViewSink {
   std::function<void(int slot, const BITMAPINFOHEADER& format, const void* bits)> paint;
   // Closes the views' drawing handles of a slot (decoder closed).
   std::function<void(int slot)> closeDrawing;
+  // Closes and empties the views of a slot (slot freed).
+  std::function<void(int slot)> clear;
 };
 
 class Receiver;

@@ -251,7 +251,7 @@ TEST_F(VideoEngineTest, TheNoKeyFrameWatchPostsOnceAndNeverBehindTheGate) {
     int posted = 0;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message != WM_NO_KEY_FRAME) continue;
+      if (msg.message != kNoKeyFrameMessage) continue;
       ++posted;
       EXPECT_STREQ(reinterpret_cast<const char*>(msg.lParam), "watched");
     }

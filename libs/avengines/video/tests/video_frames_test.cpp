@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Fragment(int total, int index, const std::vector<std::
   std::vector<std::uint8_t> f(4 + data.size());
   f[0] = std::uint8_t(total), f[1] = std::uint8_t(index);
   f[2] = std::uint8_t(data.size()), f[3] = std::uint8_t(data.size() >> 8);
-  std::memcpy(f.data() + 4, data.data(), data.size());
+  if (!data.empty()) std::memcpy(f.data() + 4, data.data(), data.size());
   return f;
 }
 

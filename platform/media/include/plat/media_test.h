@@ -17,15 +17,29 @@
 // sound by advancing it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/gdi.h"
 
 namespace plat::media {
+
+// Waits in real time for another thread (a device pump, a streaming thread) to
+// reach a state the test has already caused; up to 10 s, a safety net for
+// loaded machines. The platform clock does not move meanwhile.
+template <class Pred>
+bool Eventually(Pred pred) {
+  for (int i = 0; i < 5000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
 
 // The header of a bottom-up 24-bit uncompressed frame, biSizeImage filled in.
 BITMAPINFOHEADER RgbFrameHeader(int width, int height);

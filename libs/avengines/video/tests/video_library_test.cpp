@@ -1,0 +1,252 @@
+// The exports of PLMTVideo: the table of results before Init and after
+// Release, the settings' limits, slots and views, capture mode 1 on a
+// synthetic camera (frames into a local view, the size unchanged, the
+// snapshot), the supported-size table, and remote video painted into a view.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "PLMTVideo.h"
+#include "VideoEngine.h"
+#include "VideoLibrary.h"
+#include "plat/clock.h"
+#include "plat/com.h"
+#include "plat/media_test.h"
+
+namespace {
+
+using namespace plat::media;
+
+class VideoLibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("video_library_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    RemoveSyntheticCameras();
+    UseAudioDriverForTests("dummy");
+    plat::SetClock(&clock_);
+    CoInitialize(nullptr);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProc;
+    cls.lpszClassName = "VideoHost";
+    RegisterClassA(&cls);
+    host_ = CreateWindowEx(0, "VideoHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                           nullptr, nullptr);
+  }
+  void TearDown() override {
+    PLMTVideo_Release();
+    DestroyWindow(host_);
+    CoUninitialize();
+    plat::SetClock(nullptr);
+    RemoveSyntheticCameras();
+    std::filesystem::remove_all(folder_);
+  }
+  void Advance(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      clock_.Advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  plat::ManualClock clock_;
+  std::filesystem::path folder_;
+  HWND host_ = nullptr;
+};
+
+TEST_F(VideoLibraryTest, ExportsWithoutAMainWindowAndTheSettingsLimits) {
+  auto withoutWindow = [&] {
+    VideoDriverInfo info{};
+    char name[300];
+    unsigned frames = 0;
+    int lost = 0, w = -5, h = -5;
+    EXPECT_EQ(PLMTVideo_Start(), 0);
+    EXPECT_EQ(PLMTVideo_SetFPS(10), 0);
+    EXPECT_EQ(PLMTVideo_SetDataSend(1, 0), 0);
+    EXPECT_EQ(PLMTVideo_AddLoc(host_, 0, 0, 10, 10, 0, 0), -1);
+    EXPECT_EQ(PLMTVideo_AddRmtView("kim", host_, 0, 0, 10, 10, 0, 0), -1);
+    EXPECT_EQ(PLMTVideo_AddRmt("kim", "Kim", 0, nullptr, 10), 1);
+    EXPECT_EQ(PLMTVideo_GetPktLosePercent("kim", &frames, &lost), 0);
+    EXPECT_EQ(PLMTVideo_GetLastRcvTime("kim"), 0u);
+    EXPECT_EQ(PLMTVideo_GetDriverCount(), 0);
+    EXPECT_EQ(PLMTVideo_GetDriverInfo(0, &info), 0);
+    EXPECT_EQ(PLMTVideo_GetDriverName(0, name), 0);
+    EXPECT_EQ(PLMTVideo_IsExist(), 0);
+    EXPECT_EQ(PLMTVideo_IsSupportedSize(0, 640, 480), 0);
+    EXPECT_EQ(PLMTVideo_StartCapture(0, 0, 320, 240), 0);
+    EXPECT_EQ(PLMTVideo_StartPreview(host_, 0, 320, 240), 0);
+    EXPECT_EQ(PLMTVideo_SnapShort("kim", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(PLMTVideo_ShowRmtVideo("", 0), 0);
+    EXPECT_EQ(PLMTVideo_ShowRmtVideo("kim", 0), 1);
+    PLMTVideo_GetVideoRes("kim", &w, &h, 0);
+    EXPECT_EQ(w, -5) << "outputs unchanged";
+    PLMTVideo_Stop();
+    PLMTVideo_StopCapture();
+    PLMTVideo_RemoveAtRmt("kim");
+  };
+  withoutWindow();
+  PLMTVideo_Init(host_, 1);
+  PLMTVideo_Release();
+  withoutWindow();
+
+  struct Row {
+    int asked, returned, stored;
+  };
+  for (const Row& row : {Row{0, 0, 1}, Row{100, 100, 100}, Row{101, 101, 1}, Row{-4, -4, 1}}) {
+    EXPECT_EQ(PLMTVideo_SetPktSleepTime(row.asked), row.returned);
+    EXPECT_EQ(video::TheSettings().packetPause, row.stored) << row.asked;
+  }
+  EXPECT_EQ(PLMTVideo_SetQuality(4000), 4000);
+  EXPECT_EQ(PLMTVideo_SetPlayOption(0, 15), 0);
+  EXPECT_EQ(PLMTVideo_SetPlayOption(1, 30), 1);
+  EXPECT_EQ(PLMTVideo_Option(3), 3);
+  EXPECT_EQ(PLMTVideo_ShowMainAlias(1), 1);
+  EXPECT_EQ(PLMTVideo_PlayLocVideo(5), 1);
+  EXPECT_EQ(PLMTVideo_PlayRmtVideo(5, 6), 1);
+  EXPECT_EQ(PLMTVideo_ShowDebugWindow(), 1);
+
+  PLMTVideo_Init(host_, 1);
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  PLMTVideo_ShowAll(10, 0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(video::DisplaySwitch(i), 1);
+  PLMTVideo_ShowAll(3, 0);
+  EXPECT_EQ(video::DisplaySwitch(3), 0);
+  PLMTVideo_ShowAll(3, 1);
+  // 42 slots: the 43rd user is not added, the result is still 1.
+  for (int i = 0; i < 43; ++i) EXPECT_EQ(PLMTVideo_AddRmt(("user" + std::to_string(i)).c_str(), "", 0, nullptr, 10), 1);
+  int w = -5, h = -5;
+  PLMTVideo_GetVideoRes("USER41", &w, &h, 0);
+  EXPECT_EQ(w, 160) << "found without regard to case";
+  w = -5;
+  PLMTVideo_GetVideoRes("user42", &w, &h, 0);
+  EXPECT_EQ(w, -5);
+  // Ten views per user; the eleventh is -1 with its log line.
+  PLMTVideo_SetSelfInfo("me", "Me", "server", folder_.c_str(), 0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(PLMTVideo_AddRmtView("user0", host_, 0, 0, 10, 10, 0, 0), i);
+  EXPECT_EQ(PLMTVideo_AddRmtView("user0", host_, 1, 2, 3, 4, 0, 0), -1);
+  bool logged = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "Log")) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) logged |= line.find("1==> Screen Add (1, 2, 3, 4)") != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(PLMTVideo_AddLoc(host_, 0, 0, 10, 10, 0, 0), i);
+  EXPECT_EQ(PLMTVideo_AddLoc(host_, 0, 0, 10, 10, 0, 0), -1);
+  PLMTVideo_Stop();
+  EXPECT_EQ(PLMTVideo_AddLoc(host_, 0, 0, 10, 10, 0, 0), 0) << "Stop empties the local views";
+}
+
+TEST_F(VideoLibraryTest, ModeOneCapturesIntoALocalViewAndServesASnapshot) {
+  AddSyntheticCamera({.name = "Webcam", .modes = {{640, 480, "RGB24"}, {320, 240, "RGB24"}}});
+  PLMTVideo_Init(host_, 1);
+  PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 2);
+  ASSERT_EQ(PLMTVideo_GetDriverCount(), 1);
+  VideoDriverInfo info{};
+  ASSERT_EQ(PLMTVideo_GetDriverInfo(0, &info), 1);
+  EXPECT_STREQ(info.name, "Webcam");
+  EXPECT_STREQ(info.description, "Webcam");
+  EXPECT_EQ(PLMTVideo_GetDriverInfo(1, &info), 0);
+  EXPECT_EQ(PLMTVideo_GetDriverInfo(-1, &info), 0);
+  EXPECT_EQ(PLMTVideo_IsExist(), 1);
+  EXPECT_EQ(PLMTVideo_IsExistEx("WEBCAM"), 1);
+  EXPECT_EQ(PLMTVideo_IsExistEx("Other"), 0);
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  ASSERT_EQ(PLMTVideo_StartCapture(7, 0, 1920, 1080), 1);
+  Advance(100);
+  int w = 0, h = 0;
+  ASSERT_TRUE(Eventually([&] {
+    PLMTVideo_GetVideoRes(nullptr, &w, &h, 1);
+    return w == 1920;
+  })) << "brxcamx is asked for 1920 x 1080 unchanged";
+  ASSERT_EQ(PLMTVideo_StartCapture(7, 0, 320, 240), 1);
+  EXPECT_EQ(PLMTVideo_AddLoc(host_, 0, 0, 320, 240, 0, 0), 0);
+
+  // The snapshot waits on the caller's thread; the next frame serves it.
+  VideoFormatRecord format{};
+  std::vector<std::uint8_t> bits(320 * 240 * 3);
+  int size = 0;
+  std::atomic<int> result{-1};
+  std::thread snap([&] { result = PLMTVideo_SnapShort("me", &format, bits.data(), &size); });
+  while (result == -1) Advance(10);
+  snap.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(size, 320 * 240 * 3);
+  EXPECT_EQ(format.biWidth, 320);
+  EXPECT_EQ(format.extra[0] | format.extra[3], 0);
+  const std::uint32_t index = ReadPictureIndex(320, 240, bits.data(), 960, true);
+  const auto expected = SyntheticPicture(320, 240, index);
+  EXPECT_GE(PicturePsnrDb(320, 240, expected.data(), bits.data(), 960), 99);
+
+  // The supported sizes are kept while the capture runs.
+  PLMTVideo_GetSupportedSize();
+  EXPECT_EQ(PLMTVideo_GetSupportedFormatCount(0), 0);
+  PLMTVideo_StopCapture();
+  PLMTVideo_GetSupportedSize();
+  EXPECT_EQ(PLMTVideo_GetSupportedFormatCount(0), 2);
+  int fw = 0, fh = 0;
+  EXPECT_EQ(PLMTVideo_GetSupportedFormat(0, 1, &fw, &fh), 1);
+  EXPECT_EQ(fw, 320);
+  EXPECT_EQ(PLMTVideo_IsSupportedSize(3, 640, 480), 1) << "an empty row";
+  EXPECT_EQ(PLMTVideo_IsSupportedSize(0, 800, 600), 0);
+  EXPECT_EQ(PLMTVideo_IsSupportedSize(0, 640, 480), 1);
+}
+
+TEST_F(VideoLibraryTest, SupportedSizesTooLargeToSendAreNotOffered) {
+  AddSyntheticCamera({.name = "A", .modes = {{1600, 1200, "RGB24"}, {640, 480, "YUY2"}, {640, 480, "MJPG"}}});
+  AddSyntheticCamera({.name = "B", .modes = {{320, 240, "RGB24"}}});
+  PLMTVideo_Init(host_, 1);
+  PLMTVideo_GetSupportedSize();
+  EXPECT_EQ(PLMTVideo_GetSupportedFormatCount(0), 2) << "640 x 480 once";
+  EXPECT_EQ(PLMTVideo_GetSupportedFormatCount(1), 1);
+  int w = 0, h = 0;
+  EXPECT_EQ(PLMTVideo_GetSupportedFormat(0, 0, &w, &h), 0) << "1600 x 1200";
+  EXPECT_EQ(PLMTVideo_GetSupportedFormat(0, 1, &w, &h), 1);
+  EXPECT_EQ(PLMTVideo_IsSupportedSize(3, 640, 480), 1);
+  EXPECT_EQ(PLMTVideo_GetSupportedFormatCount(10), 0);
+}
+
+TEST_F(VideoLibraryTest, RemoteVideoIsDecodedAndPaintedIntoItsView) {
+  PLMTVideo_Init(host_, 1);
+  PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 0);
+  PLMTVideo_SetPlayOption(1, 30);
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  PLMTVideo_AddRmt("peer", "Peer", 0, nullptr, 10);
+  ASSERT_EQ(PLMTVideo_AddRmtView("peer", host_, 10, 10, 170, 130, 0, 0), 0);
+  // Packets of a peer's sender, through the channel-2 callback.
+  std::vector<std::vector<std::uint8_t>> sent;
+  video::CVideoSender peer([&](const void* p, int n) {
+    sent.emplace_back(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+    return true;
+  });
+  peer.anySlotInUse = [] { return true; };
+  peer.dataSend = 1;
+  peer.fps = 1001;
+  const BITMAPINFOHEADER format = RgbFrameHeader(160, 120);
+  const auto picture = SyntheticPicture(160, 120, 3);
+  peer.EncodeAndSend(&format, picture.data());
+  for (const auto& p : sent) video::VideoReceiveCallback("peer", p.data(), int(p.size()));
+  ASSERT_TRUE(Eventually([] { return PLMTVideo_GetLastRcvTime("peer") != 0; }));
+  unsigned frames = 0;
+  int lost = -1;
+  ASSERT_TRUE(Eventually([&] { return PLMTVideo_GetPktLosePercent("peer", &frames, &lost) == 0 && frames == 1; }));
+  HDC dc = GetDC(host_);
+  // The colour bars: white on the left, blue near the right of the top part.
+  const COLORREF white = GetPixel(dc, 12, 40);
+  EXPECT_NEAR(GetRValue(white), 191, 12);
+  EXPECT_NEAR(GetGValue(white), 191, 12);
+  EXPECT_NEAR(GetBValue(white), 191, 12);
+  ReleaseDC(host_, dc);
+  int w = 0, h = 0;
+  PLMTVideo_GetVideoRes("peer", &w, &h, 0);
+  EXPECT_EQ(w, 160);
+  PLMTVideo_WorkStop();
+  PLMTVideo_Stop();
+}
+
+}  // namespace

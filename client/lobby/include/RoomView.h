@@ -21,6 +21,7 @@ inline constexpr UINT IDD_ROOM_TILE = 19163;
 inline constexpr UINT IDC_TILE_ENTER = 4357;
 inline constexpr UINT IDB_ROOM_LOCK = 195;
 inline constexpr int kTileStep = 65;
+inline constexpr int kViewWidth = 400;
 inline constexpr const char* kEmptyViewText =
     "There is no available room here.\nPlease create a room to start a meeting session.";
 

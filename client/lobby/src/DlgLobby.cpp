@@ -12,6 +12,7 @@
 #include "IconListBox.h"
 #include "InterfaceManager.h"
 #include "LobbyHooks.h"
+#include "Log.h"
 #include "LobbyRules.h"
 #include "LobbyServices.h"
 #include "PLMTMAINConfig.h"
@@ -27,6 +28,7 @@
 #include "plat/listview.h"
 #include "plat/gdi.h"
 #include "plat/resource.h"
+#include "plat/testdriver.h"
 
 using namespace lobby_rules;
 
@@ -66,6 +68,37 @@ class WindowHooks : public LobbyHooks {
   HWND Window() override { return g_lobby->GetSafeHwnd(); }
 };
 WindowHooks g_hooks;
+
+// The remote test driver's "tiles <lobby window>": per tile of the room view,
+// its window, its enter button, ordinal, name, owner as shown and user count.
+// The texts are read on the lobby's thread (the driver's thread sends there).
+constexpr UINT kTilesQuery = WM_APP + 0x226;
+
+void AddTileTexts(std::vector<std::string>& out) {
+  CViewSubRoomInfo* view = g_lobby ? g_lobby->GetRoomView() : nullptr;
+  for (int i = 0; view && i < view->GetTileCount(); ++i) {
+    const CDlgRoomTile* tile = view->GetTile(i);
+    RoomRecord room{};
+    const bool listed = TheRoomList().GetRoom(tile->GetGroup(), tile->GetRoom(), room);
+    out.push_back(plat::WindowHandleToString(tile->GetSafeHwnd()));
+    out.push_back(plat::WindowHandleToString(::GetDlgItem(tile->GetSafeHwnd(), IDC_TILE_ENTER)));
+    out.push_back(std::to_string(tile->GetOrdinal()));
+    out.push_back(listed ? TileNameText(room) : "");
+    out.push_back(listed ? ShortenOwnerId(room.ownerId) : "");
+    out.push_back(listed ? TileCountText(room, tile->GetExtraSeats(), tile->GetGroup()) : "");
+  }
+}
+
+const bool g_tilesCommand = [] {
+  plat::test::AddRemoteCommand("tiles", [](const std::vector<std::string>& args) {
+    const HWND lobby = args.empty() ? nullptr : plat::WindowHandleFromString(args[0]);
+    if (!::IsWindow(lobby)) return plat::test::RemoteAnswer::Error("no such window");
+    std::vector<std::string> values;
+    ::SendMessage(lobby, kTilesQuery, 0, reinterpret_cast<LPARAM>(&values));
+    return plat::test::RemoteAnswer::Values(std::move(values));
+  });
+  return true;
+}();
 
 }  // namespace
 
@@ -456,11 +489,16 @@ void CDlgLobby::OnEnterRoomMessage(int room) {
 
 void CDlgLobby::OnInvitation(int room) {
   const int group = TheRoomList().GetGroupOfRoom(room);
-  if (group == 0) return;
   RoomRecord record{};
-  if (!TheRoomList().GetRoom(group, room, record)) return;
+  if (group == 0 || !TheRoomList().GetRoom(group, room, record)) {
+    WriteLog("Invitation to room %d ignored: the room is not in the room list", room);
+    return;
+  }
   const UserRecord* owner = TheUserDirectory().Find(record.ownerId);
-  if (!owner) return;
+  if (!owner) {
+    WriteLog("Invitation to room %d ignored: its owner is not signed in", room);
+    return;
+  }
   if (Site() == 114) {
     TheLobbyServices().EnterRoom(group, room);
     return;
@@ -491,6 +529,7 @@ LRESULT CDlgLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateStatusLine();
       return 0;
     case WM_ENTER_ROOM: OnEnterRoomMessage(static_cast<int>(lParam)); return 0;
+    case kTilesQuery: AddTileTexts(*reinterpret_cast<std::vector<std::string>*>(lParam)); return 0;
     case WM_ROOM_INVITATION: OnInvitation(static_cast<int>(lParam)); return 0;
     case WM_SIZE: {
       const LRESULT result = CDlgSkin::WindowProc(message, wParam, lParam);

@@ -225,7 +225,8 @@ void CViewSubRoomInfo::AddTile(int room) {
     delete tile;
     return;
   }
-  const int width = std::max(tile->GetBackgroundWidth(), 1);
+  // The tile takes its picture's size; without a picture, the view's width and the tile step.
+  const int width = tile->GetBackgroundWidth() > 0 ? tile->GetBackgroundWidth() : kViewWidth;
   const int height = tile->GetBackgroundHeight() > 0 ? tile->GetBackgroundHeight() : kTileStep;
   const int n = GetTileCount();
   tile->SetWindowPos(nullptr, 0, height * n, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -243,7 +244,7 @@ void CViewSubRoomInfo::RemoveAllTiles() {
   if (GetSafeHwnd()) UpdateScrollSize();
 }
 
-void CViewSubRoomInfo::UpdateScrollSize() { SetScrollSizes(MM_TEXT, SIZE{400, kTileStep * GetTileCount()}); }
+void CViewSubRoomInfo::UpdateScrollSize() { SetScrollSizes(MM_TEXT, SIZE{kViewWidth, kTileStep * GetTileCount()}); }
 
 CDlgRoomTile* CViewSubRoomInfo::FindTile(int room) const {
   for (CDlgRoomTile* tile : tiles_)

@@ -130,4 +130,31 @@ TEST_F(RoomMediaTest, TheOwnerIdBecomesAPlainFolderName) {
   EXPECT_EQ(link_.Commands().size(), 2u) << "a media count below 2 asks nothing";
 }
 
+// The room's frame rate, read when the room window is made.
+TEST(RoomFrameRate, AReplyOfMoreThanTwoFieldsSetsItWithinOneToThirty) {
+  session_test::SettingsScope settings("me", 57);
+  push_test::OptionsScope options;
+  TheServerOptions().SetNamedOption(server_options::Named::FrameRateSwitch, 1);
+  session_test::FakeController controller;
+  push_test::ScriptedLink link;
+  std::string reply;
+  link.answer = [&](int command, const std::string&) {
+    return command == 71 ? push_test::ScriptedLink::Reply{.status = 2, .body = reply} : push_test::ScriptedLink::Reply{};
+  };
+  struct Case {
+    std::string reply;
+    int fps;
+  };
+  const int saved = TheSettings().fps;
+  for (const Case& c : {Case{Record({"12", "0", "0"}), 12}, Case{Record({"0", "0", "0"}), 5},
+                        Case{Record({"31", "0", "0"}), 5}, Case{Record({"12", "0"}), 9}, Case{"", 9}}) {
+    TheSettings().fps = 9;
+    reply = c.reply;
+    EXPECT_EQ(controller.CreateRoomWindow(SW_SHOW), 0) << "no room window factory";
+    EXPECT_EQ(TheSettings().fps, c.fps) << c.reply;
+  }
+  TheSettings().fps = saved;
+  EXPECT_EQ(link.Commands(), std::vector<int>(5, 71));
+}
+
 }  // namespace

@@ -421,15 +421,17 @@ int ConferenceController::CreateRoomWindow(int showCommand) {
   if (HasRoomWindow()) return 0;
   GlobalSettings& s = TheSettings();
   if (TheServerOptions().GetFrameRateSwitch()) {
-    char body[64] = {};
+    // A reply of more than two fields sets the rate from its first; a failed
+    // or short reply leaves the rate as it was.
     int length = 0;
-    int rate = kDefaultRoomFrameRate;
     auto buffer = std::make_unique<char[]>(kServerPacketMaxBody);
     if (TheServerLink().SendCommand71Request(m_roomNumber, buffer.get(), length)) {
-      std::snprintf(body, sizeof body, "%.*s", std::min(length, 63), buffer.get());
-      rate = std::atoi(body);
+      const RecordFields fields(buffer.get(), length);
+      if (fields.Count() > 2) {
+        const int rate = fields.Number(0);
+        s.fps = rate >= 1 && rate <= 30 ? rate : kDefaultRoomFrameRate;
+      }
     }
-    s.fps = rate >= 1 && rate <= 30 ? rate : kDefaultRoomFrameRate;
   }
   RoomWindowFactory* factory = GetRoomWindowFactory();
   CWnd* window = factory ? factory->CreateRoomWindow(this) : nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "plat/types.h"
@@ -28,6 +29,8 @@ class SiteBlock {
   // or truncates it); true when the file opened and the bytes were written.
   bool Write(const std::string& path) const;
 
+  // True when the text of a fixed-width field ends inside it.
+  static bool EndsInside(const char* field, std::size_t width) { return strnlen(field, width) < width; }
   // Text of a fixed-width field, never reading past its width.
   static std::string FieldText(const char* field, std::size_t width);
 
@@ -38,11 +41,18 @@ class SiteBlock {
   LONG DefaultRoomSize;
   BYTE Reserved204[8];
   LONG LoginMode;
-  BYTE Reserved216[8];
+  LONG InstallKind;  // 3: the voice-engine library must be installed too
+  BYTE Reserved220[4];
   LONG CompanyEdition;
   BYTE Reserved228[32];
   char ServerAddress[128];
-  BYTE Reserved388[996];
+  // The launcher's fields; each text runs to the next named field. Read does
+  // not check them (stored files hold other bytes there): a reader checks
+  // with EndsInside before it uses one.
+  char VersionText[580];
+  char AltServerAddress[140];
+  char VersionLabel[136];
+  char MainProgramFile[140];
   LONG DocRedrawFlag;
   LONG DocPageWidth;
   LONG DocPageHeight;

@@ -18,6 +18,11 @@ static_assert(offsetof(SiteBlock, DocPageHeight) == 1392);
 static_assert(offsetof(SiteBlock, UserIdPrefix) == 1668);
 static_assert(offsetof(SiteBlock, UseUserIdPrefix) == 1688);
 static_assert(offsetof(SiteBlock, ServerPort) == 1692);
+static_assert(offsetof(SiteBlock, InstallKind) == 216);
+static_assert(offsetof(SiteBlock, VersionText) == 388);
+static_assert(offsetof(SiteBlock, AltServerAddress) == 968);
+static_assert(offsetof(SiteBlock, VersionLabel) == 1108);
+static_assert(offsetof(SiteBlock, MainProgramFile) == 1244);
 static_assert(offsetof(SiteBlock, RelayServerPort) == 1696);
 
 void SiteBlock::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(SiteBlock)); }

@@ -63,13 +63,9 @@ bool SendUserCheckCommand(CMngrPacket& packet, const std::string& userId) {
   return ManagerStatusOf(packet.Form(), std::string_view(reply.data(), reply.size())) == kServerStatusSuccess;
 }
 
-bool RequestManagerReply(const std::string& server, int port, std::uint16_t command,
-                         std::initializer_list<std::string_view> fields, DWORD connectWaitMs, ManagerReply* reply) {
-  const ManagerForm form = CurrentManagerForm();
-  // The short form carries commands below 256 only.
-  if (form == ManagerForm::Short && command > 0xFF) return false;
-  std::vector<char> buffer;
-  if (!RequestOnce(server, port, command, BuildManagerRequestBody(fields), connectWaitMs, buffer)) return false;
+namespace {
+// The reply in `buffer` (header first) as status and fields.
+bool ReadReply(ManagerForm form, const std::vector<char>& buffer, ManagerReply* reply) {
   const std::string_view whole(buffer.data(), buffer.size());
   ManagerStream stream(form);
   bool read = false;
@@ -80,6 +76,25 @@ bool RequestManagerReply(const std::string& server, int port, std::uint16_t comm
     reply->fields = SplitFieldList(message.body);
   });
   return read;
+}
+}  // namespace
+
+bool RequestOnPacket(CMngrPacket& packet, std::uint16_t command, std::initializer_list<std::string_view> fields,
+                     ManagerReply* reply) {
+  // The short form carries commands below 256 only.
+  if (packet.Form() == ManagerForm::Short && command > 0xFF) return false;
+  const std::optional<std::string> body = BuildManagerRequestBody(fields);
+  std::vector<char> buffer;
+  return body && Exchange(packet, command, *body, buffer) && ReadReply(packet.Form(), buffer, reply);
+}
+
+bool RequestManagerReply(const std::string& server, int port, std::uint16_t command,
+                         std::initializer_list<std::string_view> fields, DWORD connectWaitMs, ManagerReply* reply) {
+  const ManagerForm form = CurrentManagerForm();
+  if (form == ManagerForm::Short && command > 0xFF) return false;
+  std::vector<char> buffer;
+  return RequestOnce(server, port, command, BuildManagerRequestBody(fields), connectWaitMs, buffer) &&
+         ReadReply(form, buffer, reply);
 }
 
 }  // namespace launch

@@ -1,6 +1,7 @@
 // Update files: download, signature check, unpacking and folders (see UpdateFiles.h).
 #include "launch/UpdateFiles.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -148,6 +149,13 @@ void CreateFolderPath(const std::string& path) {
 }
 
 void RemoveFolderTree(const std::string& folder) { plat::DeleteFolderTree(folder); }
+
+bool ProgramFileExists(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored)) return true;
+  const bool exe = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
+  return exe && std::filesystem::exists(path.substr(0, path.size() - 4), ignored);
+}
 
 bool RunAndWait(const std::string& program) {
   plat::RunProcessAndWait({program, {}, ""});

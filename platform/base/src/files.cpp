@@ -302,6 +302,12 @@ std::string GetKnownFolder(int csidl) {
       return EnvOr("XDG_DOCUMENTS_DIR", HomeFolder() + "/Documents");
     case CSIDL_LOCAL_APPDATA:
       return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
+    case CSIDL_PROGRAM_FILES:
+      return EnvOr("PLMT_PROGRAM_FILES", "/opt");
+    case CSIDL_COMMON_APPDATA:
+      return EnvOr("PLMT_COMMON_APPDATA", "/var/lib");
+    case CSIDL_SYSTEM:
+      return EnvOr("PLMT_SYSTEM_FOLDER", "/usr/lib");
     default:
       return std::string();
   }

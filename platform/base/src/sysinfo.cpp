@@ -1,5 +1,6 @@
 #include "plat/sysinfo.h"
 
+#include <atomic>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -211,6 +212,15 @@ std::vector<InterfaceCounters> ReadInterfaceCounters() { return ParseInterfaceCo
 
 // ---------------------------------------------------------------------------
 
+namespace {
+std::atomic<DWORD> g_testMajor{0}, g_testMinor{0};
+}  // namespace
+
+void plat::SetVersionRecordForTesting(DWORD major, DWORD minor) {
+  g_testMajor = major;
+  g_testMinor = minor;
+}
+
 BOOL GetVersionEx(LPOSVERSIONINFO info) {
   if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO) &&
                 info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEX))) {
@@ -234,6 +244,10 @@ BOOL GetVersionEx(LPOSVERSIONINFO info) {
   info->dwMajorVersion = release.major;
   info->dwMinorVersion = release.minor;
   info->dwBuildNumber = release.build;
+  if (g_testMajor || g_testMinor) {
+    info->dwMajorVersion = g_testMajor;
+    info->dwMinorVersion = g_testMinor;
+  }
   info->dwPlatformId = VER_PLATFORM_WIN32_NT;
   return TRUE;
 }

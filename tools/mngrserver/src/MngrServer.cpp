@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <regex>
 
 #include "FieldList.h"
@@ -227,7 +228,9 @@ ManagerMessage MngrServer::Answer(const ManagerMessage& request) {
     case launch::kMngrVersionCheck: {
       const auto found = versions_.find(field(0));
       if (found != versions_.end()) {
-        reply.body = BuildFieldList({found->second.version, found->second.updateFile, found->second.third});
+        std::vector<std::string> fields = {found->second.version, found->second.updateFile, found->second.third};
+        fields.resize(std::clamp(found->second.fieldCount, 0, 3));
+        reply.body = BuildFieldList(fields);
         ok = true;
       }
       break;

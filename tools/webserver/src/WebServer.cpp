@@ -186,7 +186,14 @@ void WebServer::Serve(Link& link) {
     std::lock_guard<std::mutex> hold(lock_);
     log_.push_back(path);
   }
-  const std::string file = FileForRequestPath(options_.root, path);
+  // A request for "http://host/path" comes from a client that uses this
+  // server as its proxy: the host is logged, the path served.
+  std::string served = path;
+  if (served.rfind("http://", 0) == 0) {
+    const auto slash = served.find('/', 7);
+    served = slash == std::string::npos ? "/" : served.substr(slash);
+  }
+  const std::string file = FileForRequestPath(options_.root, served);
   std::ifstream in(file, std::ios::binary);
   std::string body;
   std::string status = "200 OK";

@@ -10,6 +10,14 @@ namespace launch {
 enum LauncherMessageEntry {
   kMsgInitializing = 0,
   kMsgInvalidProtocol = 1,  // formatted with the protocol number
+  kMsgNoResponse = 3,
+  kMsgUpgradeFailed = 4,
+  kMsgDownloading = 8,
+  kMsgSocketFailed = 12,
+  kMsgConnectFailed = 13,
+  kMsgUnknownCommand = 14,
+  kMsgConnecting = 61,
+  kMsgInstallerMissing = 62,
   kMsgRoomConfigFailed = 43,
   kMsgTalkMethodFailed = 44,
 };

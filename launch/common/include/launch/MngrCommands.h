@@ -27,6 +27,9 @@ struct ManagerReply {
   std::uint16_t status = 0;
   std::vector<std::string> fields;  // the reply body split as a FieldList
 };
+// The same request on a packet that is already open (the connection stays open).
+bool RequestOnPacket(CMngrPacket& packet, std::uint16_t command, std::initializer_list<std::string_view> fields,
+                     ManagerReply* reply);
 bool RequestManagerReply(const std::string& server, int port, std::uint16_t command,
                          std::initializer_list<std::string_view> fields, DWORD connectWaitMs, ManagerReply* reply);
 

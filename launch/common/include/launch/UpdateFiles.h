@@ -45,6 +45,9 @@ bool EncodeUrlPath(const std::string& path, std::string* encoded);
 void CreateFolderPath(const std::string& path);
 // Deletes the folder with everything in it (read-only marks cleared).
 void RemoveFolderTree(const std::string& folder);
+// True when the program file exists ("name.exe" also as "name", as programs
+// are started).
+bool ProgramFileExists(const std::string& path);
 // Starts `program` (an argument vector, no arguments) and waits until it ends.
 bool RunAndWait(const std::string& program);
 

@@ -73,6 +73,9 @@ union LARGE_INTEGER {
 
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_PROGRAM_FILES 0x0026
 #define SHGFP_TYPE_CURRENT 0
 
 #ifndef S_OK
@@ -139,6 +142,8 @@ BOOL FindClose(HANDLE search);
 // `module` null: the path of the running program (from /proc/self/exe, or the
 // test override). Returns the length copied, cut to `size` - 1 bytes.
 DWORD GetModuleFileName(HMODULE module, LPTSTR buffer, DWORD size);
+// CSIDL_PROGRAM_FILES: $PLMT_PROGRAM_FILES or /opt; CSIDL_COMMON_APPDATA:
+// $PLMT_COMMON_APPDATA or /var/lib; CSIDL_SYSTEM: $PLMT_SYSTEM_FOLDER or /usr/lib.
 // CSIDL_PERSONAL: $XDG_DOCUMENTS_DIR or ~/Documents; CSIDL_LOCAL_APPDATA:
 // $XDG_DATA_HOME or ~/.local/share. `path` holds MAX_PATH bytes.
 HRESULT SHGetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPTSTR path);

@@ -51,6 +51,12 @@ using LPOSVERSIONINFOEX = OSVERSIONINFOEX*;
 // pack, no suite bits and the workstation product type.
 BOOL GetVersionEx(LPOSVERSIONINFO info);
 
+namespace plat {
+// Makes GetVersionEx report `major`.`minor` (tests of version-dependent
+// behaviour); 0, 0 returns to the kernel's release.
+void SetVersionRecordForTesting(DWORD major, DWORD minor);
+}  // namespace plat
+
 // ---------------------------------------------------------------------------
 // Processor
 

@@ -50,6 +50,7 @@ struct VersionRecord {
   std::string version;
   std::string updateFile;
   std::string third;
+  int fieldCount = 3;  // fewer for a short reply
 };
 
 struct CompanyRecord {

@@ -3,6 +3,9 @@
 // gets status 404 with a page that says "Not Found" (as the launchers expect
 // of the organiser's server). One thread per connection, one request each.
 //
+// A request in absolute form ("GET http://host/path", as a client that uses
+// the server as its proxy sends it) is served from the path and logged whole.
+//
 // Hooks for tests: a stall (the answer stops after a number of body bytes
 // until released) and an abort (the connection is closed after a number of
 // body bytes), and a log of every requested path.

@@ -187,7 +187,8 @@ void PaintGroupBox(HWND hwnd, HDC dc, ButtonState* state, const RECT& rc) {
   SetTextColor(dc, kText);
   HBRUSH back = AskColourBrush(hwnd, dc, WM_CTLCOLORSTATIC, SolidBrush(kFace));
   const COLORREF textColour = IsWindowEnabled(hwnd) ? GetTextColor(dc) : kGrayText;
-  FillRect(dc, &rc, back);
+  // Only the frame and the label: the inside stays as the parent drew it,
+  // so what the parent paints within the box (a text, a picture) shows.
   const std::string text = WindowTextOf(hwnd);
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(state));
   SIZE extent{0, 0};

@@ -63,7 +63,8 @@ HRGN RectRgn(const RECT& r) { return CreateRectRgn(r.left, r.top, r.right, r.bot
 
 // A DC on the top-level surface for `hwnd`: its client area (or whole window),
 // clipped to its ancestors' client areas and, for the client area, to the
-// outside of its visible children. `clip` (client coordinates) narrows it.
+// outside of its visible children that are not transparent. `clip` (client
+// coordinates) narrows it.
 HDC MakeWindowDC(HWND hwnd, bool wholeWindow, const RECT* clip) {
   std::lock_guard<std::mutex> lock(Lock());
   auto w = FindLocked(hwnd);
@@ -96,7 +97,9 @@ HDC MakeWindowDC(HWND hwnd, bool wholeWindow, const RECT* clip) {
   if (!wholeWindow) {
     for (HWND c : w->children) {
       auto cw = FindLocked(c);
-      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      // A transparent child (a group box) lets its parent's drawing show
+      // through: it is not cut out.
+      if (!cw || !(cw->style & WS_VISIBLE) || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
       const RECT cs = ScreenRectLocked(*cw);
       HRGN hole = RectRgn(RECT{cs.left - originScreen.x, cs.top - originScreen.y, cs.right - originScreen.x,
                                cs.bottom - originScreen.y});
@@ -145,7 +148,9 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, ChildInvali
     const POINT origin = ClientOriginLocked(w);
     for (HWND c : w.children) {
       auto cw = FindLocked(c);
-      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      // A transparent child (a group box) lets its parent's drawing show
+      // through: it is not cut out.
+      if (!cw || !(cw->style & WS_VISIBLE) || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
       const RECT cs = ScreenRectLocked(*cw);
       const RECT inParent{cs.left - origin.x, cs.top - origin.y, cs.right - origin.x, cs.bottom - origin.y};
       if (!Empty(Intersect(inParent, r))) InvalidateLocked(*cw, nullptr, erase, ChildInvalidation::Overlapped);

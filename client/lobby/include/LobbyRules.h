@@ -82,6 +82,9 @@ struct StatusLine {
 StatusLine ComputeStatusLine(const RoomRecord* selected);
 // The strip InvalidateStatusLine repaints: x 10 .. width - margin.
 int StatusLineRightMargin();
+// The status line shows the selected room (editionCode 133), so it is
+// repainted when the selection or the room changes.
+bool StatusLineShowsRoom();
 
 // ----- the room view and its tiles
 // The general rule of ShowSubRooms for one room of the group.

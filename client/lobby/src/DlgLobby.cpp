@@ -311,7 +311,7 @@ void CDlgLobby::OnRoomUpdated(int room) {
   roomView_->RepaintRoomTile(room);
   int group = 0, selected = 0;
   if (roomView_->GetSelectedRoom(group, selected)) roomView_->SelectRoom(selected);
-  InvalidateStatusLine();
+  if (StatusLineShowsRoom()) InvalidateStatusLine();
 }
 
 void CDlgLobby::OnRoomListChanged(int group) {
@@ -526,7 +526,7 @@ LRESULT CDlgLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ROOM_LIST_CHANGED:
       RefillUserList();
       UpdateButtons();
-      InvalidateStatusLine();
+      if (StatusLineShowsRoom()) InvalidateStatusLine();
       return 0;
     case WM_ENTER_ROOM: OnEnterRoomMessage(static_cast<int>(lParam)); return 0;
     case kTilesQuery: AddTileTexts(*reinterpret_cast<std::vector<std::string>*>(lParam)); return 0;

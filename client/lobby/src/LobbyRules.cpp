@@ -221,6 +221,8 @@ StatusLine ComputeStatusLine(const RoomRecord* selected) {
 
 int StatusLineRightMargin() { return Edition() == 133 ? 140 : 10; }
 
+bool StatusLineShowsRoom() { return Edition() == 133; }
+
 // ----- the room view and its tiles
 
 bool RoomShown(const RoomRecord& room, int rawGroup) {

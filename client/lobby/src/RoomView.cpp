@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "DlgLobby.h"
 #include "GlobalSettings.h"
@@ -34,21 +36,30 @@ constexpr UINT kSingleLine = DT_SINGLELINE;             // 32
 constexpr UINT kSingleLineCentred = DT_SINGLELINE | DT_CENTER;  // 33
 constexpr int kEnterTooltipId = 4101;
 
-// Text in Arial at a point size of the screen's vertical resolution, transparent.
+// Arial at a point size of the screen's vertical resolution, made once per
+// size and weight for the life of the program (tiles repaint often).
+HFONT TileFont(HDC dc, int points, bool bold) {
+  static std::map<std::pair<int, bool>, HFONT> fonts;
+  HFONT& font = fonts[{points, bold}];
+  if (!font) {
+    LOGFONT face{};
+    ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    std::snprintf(face.lfFaceName, sizeof face.lfFaceName, "%s", "Arial");
+    face.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    face.lfWidth = 0;
+    face.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font = ::CreateFontIndirect(&face);
+  }
+  return font;
+}
+
+// Text in the tile font, transparent.
 void DrawTileText(HDC dc, const std::string& text, RECT rect, COLORREF colour, UINT flags, int points, bool bold) {
-  LOGFONT font{};
-  ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "Arial");
-  font.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-  font.lfWidth = 0;
-  font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  HFONT made = ::CreateFontIndirect(&font);
-  HGDIOBJ old = ::SelectObject(dc, made);
+  HGDIOBJ old = ::SelectObject(dc, TileFont(dc, points, bold));
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, colour);
   ::DrawText(dc, text.c_str(), -1, &rect, flags);
   ::SelectObject(dc, old);
-  ::DeleteObject(made);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Synthetic cameras, their frames and their head (see cameras.h).
 #include "cameras.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,8 +322,13 @@ void CameraStream::Stop() {
 void CameraStream::Run() {
   const std::uint64_t start100ns = startMs_ * 10000;
   for (std::uint32_t index = 0;; ++index) {
-    // Frame n is due at start + n x period (rounded up to whole milliseconds).
-    const std::uint64_t due = (start100ns + std::uint64_t(period100ns_) * index + 9999) / 10000;
+    // Frame n is due at start + n x period (rounded up to whole milliseconds),
+    // and no frame comes before the clock has moved past the start: like a
+    // sensor's first exposure, the first frame takes a moment. Whoever starts
+    // the stream thus has that moment to attach to it (a graph runs, then its
+    // grabber's callback is attached) and never loses frame 0 to a race.
+    const std::uint64_t due = std::max<std::uint64_t>((start100ns + std::uint64_t(period100ns_) * index + 9999) / 10000,
+                                                      startMs_ + 1);
     {
       std::unique_lock lock(mutex_);
       for (;;) {

@@ -28,15 +28,6 @@ namespace {
 
 constexpr int kFolderLevels = 10;
 
-// The last component of `text` (after the last '/' or '\'); empty when that
-// is empty, "." or "..".
-std::string PlainName(const std::string& text) {
-  const size_t cut = text.find_last_of("/\\");
-  std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (name == "." || name == "..") name.clear();
-  return name;
-}
-
 // A file of the folder's name is removed (a link as a link), then the folder
 // and its missing parents are created.
 bool MakeFolderReady(const std::string& folder) {
@@ -58,7 +49,7 @@ bool UserMessageServices::DownloadFile(const std::string& source, const std::str
 
 std::string ConferenceController::RoomMediaTarget(const std::string& folder, int kind, const std::string& source) {
   if (kind != 1 && kind != 2) return {};
-  const std::string file = PlainName(source);
+  const std::string file = plat::PlainFileName(source);
   const size_t dot = file.find_last_of('.');
   if (dot == std::string::npos) return {};
   const std::string extension = file.substr(dot + 1);
@@ -75,7 +66,7 @@ void ConferenceController::FetchRoomMedia() {
   if (!TheServerLink().SendRoomMediaRequest(ownerId.c_str(), buffer.get(), length)) return;
   UserMessageServices& services = TheUserMessageServices();
   services.RoomMediaLoad(buffer.get(), length);
-  const std::string owner = PlainName(ownerId);
+  const std::string owner = plat::PlainFileName(ownerId);
   if (owner.empty()) return;
   const std::string folder = TheSettings().GetAppDataFolder() + "\\Logos\\" + owner;
   if (!MakeFolderReady(folder)) return;

@@ -345,6 +345,11 @@ void DeskPortalClient::WriteLog(const std::string& line) {
   out << stamp << "; " << line << "\n";
 }
 
+bool DeskPortalClient::UserIsHost(const std::string& user) const {
+  auto found = users_.find(user);
+  return found != users_.end() && found->second;
+}
+
 bool DeskPortalClient::IsHost() const {
   for (PortalModule* module : modules_)
     if (module->Hosts()) return true;
@@ -407,6 +412,7 @@ void DeskPortalClient::Activate() {
   };
   worker->error = [this, generation](std::string text, bool fatal, bool again) {
     Post(generation, [this, text, fatal, again] {
+      users_.clear();
       if (loggedIn_) {
         loggedIn_ = false;
         for (PortalModule* module : std::vector<PortalModule*>(modules_)) module->OnLoggedOut();
@@ -451,6 +457,7 @@ void DeskPortalClient::Deactivate() {
   const std::uint64_t generation = ++generation_;
   const bool wasLoggedIn = loggedIn_;
   loggedIn_ = false;
+  users_.clear();
   for (PortalModule* module : std::vector<PortalModule*>(modules_)) module->OnLoggedOut();
   if (onConnectionState) {
     onConnectionState(Link::Sending, ConnectionState::NotConnected);
@@ -514,8 +521,10 @@ void DeskPortalClient::Deliver(const Envelope& envelope) {
   if (envelope.module == Module::Gateway) {
     if (envelope.payload.size() != 2) return;
     if (envelope.payload[0] == static_cast<std::uint8_t>(Notice::LoggedIn)) {
+      users_[envelope.from] = envelope.payload[1] != 0;
       if (onUserLoggedIn) onUserLoggedIn(envelope.from);
     } else if (envelope.payload[0] == static_cast<std::uint8_t>(Notice::LoggedOut)) {
+      users_.erase(envelope.from);
       for (PortalModule* module : std::vector<PortalModule*>(modules_)) module->OnUserLoggedOut(envelope.from);
       if (onUserLoggedOut) onUserLoggedOut(envelope.from);
     }

@@ -96,6 +96,10 @@ class DeskPortalClient {
   // Whether any attached module hosts (the login says so to the gateway).
   bool IsHost() const;
   const std::string& UserName() const { return loginUserName; }
+  // Whether a user the gateway announced logged in as a host.
+  bool UserIsHost(const std::string& user) const;
+  // A line of the daily log (when one is set); never give it a secret.
+  void WriteLog(const std::string& line);
   // Runs `call` on the creating thread (dropped once the client is gone).
   void OnWindowThread(std::function<void()> call);
 
@@ -103,7 +107,6 @@ class DeskPortalClient {
   struct Worker;
   void Post(std::uint64_t generation, std::function<void()> call);
   void Deliver(const Envelope& envelope);
-  void WriteLog(const std::string& line);
   void StopWorker(bool logout);
 
   std::unique_ptr<CreatorThread> creator_;
@@ -112,6 +115,7 @@ class DeskPortalClient {
   bool active_ = false;
   bool loggedIn_ = false;
   std::vector<PortalModule*> modules_;
+  std::map<std::string, bool> users_;  // announced users -> host
 };
 
 // What every module shares: the client, the envelopes of its kind.

@@ -14,10 +14,8 @@
 #include "plat/deskportal.h"
 #include "plat/display.h"
 #include "plat/files.h"
-#include "plat/ini.h"
 #include "remote/ChatForm.h"
-#include "remote/DeskCommander.h"
-#include "remote/DeskSettings.h"
+#include "remote/DeskProgram.h"
 #include "remote/DesktopViewer.h"
 #include "remote/FileTransferForm.h"
 
@@ -25,105 +23,47 @@ namespace {
 
 #if DESK_VIEWER
 constexpr bool kViewer = true;
-constexpr char kProgram[] = "DeskViewer";
-constexpr char kStatusWord[] = "VIEWER,";
 #else
 constexpr bool kViewer = false;
-constexpr char kProgram[] = "DeskControl";
-constexpr char kStatusWord[] = "CONTORL,";
 #endif
-
-constexpr char kFormClass[] = "TMainForm";
-constexpr UINT_PTR kAliveTimer = 1, kAckWaitTimer = 2;
-constexpr UINT kCloseMessage = 1026;
-// The installation's settings beside the programs: the remote-support secure
-// key and the programs' settings key.
-constexpr char kInstallFile[] = "RemoteSupport.ini";
-constexpr char kDefaultSecureKey[] = "PalometRemote";  // 13 characters
 
 namespace desk = plat::desk;
 
-class ControlProgram {
+class ControlProgram : public remote::DeskProgram {
  public:
-  bool Start(const remote::DeskCommandLine& line);
-  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  ControlProgram()
+      : DeskProgram({.name = kViewer ? "DeskViewer" : "DeskControl",
+                     .caption = kViewer ? "DeskViewer 3.0" : "DeskControl 3.0",
+                     .width = 274,
+                     .height = 375,
+                     .kind = remote::SettingsProgram::Control,
+                     .settingsKeyName = "ControlSettingsKey",
+                     .defaultSettingsKey = remote::kControlSettingsKey,
+                     .statusWord = kViewer ? "VIEWER," : "CONTORL,"}) {}
+
+ protected:
+  void StartModules() override;
+  std::string Command(DeskCommand code, const std::vector<std::string>& fields) override;
+  // The wait for a host goes on until the next host logs in.
+  void OnAckWait() override { commander_->SendEvent(DeskEvent::Desktop, "20"); }
+  void OnLoggedOut() override { hosts_.clear(); }
 
  private:
-  std::string Run(DeskCommand code, const std::vector<std::string>& fields);
   std::string SetOption(long index, const std::string& value);
   std::string GetOption(long index) const;
-  void Save();
-  void Log(const std::string& line);
   void OpenViewer(const std::string& host);
   void HostIn(const std::string& host);
   void HostOut(const std::string& host);
-  void Quit();
 
-  HWND form_ = nullptr;
-  std::unique_ptr<remote::DeskCommander> commander_;
-  desk::DeskPortalClient client_;
   desk::DeskControlModule desktop_;
   desk::ChatModule chat_;
   desk::FileTransferModule files_;
-  remote::DeskSettings settings_;
-  std::string settingsPath_, settingsKey_;
   std::set<std::string> hosts_;  // sorted, as the host list
   std::string awaited_;
   std::vector<HWND> viewers_;
 };
 
-ControlProgram* g_program = nullptr;
-
-LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_program) return g_program->OnMessage(hwnd, message, wParam, lParam);
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-std::string InstallSetting(const char* key, const char* fallback) {
-  const std::string file = plat::GetProgramFolder() + "/" + kInstallFile;
-  char value[256] = {};
-  GetPrivateProfileString("RemoteSupport", key, fallback, value, sizeof value, file.c_str());
-  return value;
-}
-
-void ControlProgram::Log(const std::string& line) { client_.WriteLog(line); }
-
-void ControlProgram::Save() { remote::SaveDeskSettings(settingsPath_, settings_, remote::SettingsProgram::Control, settingsKey_); }
-
-bool ControlProgram::Start(const remote::DeskCommandLine& line) {
-  const std::string programPath = plat::GetProgramFolder() + "/" + kProgram;
-  settingsPath_ = programPath + ".inf";
-  settingsKey_ = InstallSetting("ControlSettingsKey", remote::kControlSettingsKey);
-  if (auto loaded = remote::LoadDeskSettings(settingsPath_, remote::SettingsProgram::Control, settingsKey_))
-    settings_ = *loaded;
-  settings_.address = line.address;
-  settings_.port = line.port;
-  client_.logFolder = plat::GetProgramFolder() + "/LOG";
-  client_.logName = kProgram;
-  client_.gateAddr = settings_.address;
-  client_.gatePort = settings_.port;
-  // With a command line the installation's secure key replaces the typed one.
-  client_.secureKey = InstallSetting("SecureKey", kDefaultSecureKey);
-  client_.ssl = settings_.ssl;
-  client_.proxy = settings_.proxy;
-  client_.winHttp = settings_.winHttp;
-  client_.proxyAddr = settings_.proxyAddr;
-  client_.proxyUsername = settings_.proxyUsername;
-  client_.proxyPassword = settings_.proxyPassword;
-  client_.dllPath = settings_.dll;
-  client_.compression = settings_.compress;
-
-  WNDCLASS wc{};
-  wc.lpfnWndProc = FormProc;
-  wc.lpszClassName = kFormClass;
-  RegisterClass(&wc);
-  form_ = CreateWindowEx(0, kFormClass, kViewer ? "DeskViewer 3.0" : "DeskControl 3.0", WS_POPUP, 0, 0, 274, 375,
-                         nullptr, nullptr, nullptr, nullptr);
-  if (!form_) return false;
-  commander_ = std::make_unique<remote::DeskCommander>(form_, line);
-  commander_->run = [this](DeskCommand code, const std::vector<std::string>& fields) { return Run(code, fields); };
-  commander_->log = [this](const std::string& text) { Log(text); };
-
+void ControlProgram::StartModules() {
   desktop_.SetClient(&client_);
   chat_.SetClient(&client_);
   if (!kViewer) files_.SetClient(&client_);
@@ -146,32 +86,17 @@ bool ControlProgram::Start(const remote::DeskCommandLine& line) {
     };
   }
   client_.onStart = [this] { commander_->SendEvent(DeskEvent::LoggedIn, "0"); };
-  client_.onLogOut = [this] {
-    hosts_.clear();
-    if (commander_->Alive() < 8) commander_->SendEvent(DeskEvent::LoggedOut, "0");
-  };
-  client_.onError = [this](const std::string& text) { commander_->SendEvent(DeskEvent::Error, text); };
-  client_.onFatalError = [this](const std::string& text) {
-    client_.Disconnect();
-    commander_->SendEvent(DeskEvent::Error, text);
-  };
   client_.onUserLoggedIn = [this](const std::string& user) {
     if (client_.UserIsHost(user)) HostIn(user);
   };
   client_.onUserLoggedOut = [this](const std::string& user) { HostOut(user); };
-
-  Save();
-  commander_->ResetAlive();
-  SetTimer(form_, kAliveTimer, remote::kAliveTimerMs, nullptr);
-  commander_->SendEvent(DeskEvent::Ready, "0");
-  return true;
 }
 
 void ControlProgram::HostIn(const std::string& host) {
   hosts_.insert(host);
   if (awaited_.empty()) return;
   // While a wait is on, the next host to log in ends it.
-  KillTimer(form_, kAckWaitTimer);
+  StopAckWait();
   if (host == awaited_) commander_->SendEvent(DeskEvent::Desktop, "0," + host);
   awaited_.clear();
 }
@@ -238,28 +163,9 @@ std::string ControlProgram::SetOption(long index, const std::string& value) {
   return "0";
 }
 
-std::string ControlProgram::Run(DeskCommand code, const std::vector<std::string>& fields) {
+std::string ControlProgram::Command(DeskCommand code, const std::vector<std::string>& fields) {
   const std::string wrongCount = std::to_string(kDeskWrongFieldCount);
   switch (code) {
-    case DeskCommand::Login: {
-      if (fields.size() != 2) return wrongCount;
-      if (client_.Active()) return std::to_string(kDeskAlreadyActive);
-      settings_.userName = fields[0];
-      settings_.password = fields[1];
-      Save();
-      if (settings_.userName.empty()) return std::to_string(kDeskNameEmptyOrNotLoggedIn);
-      client_.loginUserName = settings_.userName;
-      client_.loginPassword = settings_.password;
-      client_.retryOtherCalls = settings_.autoConnect ? 10 : 3;
-      client_.autoRelogin = settings_.autoConnect;
-      client_.Deactivate();
-      client_.Activate();
-      return "0";
-    }
-    case DeskCommand::Logout:
-      client_.Deactivate();
-      client_.Disconnect();
-      return "0";
     case DeskCommand::OpenDesktop: {
       if (fields.size() != 1) return wrongCount;
       if (!client_.Active()) return std::to_string(kDeskNameEmptyOrNotLoggedIn);
@@ -268,7 +174,7 @@ std::string ControlProgram::Run(DeskCommand code, const std::vector<std::string>
         return "0";
       }
       awaited_ = fields[0];
-      SetTimer(form_, kAckWaitTimer, remote::kAckWaitTimerMs, nullptr);
+      StartAckWait();
       return std::to_string(kDeskHostAwaited);
     }
     case DeskCommand::SetOption:
@@ -277,60 +183,18 @@ std::string ControlProgram::Run(DeskCommand code, const std::vector<std::string>
     case DeskCommand::GetOption:
       if (fields.size() != 1) return wrongCount;
       return GetOption(remote::DeskNumberField(fields[0]));
-    case DeskCommand::Status: return std::string(kStatusWord) + DeskBooleanText(client_.Active());
     case DeskCommand::List: {
       std::string list;
       for (const std::string& host : hosts_) list += "," + host;
       return list;
     }
-    case DeskCommand::Close:
-      PostMessage(form_, kCloseMessage, 0, 0);
-      return "0";
     default: return "0";  // 22 and unknown codes change nothing
-  }
-}
-
-void ControlProgram::Quit() {
-  KillTimer(form_, kAliveTimer);
-  KillTimer(form_, kAckWaitTimer);
-  client_.Deactivate();
-  client_.Disconnect();
-  PostQuitMessage(0);
-}
-
-LRESULT ControlProgram::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COPYDATA: return commander_ ? commander_->OnCopyData(wParam, lParam) : 0;
-    case WM_TIMER:
-      if (wParam == kAliveTimer && commander_->Tick()) {
-        // The eighth silent tick: log out (no event 11) and close.
-        Quit();
-      } else if (wParam == kAckWaitTimer) {
-        KillTimer(hwnd, kAckWaitTimer);
-        commander_->SendEvent(DeskEvent::Desktop, "20");
-      }
-      return 0;
-    case kCloseMessage: Quit(); return 0;
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  plat::StartDisplay();
-  const std::optional<remote::DeskCommandLine> line = remote::ParseDeskCommandLine(arguments);
-  if (!line) return 0;  // a wrong command line closes at once, without an event
   ControlProgram program;
-  g_program = &program;
-  if (!program.Start(*line)) return 1;
-  MSG message;
-  while (GetMessage(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessage(&message);
-  }
-  g_program = nullptr;
-  plat::StopDisplay();
-  return 0;
+  return program.Main(argc, argv);
 }

@@ -1,0 +1,79 @@
+// What DeskHost, DeskControl and DeskViewer share when they start: the
+// installation's settings beside the programs ("RemoteSupport.ini", section
+// "RemoteSupport": "SecureKey", the remote-support secure key shared with the
+// gateway, and the programs' settings keys), the settings file, the portal
+// client's connection settings, the hidden main form and the message loop.
+#pragma once
+
+#include <string>
+
+#include "plat/deskportal.h"
+#include "remote/DeskCommander.h"
+#include "remote/DeskSettings.h"
+
+namespace remote {
+
+constexpr char kInstallFile[] = "RemoteSupport.ini";
+constexpr char kDefaultSecureKey[] = "PalometRemote";  // 13 characters
+
+std::string InstallSetting(const char* key, const char* fallback);
+
+// "<program folder>/<program>.inf" read (defaults when unreadable), the
+// command line's gateway taken, and the portal client set from them; with a
+// command line the installation's secure key replaces the stored one. The
+// client logs to "LOG/<program>.yyyy_mm_dd.log".
+DeskSettings StartSettings(const std::string& program, SettingsProgram kind, const std::string& settingsKey,
+                           const DeskCommandLine& line, plat::desk::DeskPortalClient& client);
+std::string SettingsPath(const std::string& program);
+
+// The frame of the three programs: the command line, the hidden main form,
+// the portal client, the commands every program answers alike (login, logout,
+// status, close), the events of logging out and of errors, and the alive and
+// wait timers. A program adds its modules and its own commands.
+class DeskProgram {
+ public:
+  struct Identity {
+    const char* name;        // "DeskHost": the settings, log and position files
+    const char* caption;     // of the hidden main form
+    int width, height;
+    SettingsProgram kind;
+    const char* settingsKeyName;  // in the installation's settings
+    const char* defaultSettingsKey;
+    const char* statusWord;  // "HOST,", "CONTORL,", "VIEWER,"
+  };
+  explicit DeskProgram(const Identity& identity) : identity_(identity) {}
+  virtual ~DeskProgram() = default;
+  // Reads the command line (a wrong one ends at once, without an event),
+  // starts, and runs until the program closes. The exit code.
+  int Main(int argc, char** argv);
+
+ protected:
+  // Modules and their events; the form, the commander and the client exist.
+  virtual void StartModules() = 0;
+  // The program's own commands (login, logout, status and close are done).
+  virtual std::string Command(DeskCommand code, const std::vector<std::string>& fields) = 0;
+  virtual void OnLoginStarted() {}  // a command login has started
+  virtual void OnAckWait() = 0;     // the wait timer's tick (it is off again)
+  virtual void OnLoggedOut() {}
+
+  void Save();
+  void StartAckWait();
+  void StopAckWait();
+
+  HWND form_ = nullptr;
+  std::unique_ptr<DeskCommander> commander_;
+  plat::desk::DeskPortalClient client_;
+  DeskSettings settings_;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  std::string Run(DeskCommand code, const std::vector<std::string>& fields);
+  std::string Login(const std::vector<std::string>& fields);
+  void Quit();
+
+  Identity identity_;
+  std::string settingsKey_;
+};
+
+}  // namespace remote

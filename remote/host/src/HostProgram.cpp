@@ -1,0 +1,187 @@
+// DeskHost: shares this desktop through the gateway, driven by the main
+// client's commands (CopyDataCommand.h).
+//
+// Started by the main client with three arguments (gateway address, port,
+// report window); anything else ends the program at once without an event.
+// The main form stays hidden.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plat/deskportal.h"
+#include "plat/display.h"
+#include "plat/files.h"
+#include "remote/ChatForm.h"
+#include "remote/DeskProgram.h"
+#include "remote/FileTransferForm.h"
+
+namespace {
+
+namespace desk = plat::desk;
+
+constexpr long kHostOptionCount = 12;
+
+class HostProgram : public remote::DeskProgram {
+ public:
+  HostProgram()
+      : DeskProgram({.name = "DeskHost",
+                     .caption = "Palomet DeskHost",
+                     .width = 273,
+                     .height = 406,
+                     .kind = remote::SettingsProgram::Host,
+                     .settingsKeyName = "HostSettingsKey",
+                     .defaultSettingsKey = remote::kHostSettingsKey,
+                     .statusWord = "HOST,"}) {}
+
+ protected:
+  void StartModules() override;
+  std::string Command(DeskCommand code, const std::vector<std::string>& fields) override;
+  void OnLoginStarted() override {
+    awaited_ = settings_.userName;
+    StartAckWait();
+  }
+  void OnAckWait() override { commander_->SendEvent(DeskEvent::LoggedIn, "20"); }  // the login goes on
+  void OnLoggedOut() override { connected_.clear(); }
+
+ private:
+  std::string SetOption(long index, const std::string& value);
+  std::string GetOption(long index) const;
+  void ApplyDefaultOptions();
+  void Connected(const std::string& user);
+  void Disconnected(const std::string& user);
+
+  desk::DeskHostModule desktop_;
+  desk::ChatModule chat_;
+  desk::FileTransferModule files_;
+  std::string awaited_;                // the login name of a command login
+  std::vector<std::string> connected_;  // one entry per module a user opened
+};
+
+void HostProgram::StartModules() {
+  desktop_.SetClient(&client_);
+  chat_.SetClient(&client_);
+  files_.SetClient(&client_);
+  chat_.rights = &desktop_;
+  files_.rights = &desktop_;
+  desktop_.SetFileTransfer(&files_);
+  files_.inbox = plat::GetProgramFolder() + "/INBOX";
+  desktop_.onOpen = [this](const std::string& user) { Connected(user); };
+  desktop_.onClose = [this](const std::string& user) { Disconnected(user); };
+  chat_.onUserOpen = files_.onUserOpen = [this](const std::string& user) { Connected(user); };
+  chat_.onUserClose = files_.onUserClose = [this](const std::string& user) { Disconnected(user); };
+  chat_.onNewUI = [this](const std::string& user) {
+    remote::TrdChatForm* form = remote::TrdChatForm::Create();
+    if (!form) return;
+    form->Bind(&chat_, user);
+    ShowWindow(form->Handle(), SW_SHOW);
+  };
+  files_.onNewUI = [this](const std::string& user) {
+    remote::TrdFileTransfer* form = remote::TrdFileTransfer::Create();
+    if (!form) return;
+    form->Bind(&files_, user);
+    ShowWindow(form->Handle(), SW_SHOWMINIMIZED);
+  };
+  client_.onStart = [this] {
+    if (awaited_.empty()) return;
+    StopAckWait();
+    if (awaited_ == client_.loginUserName) {
+      ApplyDefaultOptions();
+      commander_->SendEvent(DeskEvent::LoggedIn, "0");
+    }
+    awaited_.clear();
+  };
+  client_.onLogIn = [this] { connected_.clear(); };
+}
+
+void HostProgram::Connected(const std::string& user) { connected_.push_back(user); }
+
+void HostProgram::Disconnected(const std::string& user) {
+  auto found = std::find(connected_.begin(), connected_.end(), user);
+  if (found != connected_.end()) connected_.erase(found);
+}
+
+// The host options after a command login: access list off; chat and files not
+// allowed; view and control allowed for users and super users; blocks; mirror
+// driver on; mouse driver, layered windows and all monitors off; 16-bit
+// colour; maximum frame rate; full screen.
+void HostProgram::ApplyDefaultOptions() {
+  desktop_.accessControl = false;
+  desktop_.userChat = desktop_.superChat = false;
+  desktop_.userUpload = desktop_.superUpload = false;
+  desktop_.userDownload = desktop_.superDownload = false;
+  desktop_.userViewDesktop = desktop_.userControlDesktop = true;
+  desktop_.superViewDesktop = desktop_.superControlDesktop = true;
+  desktop_.sendBlocks = true;
+  desktop_.mirrorDriver = true;
+  desktop_.mouseDriver = desktop_.layeredWindows = desktop_.allMonitors = false;
+  desktop_.colorLimit = 1;
+  desktop_.frameRate = 0;
+  desktop_.fullScreen = true;
+  desktop_.Restart();
+}
+
+std::string HostProgram::GetOption(long index) const {
+  const bool flags[] = {desktop_.userViewDesktop, desktop_.userControlDesktop, desktop_.superViewDesktop,
+                        desktop_.superControlDesktop, desktop_.sendBlocks,     desktop_.mirrorDriver,
+                        desktop_.mouseDriver,         desktop_.layeredWindows,  desktop_.allMonitors};
+  if (index >= 0 && index <= 8) return DeskBooleanText(flags[index]);
+  if (index == 9) return std::to_string(desktop_.colorLimit);
+  if (index == 10) return std::to_string(desktop_.frameRate);
+  if (index == 11) return DeskBooleanText(desktop_.fullScreen);
+  return std::to_string(kDeskNoSuchOption);
+}
+
+std::string HostProgram::SetOption(long index, const std::string& value) {
+  if (index < 0 || index >= kHostOptionCount) return std::to_string(kDeskNoSuchOption);
+  bool* flags[] = {&desktop_.userViewDesktop, &desktop_.userControlDesktop, &desktop_.superViewDesktop,
+                   &desktop_.superControlDesktop, &desktop_.sendBlocks,     &desktop_.mirrorDriver,
+                   &desktop_.mouseDriver,         &desktop_.layeredWindows,  &desktop_.allMonitors};
+  if (index <= 8) {
+    *flags[index] = remote::DeskBooleanField(value);
+  } else if (index == 11) {
+    desktop_.fullScreen = remote::DeskBooleanField(value);
+  } else {
+    const long entry = remote::DeskNumberField(value);
+    const long count = index == 9 ? desk::kColourLimitCount : desk::kFrameRateCount;
+    if (entry >= 0 && entry < count) (index == 9 ? desktop_.colorLimit : desktop_.frameRate) = static_cast<int>(entry);
+  }
+  if (client_.LoggedIn()) desktop_.Restart();  // applied at once when logged in
+  return "0";
+}
+
+std::string HostProgram::Command(DeskCommand code, const std::vector<std::string>& fields) {
+  const std::string wrongCount = std::to_string(kDeskWrongFieldCount);
+  switch (code) {
+    case DeskCommand::SetOption:
+      if (fields.size() != 2) return wrongCount;
+      return SetOption(remote::DeskNumberField(fields[0]), fields[1]);
+    case DeskCommand::SetRegion: {
+      if (fields.size() != 4) return wrongCount;
+      RECT region{};
+      region.left = remote::DeskNumberField(fields[0]);
+      region.top = remote::DeskNumberField(fields[1]);
+      region.right = remote::DeskNumberField(fields[2]);
+      region.bottom = remote::DeskNumberField(fields[3]);
+      desktop_.region = region;
+      desktop_.fullScreen = false;
+      if (client_.LoggedIn()) desktop_.Restart();
+      return "0";
+    }
+    case DeskCommand::GetOption:
+      if (fields.size() != 1) return wrongCount;
+      return GetOption(remote::DeskNumberField(fields[0]));
+    case DeskCommand::List: {
+      std::string list;
+      for (const std::string& user : connected_) list += "," + user;
+      return list;
+    }
+    default: return "0";  // 20 and unknown codes change nothing
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostProgram program;
+  return program.Main(argc, argv);
+}

@@ -1,0 +1,67 @@
+// DeskHost as the main client starts and drives it: this test is the main
+// client's window; a controller logs in through an in-process gateway.
+#include "MainClient.h"
+
+namespace desktest {
+
+using HostProgramTest = MainClientTest;
+
+TEST_F(HostProgramTest, HostsOnACommandLoginWithTheDefaultOptions) {
+  StartProgram(DESKHOST_PROGRAM);
+  EXPECT_EQ(Command(DeskCommand::Status), "HOST,0");
+  EXPECT_EQ(Command(DeskCommand::Login, ",pw"), "100");  // one field: the empty name is dropped
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "0");
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "11");
+  ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedIn, "0") != nullptr; }));
+  EXPECT_EQ(Command(DeskCommand::Status), "HOST,-1");
+  struct Row {
+    const char* text;
+    const char* reply;
+  };
+  const Row options[] = {
+      {"9", "1"},   {"10", "0"}, {"11", "-1"}, {"0", "-1"}, {"4", "-1"}, {"5", "-1"}, {"6", "0"},
+      {"12", "101"}, {"x", "100"}, {"", "100"},
+  };
+  for (const Row& row : options) EXPECT_EQ(Command(DeskCommand::GetOption, row.text), row.reply) << row.text;
+  EXPECT_EQ(Command(DeskCommand::SetOption, "9,2"), "0");
+  EXPECT_EQ(Command(DeskCommand::GetOption, "9"), "2");
+  EXPECT_EQ(Command(DeskCommand::SetOption, "12,1"), "101");
+  EXPECT_EQ(Command(DeskCommand::SetRegion, "0,0,100"), "100");
+  EXPECT_EQ(Command(DeskCommand::SetRegion, "0,0,100,80"), "0");
+  EXPECT_EQ(Command(DeskCommand::GetOption, "11"), "0");  // full screen off
+  EXPECT_EQ(Command(DeskCommand::OpenDesktop, "x"), "0");
+
+  // Nobody connected: an empty reply. A controller opens the desktop: listed.
+  EXPECT_EQ(Command(DeskCommand::List), "");
+  EXPECT_TRUE(g_messages.back().null);
+  Portal ctl(gateway->Port(), "ctl", kInstallKey);
+  desk::DeskControlModule ctlDesk;
+  ctlDesk.SetClient(&ctl.client);
+  ViewLink view;
+  ctlDesk.onNewUI = [&](const std::string& user) { view.Bind(&ctlDesk, user); };
+  ASSERT_TRUE(ctl.LogIn());
+  ASSERT_TRUE(PumpFor([&] { return ctl.usersIn == std::vector<std::string>{"host"}; }));
+  ctlDesk.Open("host");
+  ASSERT_TRUE(PumpFor([&] { return view.data > 0; }));
+  EXPECT_EQ(view.Screen().width, 100);  // the region of command 22
+  EXPECT_EQ(Command(DeskCommand::List), ",ctl");
+  view.Unbind();
+  ctl.client.Disconnect();
+
+  EXPECT_EQ(Command(DeskCommand::Logout), "0");
+  EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedOut, "0") != nullptr; }));
+  EXPECT_EQ(Command(DeskCommand::Close), "0");
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(HostProgramTest, AWrongPasswordIsReportedAsEvent1000) {
+  StartProgram(DESKHOST_PROGRAM);
+  EXPECT_EQ(Command(DeskCommand::Login, "host,wrong"), "0");
+  EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::Error) != nullptr; }));
+  EXPECT_EQ(Command(DeskCommand::Status), "HOST,0");
+}
+
+}  // namespace desktest

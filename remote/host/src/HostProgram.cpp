@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostService.h"
 #include "plat/deskportal.h"
 #include "plat/display.h"
 #include "plat/files.h"
@@ -182,6 +183,8 @@ std::string HostProgram::Command(DeskCommand code, const std::vector<std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  const hostservice::Mode mode = hostservice::ModeOf(argc, argv);
+  if (mode != hostservice::Mode::Desktop) return hostservice::Main(mode);
   HostProgram program;
   return program.Main(argc, argv);
 }

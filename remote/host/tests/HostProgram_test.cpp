@@ -64,4 +64,44 @@ TEST_F(HostProgramTest, AWrongPasswordIsReportedAsEvent1000) {
   EXPECT_EQ(Command(DeskCommand::Status), "HOST,0");
 }
 
+TEST_F(HostProgramTest, HostingLaterThanThreeSecondsGivesEvent20Then0) {
+  StartProgram(DESKHOST_PROGRAM);
+  gateway->DelayReplies(2000);  // hello, login and the host parameters: 6 s
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "0");
+  ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedIn, "0") != nullptr; }, 30000));
+  std::vector<std::string> events;
+  for (const Message& m : g_messages)
+    if (!m.reply && m.code == static_cast<ULONG_PTR>(DeskEvent::LoggedIn)) events.push_back(m.text);
+  EXPECT_EQ(events, (std::vector<std::string>{"20", "0"}));
+  gateway->DelayReplies(0);
+}
+
+TEST_F(HostProgramTest, ACommandFromAThirdProgramIsNotObeyed) {
+  StartProgram(DESKHOST_PROGRAM);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  const std::string target = std::to_string(reinterpret_cast<std::uintptr_t>(window));
+  char* argv[] = {const_cast<char*>(COPYDATA_PROBE), const_cast<char*>(target.c_str()), const_cast<char*>("30"),
+                  const_cast<char*>(""), nullptr};
+  pid_t probe = -1;
+  ASSERT_EQ(posix_spawn(&probe, COPYDATA_PROBE, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  // The program may send to this process while the probe waits: keep pumping.
+  std::string said;
+  ASSERT_TRUE(PumpFor([&] {
+    int status = 0;
+    return waitpid(probe, &status, WNOHANG) == probe;
+  }));
+  char buffer[128];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(said, "result 0 replies 0\n");
+  // The main client is still obeyed.
+  EXPECT_EQ(Command(DeskCommand::Status), "HOST,0");
+}
+
 }  // namespace desktest

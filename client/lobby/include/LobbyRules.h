@@ -92,6 +92,10 @@ bool RoomShown(const RoomRecord& room, int rawGroup);
 // The owner id as a tile shows it.
 std::string ShortenOwnerId(const std::string& ownerId);
 std::string TileNameText(const RoomRecord& room);
+// editionCode 135: "%04d-%02d-%02d %02d:%02d" from the room's sub-room data
+// row (the date of its first text, the time of its second, both written as
+// "YYYY/MM/DD HH:MM:SS"); "" when the room has no row or the texts do not read.
+std::string TileDateText(int room);
 // "%d/%d" (or "%d/%d/%d") of a tile of `group` with `extraSeats`.
 std::string TileCountText(const RoomRecord& room, int extraSeats, int group);
 

@@ -281,6 +281,7 @@ void CDlgLobby::OnGroupSelChange() {
 }
 
 void CDlgLobby::ReloadGroups() {
+  if (Edition() == 135) TheSubRoomDataList().Load();
   int index = groupList_->GetCurSel();
   if (roomView_) roomView_->RemoveAllTiles();
   TheRoomList().Clear();

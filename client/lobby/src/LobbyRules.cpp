@@ -6,6 +6,7 @@
 
 #include "GlobalSettings.h"
 #include "ServerOptions.h"
+#include "ServerSql.h"
 #include "SessionLists.h"
 #include "UserIdentity.h"
 #include "UserRecords.h"
@@ -267,6 +268,17 @@ std::string TileNameText(const RoomRecord& room) {
   std::string name = room.roomName;
   if (Site() == 94 && room.maxUsers > 100) name += "(Conf)";
   return name;
+}
+
+std::string TileDateText(int room) {
+  const SubRoomDataRecord* row = TheSubRoomDataList().Find(room);
+  if (!row) return "";
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, ignored = 0;
+  if (std::sscanf(row->temp[0].c_str(), "%d/%d/%d", &year, &month, &day) != 3) return "";
+  if (std::sscanf(row->temp[1].c_str(), "%d/%d/%d %d:%d", &ignored, &ignored, &ignored, &hour, &minute) != 5) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+  return text;
 }
 
 std::string TileCountText(const RoomRecord& room, int extraSeats, int group) {

@@ -133,6 +133,7 @@ void CDlgRoomTile::Paint(HDC dc) {
   DrawTileText(dc, TileNameText(room), nameRect, c, kSingleLine, 9, true);
   const RECT ownerRect = edition == 135 ? RECT{108, 31, 212, 48} : RECT{116, 31, 241, 50};
   DrawTileText(dc, ShortenOwnerId(room.ownerId), ownerRect, c, kSingleLine, 9, true);
+  if (edition == 135) DrawTileText(dc, TileDateText(room_), RECT{269, 31, 388, 48}, c, kSingleLine, 9, true);
   const RECT countRect = edition == 133 ? RECT{302, 30, 352, 47} : RECT{296, 31, 352, 47};
   DrawTileText(dc, TileCountText(room, extraSeats_, group_), countRect, c, kSingleLine, 9, edition != 133);
   if (edition == 135) {

@@ -5,6 +5,8 @@
 
 #include "LobbyRules.h"
 #include "LobbyTestSupport.h"
+#include "PushRoadSupport.h"
+#include "ServerSql.h"
 
 using namespace lobby_rules;
 using lobby_test::LobbyScope;
@@ -364,4 +366,20 @@ TEST(LobbyRulesTest, RoomsShownByEdition) {
   EXPECT_FALSE(RoomShown(empty, 1001));
   EXPECT_EQ(EffectiveGroup(1001), 1);
   EXPECT_EQ(EffectiveGroup(1000), 1000);
+}
+
+TEST(LobbyRulesTest, Edition135DateFromTheSubRoomRow) {
+  LobbyScope scope(56, 135);
+  push_test::ScriptedLink link;
+  link.answer = [](int command, const std::string&) {
+    if (command != 620) return push_test::ScriptedLink::Reply{};
+    return push_test::ScriptedLink::Reply{
+        2, lobby_test::Record({"7", "2026/12/18 00:00:00", "2026/12/18 14:05:00", "0", "", ""}) +
+               lobby_test::Record({"8", "soon", "later", "", "", ""})};
+  };
+  ASSERT_TRUE(TheSubRoomDataList().Load());
+  EXPECT_EQ(TileDateText(7), "2026-12-18 14:05");
+  EXPECT_EQ(TileDateText(8), "");
+  EXPECT_EQ(TileDateText(9), "");
+  TheSubRoomDataList().Clear();
 }

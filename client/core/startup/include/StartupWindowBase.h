@@ -49,6 +49,9 @@ class StartupWindowBase : public LaunchArgs {
   // Waits in the lecture wait dialog until the teacher tells the room:
   // IDOK with `roomNumber` set, or IDCANCEL.
   virtual int WaitForTeacher(int& roomNumber);
+  // Enters the room through the conference controller: 1 entered, 0 when
+  // there is no controller or the entry failed (it showed its own message).
+  virtual int EnterRoom(int groupNumber, int roomNumber);
 
   // ----- the sign-in roads
   // Signs in by the edition's login mode and road, loads groups, rooms and

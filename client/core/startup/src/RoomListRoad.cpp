@@ -119,16 +119,12 @@ class RoomListSteps {
     int length = kRoomListBytes;
     if (!TheServerLink().SendRoomListRequest(s_.RoomNo, buffer.data(), length)) return fail();
     if (!rooms.SetGroupRooms(s_.GroupNo, buffer.data(), std::clamp(length, 0, kRoomListBytes))) return fail();
-    ConferenceController* controller = GetConferenceController();
-    if (!controller || !controller->EnterRoom(s_.GroupNo, s_.RoomNo)) return fail();
+    if (!w_.EnterRoom(s_.GroupNo, s_.RoomNo)) return fail();
     return 1;
   }
   // A step then the tail.
   int Then(Step step) { return step == Step::kGo ? Tail() : Finish(step); }
-  int Enter() {
-    ConferenceController* controller = GetConferenceController();
-    return controller && controller->EnterRoom(s_.GroupNo, s_.RoomNo) ? 1 : End();
-  }
+  int Enter() { return w_.EnterRoom(s_.GroupNo, s_.RoomNo) ? 1 : End(); }
 
   Step CompanyChecks(bool group, bool contents) {
     if (group && !w_.LookupCompanyGroup(s_.CompanyCode.c_str())) {

@@ -10,6 +10,7 @@
 #include "ConferenceController.h"
 #include "GlobalSettings.h"
 #include "ServerLink.h"
+#include "SessionLists.h"
 #include "ServerOptions.h"
 #include "ServerSql.h"
 #include "SignIn.h"
@@ -218,6 +219,8 @@ int StartupWindowBase::DirectRoad() {
       }
       DownloadRoomPicture();
       LoadUserInfoText();
+      // The directory's site list: the edition's fake rooms (request 680).
+      TheFakeRoomList().Load();
       break;
     case Extra::kPasswordAge:
       if (!CheckPasswordAge(s.id.c_str())) return End();
@@ -236,8 +239,7 @@ int StartupWindowBase::DirectRoad() {
   }
 
   if (row->finish == Finish::kLobby) return ShowLobby() ? 1 : 0;
-  ConferenceController* controller = GetConferenceController();
   const int group = row->finish == Finish::kEnterGroup1 ? 1 : s.GroupNo;
-  if (!controller || !controller->EnterRoom(group, s.RoomNo)) return End();
+  if (!EnterRoom(group, s.RoomNo)) return End();
   return 1;
 }

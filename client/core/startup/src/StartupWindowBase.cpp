@@ -11,6 +11,7 @@
 #include "DlgLobby.h"
 #include "DlgWorkProgress.h"
 #include "FieldSplitter.h"
+#include "ConferenceController.h"
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
 #include "Md5.h"
@@ -78,6 +79,11 @@ StartupWindowBase::~StartupWindowBase() = default;
 void StartupWindowBase::PostSessionEnd() { PostToSelf(WM_SESSION_END, 0, 0); }
 
 int StartupWindowBase::ShowLobby() { return ShowLobbyWindow(); }
+
+int StartupWindowBase::EnterRoom(int groupNumber, int roomNumber) {
+  ConferenceController* controller = GetConferenceController();
+  return controller && controller->EnterRoom(groupNumber, roomNumber) ? 1 : 0;
+}
 
 BOOL StartupWindowBase::CompanyServerLookup(const std::string& companyCode, const std::string& serverAddress,
                                             int port) {

@@ -16,7 +16,15 @@ class RoadStartup : public TestStartupWindow {
     ++lobbies;
     return 1;
   }
+  // The room entry of the conference controller, as a fake: recorded, and
+  // admitted or refused as the test says.
+  int EnterRoom(int groupNumber, int roomNumber) override {
+    entries.emplace_back(groupNumber, roomNumber);
+    return admit ? 1 : 0;
+  }
   int lobbies = 0;
+  bool admit = false;
+  std::vector<std::pair<int, int>> entries;
 };
 
 struct RoadCase {
@@ -116,6 +124,45 @@ TEST_F(DirectRoadTest, ReplacedSiteCodesKeepTheEditionThatWasStarted) {
   EXPECT_EQ(s.OriginalSiteCode, 145);
 }
 
+TEST_F(DirectRoadTest, LaunchRoomEditionsEnterTheirRoomOrEnd) {
+  struct Row {
+    const char* name;
+    int site;
+    bool admit;
+    int result;
+    bool posted;
+    std::pair<int, int> entry;  // group, room
+  };
+  const Row rows[] = {
+      {"45 enters group 1", 45, true, 1, false, {1, 11}},
+      {"45 refused ends", 45, false, 0, true, {1, 11}},
+      {"46 enters group 1", 46, true, 1, false, {1, 11}},
+      {"93 enters the launch group", 93, true, 1, false, {7, 11}},
+      {"93 refused ends", 93, false, 0, true, {7, 11}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GlobalSettings& s = TheSettings();
+    s.Site.LoginMode = 1;
+    s.SetSiteCode(row.site);
+    s.OriginalSiteCode = 99;
+    s.GroupNo = 7;
+    s.RoomNo = 11;
+    ConnectLink();  // the sign-in window of these editions signed in already
+    TheServerLink().SetConnected(true);
+    SessionEndPosted();
+    RoadStartup road(window_);
+    road.admit = row.admit;
+    plat::test::MessageBoxScript boxes;
+    EXPECT_EQ(road.SignInAndEnter(), row.result);
+    EXPECT_EQ(road.entries, (std::vector<std::pair<int, int>>{row.entry}));
+    EXPECT_EQ(road.lobbies, 0);
+    EXPECT_EQ(SessionEndPosted(), row.posted);
+    TheServerLink().Disconnect();
+    TheServerLink().SetConnected(false);
+  }
+}
+
 TEST_F(DirectRoadTest, TollsPointsAndCompanyChecks) {
   auto tolls = [](const char* balance, uint16_t status) {
     return [=](confserver::ConfServer& server, auto&, GlobalSettings&) {
@@ -133,13 +180,13 @@ TEST_F(DirectRoadTest, TollsPointsAndCompanyChecks) {
          s.UserTypeText.clear();
          server.SetReply(506, 2, std::string("info") + '\x02');
        },
-       {}, 1, false, true, 66, 99, {506}, {505}},
+       {}, 1, false, true, 66, 99, {506, 680}, {505}},
       {"66 without points ends", 1, 66,
        [](confserver::ConfServer& server, auto&, GlobalSettings& s) {
          s.IsLecturer = 0;
          server.SetReply(505, 3, "");
        },
-       {{"잔여 포인터 확인실패.", IDOK}}, 0, true, false, 66, 99, {505}, {506}},
+       {{"잔여 포인터 확인실패.", IDOK}}, 0, true, false, 66, 99, {505}, {506, 680}},
       {"87 with a company record of 3 fields ends", 1, 87,
        [](confserver::ConfServer& server, auto&, GlobalSettings& s) {
          s.CompanyCode = "CO";

@@ -18,9 +18,16 @@ class WaitingStartup : public TestStartupWindow {
     roomNumber = waitRoom;
     return waitResult;
   }
+  // The conference controller's room entry, as a fake (refused unless admitted).
+  int EnterRoom(int groupNumber, int roomNumber) override {
+    entries.emplace_back(groupNumber, roomNumber);
+    return admit ? 1 : 0;
+  }
   int waits = 0;
   int waitRoom = 0;
   int waitResult = IDCANCEL;
+  bool admit = false;
+  std::vector<std::pair<int, int>> entries;
 };
 
 }  // namespace
@@ -72,6 +79,30 @@ TEST_F(RoomListRoadTest, Edition123NeverSignsInAndAsksForRoom951) {
   EXPECT_EQ(TheSettings().LaunchMode, 2);
   EXPECT_EQ(TheRoomList().GetRoomName(951), "fixed room");
   EXPECT_TRUE(SessionEndPosted());
+}
+
+TEST_F(RoomListRoadTest, Edition123EntersRoom951WhenTheControllerAdmits) {
+  ConnectLink();
+  TheSettings().SetSiteCode(123);
+  road_.admit = true;
+  plat::test::MessageBoxScript boxes;  // no box
+  EXPECT_EQ(road_.SignInAndEnter(), 1);
+  ASSERT_EQ(road_.entries.size(), 1u);
+  EXPECT_EQ(road_.entries[0].second, 951);
+  EXPECT_FALSE(SessionEndPosted());
+}
+
+TEST_F(RoomListRoadTest, AStudentWhoseTeacherAnswersEntersTheTeachersRoom) {
+  TheSettings().SetSiteCode(132);
+  TheSettings().MaxUsers = 6;
+  road_.waitResult = IDOK;
+  road_.waitRoom = 11;
+  road_.admit = true;
+  plat::test::MessageBoxScript boxes;
+  EXPECT_EQ(road_.SignInAndEnter(), 1);
+  EXPECT_EQ(road_.waits, 1);
+  EXPECT_EQ(road_.entries, (std::vector<std::pair<int, int>>{{1, 11}}));
+  EXPECT_FALSE(SessionEndPosted());
 }
 
 TEST_F(RoomListRoadTest, Edition132ContinuesBySizeAndACancelledWaitEnds) {

@@ -5,6 +5,7 @@
 #include "CheckerDlg.h"
 #include "plat/com.h"
 #include "plat/display.h"
+#include "plat/kernel.h"
 #include "plat/files.h"
 
 namespace {
@@ -15,6 +16,7 @@ class CPLMTCheckerApp : public CWinApp {
  public:
   BOOL InitInstance() override {
     plat::StartDisplay();
+    plat::SaveScreenshotWhenIdle(GetCurrentThreadId());  // with PLMT_SCREENSHOT only
     checker::RegisterCheckerResources();
     if (FAILED(OleInitialize(nullptr))) {
       AfxMessageBox("OLE 초기화에 실패하였습니다. OLE 라이브러리의 버전이 올바른지 확인하십시오.");

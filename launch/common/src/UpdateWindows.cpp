@@ -20,6 +20,9 @@ constexpr char kTextProgressClass[] = "PLMTTextProgress";
 constexpr UINT_PTR kStartTimer = 1;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
+// Centres on the desktop, whatever owns the window (PLMTRun's owner is never seen).
+void CenterOnDesktop(CWnd& window) { window.CenterWindow(CWnd::FromHandle(GetDesktopWindow())); }
+
 std::string Format(const char* pattern, const std::string& value) {
   char text[512];
   std::snprintf(text, sizeof text, pattern, value.c_str());
@@ -221,7 +224,7 @@ CDownloadDlg::~CDownloadDlg() {
 
 BOOL CDownloadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  CenterWindow();
+  CenterOnDesktop(*this);
   if (!caption_.empty()) SetWindowText(caption_.c_str());
   SetDlgItemText(static_cast<int>(g_ids.downloadText), text_.c_str());
   SetTimer(kStartTimer, 500);
@@ -322,7 +325,7 @@ CDlgWorkProgress::CDlgWorkProgress(std::atomic<bool>* keepGoing, const char* cap
   if (!Create(g_ids.progressDialog)) return;
   SetWindowText(caption ? caption : "Working");
   SetDlgItemText(static_cast<int>(g_ids.progressText), text ? text : "Click Cancel to cancel the operation");
-  CenterWindow();
+  CenterOnDesktop(*this);
   ShowWindow(SW_SHOW);
 }
 

@@ -1,5 +1,6 @@
 // The update windows on the headless screen: download and unpack dialogs run
 // modally to their end, the text progress bar and the "Working" window.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +97,47 @@ TEST_F(UpdateWindows, AMissingCentralDirectoryAsksWhetherToRetry) {
   EXPECT_EQ(unpack.DoModal(), IDCANCEL);
   EXPECT_EQ(asked, 2);
   plat::SetMessageBoxHook({});
+}
+
+TEST_F(UpdateWindows, TheTextBarPaintsItsTwoPartsAndTheText) {
+  const HWND page = pagehost::CreatePageWindow("bar");
+  const HWND child = CreateWindowEx(0, "PLMTTextProgress", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, page,
+                                    reinterpret_cast<HMENU>(1003), nullptr, nullptr);
+  ASSERT_TRUE(child);
+  CTextProgressCtrl bar;
+  ASSERT_TRUE(bar.SubclassWindow(child));
+  bar.SetRange(0, 100);
+  EXPECT_EQ(bar.SetPos(50), 0);
+  EXPECT_EQ(bar.Text(), "50.00 %");
+  plat::PumpPending();
+  plat::Image screen;
+  ASSERT_TRUE(plat::CaptureScreen(&screen));
+  POINT origin{0, 0};
+  ClientToScreen(child, &origin);
+  const auto pixel = [&](int x, int y) {
+    const std::uint32_t argb = screen.pixels[(origin.y + y) * screen.width + origin.x + x];
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+  };
+  EXPECT_EQ(pixel(2, 2), bar.barColour);
+  EXPECT_EQ(pixel(197, 2), bar.backgroundColour);
+  // The text sits in the middle, in the other part's colour on each side
+  // (its smoothed edges blend, so a glyph's core is looked for).
+  const auto near = [](COLORREF a, COLORREF b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) return false;
+    return true;
+  };
+  bool textOverBar = false, textOverRest = false;
+  for (int x = 60; x < 140; ++x)
+    for (int y = 4; y < 16; ++y) {
+      textOverBar |= x < 100 && near(pixel(x, y), bar.backgroundColour);
+      textOverRest |= x >= 100 && near(pixel(x, y), bar.barColour);
+    }
+  EXPECT_TRUE(textOverBar);
+  EXPECT_TRUE(textOverRest);
+  if (const char* shot = std::getenv("PLMT_TEST_SCREENSHOT")) plat::SaveScreenshotPng(shot, page);
+  bar.UnsubclassWindow();
+  DestroyWindow(page);
 }
 
 TEST_F(UpdateWindows, TheWorkingWindowPassesQuitOnAndEscapeStopsTheCaller) {

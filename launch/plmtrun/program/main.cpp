@@ -2,6 +2,7 @@
 // main client reports that it runs, the wait ends, or the start fails.
 #include "LauncherDlg.h"
 #include "plat/display.h"
+#include "plat/kernel.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ class CPLMTRunApp : public CWinApp {
  public:
   BOOL InitInstance() override {
     plat::StartDisplay();
+    plat::SaveScreenshotWhenIdle(GetCurrentThreadId());  // with PLMT_SCREENSHOT only
     plmtrun::RegisterLauncherResources();
     plmtrun::CLauncherDlg dialog;
     m_pMainWnd = &dialog;

@@ -73,7 +73,9 @@ void ForgetVersionRecord() { g_versionRead = 0; }
 Launcher::Launcher(HWND owner) : owner_(owner) {}
 
 int Launcher::Box(const std::string& text, UINT icon) {
-  return MessageBox(owner_, text.c_str(), state_.title.c_str(), MB_OK | icon);
+  // No owner: the launcher's own window is never seen (0 by 0 at 0,0), and a
+  // box it owned would be centred there, off the screen.
+  return MessageBox(nullptr, text.c_str(), state_.title.c_str(), MB_OK | icon);
 }
 
 std::string Launcher::ProgramEditionPath() const {

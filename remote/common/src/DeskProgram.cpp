@@ -3,6 +3,7 @@
 
 #include "plat/display.h"
 #include "plat/files.h"
+#include "plat/kernel.h"
 #include "plat/ini.h"
 
 namespace remote {
@@ -15,6 +16,7 @@ std::string InstallSetting(const char* key, const char* fallback) {
 }
 
 std::string SettingsPath(const std::string& program) { return plat::GetProgramFolder() + "/" + program + ".inf"; }
+std::string PositionPath(const std::string& program) { return plat::GetProgramFolder() + "/" + program + ".ini"; }
 
 DeskSettings StartSettings(const std::string& program, SettingsProgram kind, const std::string& settingsKey,
                            const DeskCommandLine& line, plat::desk::DeskPortalClient& client) {
@@ -66,6 +68,12 @@ int DeskProgram::Main(int argc, char** argv) {
   form_ = CreateWindowEx(0, "TMainForm", identity_.caption, WS_POPUP, 0, 0, identity_.width, identity_.height, nullptr,
                          nullptr, nullptr, nullptr);
   if (!form_) return 1;
+  // The form keeps its place from the last run ("Top" and "Left").
+  if (const std::optional<FormPosition> position = LoadFormPosition(PositionPath(identity_.name)))
+    SetWindowPos(form_, nullptr, position->left, position->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The single-instance test: the semaphore is made and closed; it always
+  // answers "not running".
+  if (HANDLE semaphore = CreateSemaphore(nullptr, 1, 1, "RTC Semaphore 2009-01-00")) CloseHandle(semaphore);
   commander_ = std::make_unique<DeskCommander>(form_, *line);
   commander_->run = [this](DeskCommand code, const std::vector<std::string>& fields) { return Run(code, fields); };
   commander_->log = [this](const std::string& text) { client_.WriteLog(text); };
@@ -131,6 +139,10 @@ std::string DeskProgram::Run(DeskCommand code, const std::vector<std::string>& f
 }
 
 void DeskProgram::Quit() {
+  RECT place;
+  GetWindowRect(form_, &place);
+  SaveFormPosition(PositionPath(identity_.name),
+                   {.top = place.top, .left = place.left, .width = place.right - place.left, .height = place.bottom - place.top});
   KillTimer(form_, kAliveTimer);
   StopAckWait();
   client_.Deactivate();

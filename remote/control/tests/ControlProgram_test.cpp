@@ -2,6 +2,7 @@
 // test is the main client's window; a host logs in through an in-process
 // gateway.
 #include "MainClient.h"
+#include "remote/DeskSettings.h"
 
 namespace desktest {
 
@@ -34,13 +35,17 @@ TEST_F(ControlProgramTest, DeskControlOpensTheHostsDesktopOnCommand) {
   EXPECT_EQ(Command(DeskCommand::OpenDesktop, "host"), "0");
   ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::Desktop, "0") != nullptr; }));
   EXPECT_TRUE(PumpFor([&] { return WindowTitled("host - Desktop Control"); }));
-  // An unlisted host is awaited.
+  // An unlisted host is awaited: 3 s later event 20 "20", and the wait goes on.
   EXPECT_EQ(Command(DeskCommand::OpenDesktop, "later"), "20");
+  EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::Desktop, "20") != nullptr; }));
   Portal later(gateway->Port(), "later", kInstallKey);
   desk::DeskHostModule laterDesk;
   laterDesk.SetClient(&later.client);
   ASSERT_TRUE(later.LogIn());
   EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::Desktop, "0,later") != nullptr; }));
+  // The event opens no window.
+  PumpFor([] { return false; }, 200);
+  EXPECT_FALSE(WindowTitled("later - Desktop Control"));
   later.client.Deactivate();
   EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::HostLeft, "30,later") != nullptr; }));
   EXPECT_EQ(Command(DeskCommand::Logout), "0");
@@ -51,6 +56,12 @@ TEST_F(ControlProgramTest, DeskControlOpensTheHostsDesktopOnCommand) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   child = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Closing stored the form's place.
+  const auto position = remote::LoadFormPosition(
+      (std::filesystem::path(DESKCONTROL_PROGRAM).parent_path() / "DeskControl.ini").string());
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position->width, 274);
+  EXPECT_EQ(position->height, 375);
 }
 
 TEST_F(ControlProgramTest, DeskViewerIgnoresControlOptions) {

@@ -25,6 +25,7 @@ std::string InstallSetting(const char* key, const char* fallback);
 DeskSettings StartSettings(const std::string& program, SettingsProgram kind, const std::string& settingsKey,
                            const DeskCommandLine& line, plat::desk::DeskPortalClient& client);
 std::string SettingsPath(const std::string& program);
+std::string PositionPath(const std::string& program);  // "<program folder>/<program>.ini"
 
 // The frame of the three programs: the command line, the hidden main form,
 // the portal client, the commands every program answers alike (login, logout,

@@ -70,8 +70,9 @@ class CPageCanvas {
   int PageId() const { return pageId_; }
   bool GetPictureSize(int& cx, int& cy) const;
   void RefillBackground();
-  // The page rectangle and source point in page points, on a DC with the view's mapping.
-  void Paint(HDC dc, const RECT& pageRect, int sourceX, int sourceY);
+  // The `source` rectangle of the drawing bitmap (page points) into `target`
+  // of the DC (the view's displayed pixels).
+  void Paint(HDC dc, const RECT& target, const RECT& source);
   void Replay();
 
   // Bitmap forms (and, with `window`, the same on the window).

@@ -160,22 +160,30 @@ void CPageCanvas::RefillBackground() {
   Replay();
 }
 
-void CPageCanvas::Paint(HDC dc, const RECT& pageRect, int sourceX, int sourceY) {
+void CPageCanvas::Paint(HDC dc, const RECT& target, const RECT& source) {
   MemoryBitmap* drawing = Drawing();
   if (!drawing) return;
-  const int width = pageRect.right - pageRect.left, height = pageRect.bottom - pageRect.top;
+  const int width = target.right - target.left, height = target.bottom - target.top;
+  const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
   if (host_.Option('D', 23)) {
     std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromHBITMAP(drawing->Bitmap(), nullptr));
     if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok) {
       Gdiplus::Graphics graphics(dc);
       graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
       graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-      graphics.DrawImage(bitmap.get(), Gdiplus::Rect{0, 0, width, height}, sourceX, sourceY, width, height,
-                         Gdiplus::UnitPixel);
+      graphics.DrawImage(bitmap.get(), Gdiplus::Rect{target.left, target.top, width, height}, source.left, source.top,
+                         sourceWidth, sourceHeight, Gdiplus::UnitPixel);
       return;
     }
   }
-  BitBlt(dc, 0, 0, width, height, drawing->Dc(), sourceX, sourceY, SRCCOPY);
+  if (width == sourceWidth && height == sourceHeight) {
+    BitBlt(dc, target.left, target.top, width, height, drawing->Dc(), source.left, source.top, SRCCOPY);
+    return;
+  }
+  const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, target.left, target.top, width, height, drawing->Dc(), source.left, source.top, sourceWidth,
+             sourceHeight, SRCCOPY);
+  SetStretchBltMode(dc, mode);
 }
 
 void CPageCanvas::Replay() {

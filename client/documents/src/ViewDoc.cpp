@@ -1,0 +1,195 @@
+// The page view window over the canvas and the drawing actions.
+#include "ViewDoc.h"
+
+#include <strings.h>
+
+#include <cmath>
+
+IMPLEMENT_DYNCREATE(CViewDoc, CScrollView)
+
+namespace {
+
+int RoundHalfAway(double value) { return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
+
+std::string FileNamePart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CViewDoc::CViewDoc() = default;
+CViewDoc::~CViewDoc() = default;
+
+void CViewDoc::Attach(ViewDocEnvironment& environment, DocumentRoom& room, PageList& pages,
+                      DrawingPacketStore& store, DocumentTransport& transport, DrawingToolState& tools) {
+  environment_ = &environment;
+  room_ = &room;
+  pages_ = &pages;
+  tools_ = &tools;
+  canvas_ = std::make_unique<CPageCanvas>(*this, pages, store);
+  sender_ = std::make_unique<DocumentSender>(room, *this, transport, store);
+  actions_ = std::make_unique<DrawingActions>(tools, *canvas_, *sender_, store, *this);
+  pageExtent_ = environment.DefaultPageSize();
+}
+
+BOOL CViewDoc::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+  cs.style &= ~static_cast<LONG>(WS_BORDER | WS_CAPTION | WS_THICKFRAME);
+  return CScrollView::PreCreateWindow(cs);
+}
+
+void CViewDoc::OnInitialUpdate() {
+  CScrollView::OnInitialUpdate();
+  initialised_ = true;
+  SetScrollSizes(MM_TEXT, pageExtent_);
+}
+
+bool CViewDoc::ShowPageId(int pageId) {
+  int cx = 0, cy = 0;
+  if (!canvas_->LoadPage(nullptr, pageId, cx, cy)) return false;
+  SetPageExtent(static_cast<int>(cx * zoom_ * scaleX_), static_cast<int>(cy * zoom_ * scaleY_));
+  Invalidate();
+  return true;
+}
+
+void CViewDoc::SetZoom(float zoom) {
+  zoom_ = zoom;
+  viewportExtent_ = {RoundHalfAway(scaleX_ * zoom * 100), RoundHalfAway(scaleY_ * zoom * 100)};
+  if (GetSafeHwnd()) SetScrollSizes(MM_TEXT, pageExtent_);
+}
+
+void CViewDoc::SetPageExtent(int cx, int cy) {
+  pageExtent_ = {cx, cy};
+  if (GetSafeHwnd()) SetScrollSizes(MM_TEXT, pageExtent_);
+}
+
+bool CViewDoc::IsWhiteboardPage() {
+  PageRecord record;
+  return pages_->FindByItem(canvas_->PageId(), record) && record.kind == kPageWhiteboard;
+}
+
+SIZE CViewDoc::GetPageExtent() {
+  SIZE size = environment_->DefaultPageSize();
+  PageRecord record;
+  const bool known = pages_->FindByItem(canvas_->PageId(), record);
+  const std::string ext = known ? FileNamePart(record.secondText) : std::string();
+  const std::size_t dot = ext.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? std::string() : ext.substr(dot + 1);
+  const bool presentation = known && environment_->SecondOptionOn() && !Option('F', 27) && !Option('E', 25) &&
+                            record.kind != kPageWhiteboard &&
+                            (strcasecmp(extension.c_str(), "ppt") == 0 || strcasecmp(extension.c_str(), "pptx") == 0);
+  const int site = SiteCode();
+  if (!environment_->FullScreen()) {
+    if (site != 45 && site != 46 && presentation) size = DocumentViewSize();
+  } else if (known && record.kind != kPageWhiteboard) {
+    int cx = 0, cy = 0;
+    if (presentation) size = DocumentViewSize();
+    else if (canvas_->GetPictureSize(cx, cy)) size = {cx, cy};
+  }
+  size.cx = static_cast<LONG>(zoom_ * size.cx);
+  size.cy = static_cast<LONG>(zoom_ * size.cy);
+  if (Option('E', 25)) size.cx = std::max<LONG>(size.cx, Option('E', 26)), size.cy = std::max<LONG>(size.cy, Option('E', 27));
+  return size;
+}
+
+CanvasMapping CViewDoc::Mapping() {
+  const CPoint scroll = GetSafeHwnd() ? GetScrollPosition() : CPoint(0, 0);
+  return {viewportExtent_.cx / 100.0, viewportExtent_.cy / 100.0, scroll.x, scroll.y};
+}
+
+void CViewDoc::ApplyMapping(HDC dc) {
+  const CanvasMapping m = Mapping();
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  SetViewportExtEx(dc, viewportExtent_.cx, viewportExtent_.cy, nullptr);
+  SetViewportOrgEx(dc, -m.scrollX, -m.scrollY, nullptr);
+}
+
+void CViewDoc::PrepareWindowDc(HDC dc) { ApplyMapping(dc); }
+
+bool CViewDoc::MayDraw() { return MayDrawOnPage(*room_, Option('D', 31) != 0, environment_->FreeDrawing()); }
+
+void CViewDoc::Repaint(const RECT& client) {
+  if (GetSafeHwnd()) ::InvalidateRect(GetSafeHwnd(), &client, FALSE);
+}
+
+void CViewDoc::PlaceReceivedPicture(const unsigned char* payload, int length) {
+  // The page-file road (download and place) belongs to the document window's
+  // issue; here the picture is placed when it is already in the page folder.
+  canvas_->DrawCommand(kDocPicture, payload, length, Mapping(), true);
+}
+
+bool CViewDoc::FillPacketHeader(DocumentPacketHeader& out) {
+  PageRecord record;
+  if (canvas_->PageId() == 0 || !pages_->FindByItem(canvas_->PageId(), record)) return false;
+  out.pageName = record.kind == kPageWhiteboard ? record.name : FileNamePart(record.imagePath);
+  out.pageId = record.pageId;
+  out.zoom = tools_->zoomSetting;
+  const CanvasMapping m = Mapping();
+  out.scrollX = m.scrollX;
+  out.scrollY = m.scrollY;
+  out.view = {true, viewportExtent_.cx * 10, viewportExtent_.cy * 10, m.scrollX, m.scrollY};
+  return true;
+}
+
+void CViewDoc::RepaintBackground() {
+  canvas_->RefillBackground();
+  Invalidate();
+}
+
+void CViewDoc::OnDraw(CDC* cdc) {
+  HDC dc = cdc->GetSafeHdc();
+  RECT page{0, 0, pageExtent_.cx, pageExtent_.cy};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(dc, &page, white);
+  DeleteObject(white);
+  int cx = 0, cy = 0;
+  if (canvas_->GetPictureSize(cx, cy)) {
+    const RECT target{0, 0, RoundHalfAway(cx * viewportExtent_.cx / 100.0), RoundHalfAway(cy * viewportExtent_.cy / 100.0)};
+    canvas_->Paint(dc, target, RECT{0, 0, cx, cy});
+  }
+  if (!environment_->FullScreen() && zoom_ < 1.0f) {
+    const SIZE extent = GetPageExtent();
+    HPEN red = CreatePen(PS_DOT, 1, 0x0000FF);
+    HGDIOBJ old = SelectObject(dc, red);
+    MoveToEx(dc, extent.cx + 5, 0, nullptr);
+    LineTo(dc, extent.cx + 5, extent.cy + 5);
+    LineTo(dc, 0, extent.cy + 5);
+    SelectObject(dc, old);
+    DeleteObject(red);
+  }
+}
+
+void CViewDoc::SendScroll() {
+  const CPoint scroll = GetScrollPosition();
+  sender_->SendDocumentScroll(kDocScroll, scroll.x, scroll.y);
+}
+
+LRESULT CViewDoc::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      SetCapture();
+      actions_->ButtonDown(point);
+      return 0;
+    case WM_MOUSEMOVE:
+      actions_->MouseMove(point);
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == this) ReleaseCapture();
+      actions_->ButtonUp(point);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      SendScroll();
+      return CScrollView::WindowProc(message, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+      const LRESULT result = CScrollView::WindowProc(message, wParam, lParam);
+      SendScroll();
+      return result;
+    }
+    default:
+      return CScrollView::WindowProc(message, wParam, lParam);
+  }
+}

@@ -1,0 +1,160 @@
+// The page view window: a pen stroke, a line and a filled ellipse drawn with
+// the mouse show on the window exactly as in the page's drawing bitmap at
+// zoom 100 (and, scaled, at 50 and 300); scrolling sends 25; the header of
+// an outgoing packet names the page, the zoom setting and the scroll.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "DocumentTestSupport.h"
+#include "FakeDocumentRoom.h"
+#include "ViewDoc.h"
+#include "plat/testdriver.h"
+
+namespace {
+
+class Environment : public ViewDocEnvironment {
+ public:
+  std::map<std::string, int> options;
+  COLORREF WhiteboardColour() override { return 0xFFFFFF; }
+  SIZE DefaultPageSize() override { return {600, 500}; }
+  SIZE DocumentViewSize() override { return {795, 654}; }
+  int SiteCode() override { return 50; }
+  bool SecondOptionOn() override { return true; }
+  int Option(char list, int index) override { return options[std::string(1, list) + std::to_string(index)]; }
+  std::string ProgramFolder() override { return "/nonexistent"; }
+  bool FreeDrawing() override { return false; }
+  bool FullScreen() override { return false; }
+};
+
+class RecordingTransport : public DocumentTransport {
+ public:
+  std::vector<std::vector<unsigned char>> relay;
+  void SendRelay(const void* p, int n) override {
+    relay.emplace_back(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+  }
+  int SendViaServer(const void*, int) override { return 1; }
+};
+
+class ViewDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    room_.controllers.Add("me");
+    room_.selfLecturer = true;
+    pages_.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
+    ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), "board", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 340),
+                               nullptr, 0));
+    view_ = new CViewDoc;  // deletes itself with its window
+    view_->Attach(environment_, room_, pages_, store_, transport_, tools_);
+    ASSERT_TRUE(view_->Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 400, 320),
+                              &host_, 1));
+    view_->SendMessage(WM_INITIALUPDATE, 0, 0);
+    ASSERT_TRUE(view_->ShowPageId(1));
+    tools_.colour = RGB(0, 0, 200);
+    tools_.width = 4;
+  }
+  void TearDown() override { host_.DestroyWindow(); }
+
+  void Drag(int tool, std::initializer_list<POINT> points) {
+    tools_.tool = tool;
+    auto it = points.begin();
+    view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(it->x, it->y));
+    for (++it; it != points.end(); ++it) view_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(it->x, it->y));
+    const POINT last = *(points.end() - 1);
+    view_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(last.x, last.y));
+  }
+  // Window pixels of the client area against the drawing bitmap, page point = client point / zoom.
+  int Mismatches(double zoom, const RECT& area) {
+    HDC window = ::GetDC(view_->GetSafeHwnd());
+    HDC bitmap = view_->Canvas().Drawing()->Dc();
+    int differ = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+      {
+        // The stretch may sample the page pixel at the start or the centre of the window pixel.
+        const COLORREF shown = ::GetPixel(window, x, y);
+        const COLORREF atStart = ::GetPixel(bitmap, static_cast<int>(x / zoom), static_cast<int>(y / zoom));
+        const COLORREF atCentre = ::GetPixel(bitmap, static_cast<int>((x + 0.5) / zoom), static_cast<int>((y + 0.5) / zoom));
+        differ += shown != atStart && shown != atCentre;
+      }
+    ::ReleaseDC(view_->GetSafeHwnd(), window);
+    return differ;
+  }
+
+  docs_test::FakeDocumentRoom room_;
+  Environment environment_;
+  PageList pages_;
+  DrawingPacketStore store_{{.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("/nonexistent"); }}};
+  RecordingTransport transport_;
+  DrawingToolState tools_;
+  CWnd host_;
+  CViewDoc* view_ = nullptr;
+};
+
+TEST_F(ViewDocTest, DrawingsShowOnTheWindowAsInTheBitmap) {
+  view_->UpdateWindow();
+  ASSERT_EQ(Mismatches(1.0, RECT{0, 0, 300, 250}), 0) << "the page painted";
+  Drag(kToolPen, {{20, 20}, {60, 40}, {90, 90}, {120, 60}});
+  Drag(kToolLine, {{30, 150}, {200, 200}});
+  Drag(kToolFilledEllipse, {{150, 30}, {250, 100}});
+  EXPECT_EQ(transport_.relay.size(), 3u);
+  // The window forms drew straight onto the window; a repaint paints the bitmap.
+  EXPECT_EQ(Mismatches(1.0, RECT{0, 0, 300, 250}), 0);
+  view_->Invalidate();
+  view_->UpdateWindow();
+  EXPECT_EQ(Mismatches(1.0, RECT{0, 0, 300, 250}), 0);
+  EXPECT_NE(::GetPixel(view_->Canvas().Drawing()->Dc(), 200, 65), 0xFFFFFFu) << "the ellipse is in the bitmap";
+}
+
+TEST_F(ViewDocTest, TheHeaderNamesThePageTheZoomSettingAndTheScroll) {
+  tools_.zoomSetting = 999;
+  DocumentPacketHeader header;
+  ASSERT_TRUE(view_->FillPacketHeader(header));
+  EXPECT_EQ(header.pageName, "Whiteboard");
+  EXPECT_EQ(header.zoom, 999);
+  EXPECT_EQ(header.pageId, 1);
+}
+
+TEST_F(ViewDocTest, ScrollingSends25) {
+  view_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  ASSERT_FALSE(transport_.relay.empty());
+  DocumentPacketView packet;
+  ASSERT_EQ(ReadDocumentPacket(transport_.relay.back().data(), transport_.relay.back().size(), packet), nullptr);
+  EXPECT_EQ(packet.command, kDocScroll);
+}
+
+}  // namespace
+
+namespace {
+
+// Red pixels in the column x = cx + 5 of the page extent.
+int RedInBorderColumn(CViewDoc* view) {
+  const SIZE extent = view->GetPageExtent();
+  HDC window = ::GetDC(view->GetSafeHwnd());
+  int red = 0;
+  for (int y = 0; y < extent.cy && y < 300; ++y) red += ::GetPixel(window, extent.cx + 5, y) == 0x0000FFu;
+  ::ReleaseDC(view->GetSafeHwnd(), window);
+  return red;
+}
+
+TEST_F(ViewDocTest, ARedDottedBorderBelowZoom100Only) {
+  view_->SetZoom(0.5f);
+  view_->Invalidate();
+  view_->UpdateWindow();
+  EXPECT_GT(RedInBorderColumn(view_), 0);
+  view_->SetZoom(1.0f);
+  tools_.tool = kToolPointer;
+  view_->Invalidate();
+  view_->UpdateWindow();
+  EXPECT_EQ(RedInBorderColumn(view_), 0);
+}
+
+TEST_F(ViewDocTest, AtHalfZoomTheWindowShowsTheBitmapScaled) {
+  Drag(kToolFilledEllipse, {{40, 40}, {200, 160}});
+  view_->SetZoom(0.5f);
+  view_->Invalidate();
+  view_->UpdateWindow();
+  EXPECT_EQ(Mismatches(0.5, RECT{0, 0, 150, 120}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// docpeer: a whiteboard page view in a top-level window, for trying the
+// drawing by hand and for tests of more than one process. With --conf and
+// --relay it signs in to the test conference server as --user, enters
+// --room, logs in to the relay server and joins the room's relay
+// conference; the document channel then applies what the others draw.
+// Room rules are fake: every signed-in user of the room is a lecturer.
+//   docpeer [--user ID] [--room N] [--conf PORT] [--relay PORT] [--zoom PERCENT]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "BRXServer.h"
+#include "DocumentChannel.h"
+#include "FieldList.h"
+#include "PLMTRUDPorxy.h"
+#include "ViewDoc.h"
+#include "plat/afx.h"
+#include "plat/display.h"
+
+namespace {
+
+struct Options {
+  std::string user = "me";
+  int room = 301;
+  int confPort = 0;
+  int relayPort = 0;
+  int zoom = 100;
+};
+
+// Every other id counts as a lecturer in my room.
+class PeerRoom : public DocumentRoom {
+ public:
+  explicit PeerRoom(const Options& o) : options_(o) {}
+  std::string OwnUserId() const override { return options_.user; }
+  int SiteCode() const override { return 50; }
+  int DrawingPermissionMode() const override { return 0; }
+  bool WebByPresenter() const override { return false; }
+  bool DetailedLog() const override { return false; }
+  bool PagesOnWorker() const override { return false; }
+  bool CanGrantWebSharing() const override { return false; }
+  bool IsConferenceSite() const override { return true; }
+  bool IsSharedScreenRoom() const override { return false; }
+  int FreeSeatCount() const override { return 5; }
+  int ConferenceMode() const override { return 101; }
+  int RoomKey() const override { return options_.room; }
+  bool IsParticipant(const std::string&) const override { return true; }
+  bool IsSelfLecturer() const override { return true; }
+  bool IsLecturer(const std::string&) const override { return true; }
+  bool IsInterpreter(const std::string&) const override { return false; }
+  bool IsGuest(const std::string&) const override { return false; }
+  bool IsMonitor(const std::string&) const override { return false; }
+  bool MayGrantRights(const std::string&) const override { return true; }
+  bool HasControlRight(const std::string&) const override { return true; }
+  bool HasPresenterRight(const std::string&) const override { return true; }
+  bool IsDrawingHolder(const std::string&) const override { return true; }
+
+ private:
+  const Options& options_;
+};
+
+class PeerEnvironment : public ViewDocEnvironment {
+ public:
+  COLORREF WhiteboardColour() override { return 0xFFFFFF; }
+  SIZE DefaultPageSize() override { return {800, 600}; }
+  SIZE DocumentViewSize() override { return {795, 654}; }
+  int SiteCode() override { return 50; }
+  bool SecondOptionOn() override { return false; }
+  int Option(char, int) override { return 0; }
+  std::string ProgramFolder() override { return "."; }
+  bool FreeDrawing() override { return true; }
+  bool FullScreen() override { return false; }
+};
+
+// The channel's windows: only the whiteboard page exists here.
+class PeerHost : public DocumentChannelHost {
+ public:
+  explicit PeerHost(CViewDoc& view) : view_(view) {}
+  int ShowPageByName(const std::string& name) override { return name == "Whiteboard" ? 1 : 0; }
+  void ApplyReceivedZoom(int) override {}
+  bool GetViewScroll(int& x, int& y) override {
+    const CanvasMapping m = view_.Mapping();
+    x = m.scrollX, y = m.scrollY;
+    return true;
+  }
+  void ScrollView(int x, int y) override { view_.ScrollToPosition(POINT{x, y}); }
+  void RemoveContent(const std::string&, int) override {}
+  void ApplyDocumentPacket(const DocumentPacketView& packet) override { view_.ApplyDocumentPacket(packet); }
+  void ChangeConferenceMode(int) override {}
+  void OpenWebAddress(const std::string&) override {}
+  void ScrollWebPage(int, int) override {}
+  void SyncWebScroll() override {}
+
+ private:
+  CViewDoc& view_;
+};
+
+int Request(std::uint16_t command, const std::string& body) {
+  auto request = std::make_unique<ServerPacket>();
+  auto reply = std::make_unique<ServerPacket>();
+  std::memset(request.get(), 0, sizeof *request);
+  request->header = {command, kServerStatusRequest, 0, static_cast<std::uint16_t>(body.size())};
+  std::memcpy(request->body, body.data(), body.size());
+  return BRXServer_SendPacket(request.get(), reply.get(), 1, 20000) ? reply->header.status : 0;
+}
+
+bool Connect(const Options& o) {
+  if (o.confPort) {
+    if (!BRXServer_ConnectToServer("127.0.0.1", o.confPort)) return false;
+    if (Request(14, BuildFieldList({o.user, "pw"})) != kServerStatusSuccess) return false;
+    if (Request(50, BuildFieldList({std::to_string(o.room), "x", "", "", "0"})) != kServerStatusSuccess) return false;
+  }
+  if (o.relayPort) {
+    if (PLMTRUDProxy_Init(nullptr, "", o.relayPort) != 1) return false;
+    PLMTRUDProxy_SetSelfInfo(o.user.c_str(), 1);
+    char address[32] = {};
+    int port = 0;
+    if (PLMTRUDProxy_GetNATInfo("127.0.0.1", address, &port) != 1) return false;
+    if (PLMTRUDProxy_ConfJoin(o.room) != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--user") o.user = value;
+    else if (key == "--room") o.room = std::atoi(value.c_str());
+    else if (key == "--conf") o.confPort = std::atoi(value.c_str());
+    else if (key == "--relay") o.relayPort = std::atoi(value.c_str());
+    else if (key == "--zoom") o.zoom = std::atoi(value.c_str());
+  }
+  if (!Connect(o)) {
+    std::fprintf(stderr, "docpeer: cannot reach the servers\n");
+    return 1;
+  }
+  plat::StartDisplay();
+  if (std::getenv("PLMT_SCREENSHOT")) plat::SaveScreenshotWhenIdle(GetCurrentThreadId());
+  PeerRoom room(o);
+  PeerEnvironment environment;
+  PageList pages;
+  pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
+  DrawingPacketStore store({.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("."); }});
+  DrawingToolState& tools = TheDrawingToolState();
+  tools.tool = kToolPen;
+  tools.colour = RGB(0, 0, 200);
+  tools.width = 3;
+  tools.zoomSetting = o.zoom;
+
+  CWnd frame;
+  const std::string title = "docpeer " + o.user;
+  if (!frame.CreateEx(0, AfxRegisterWndClass(0), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                      CRect(0, 0, 820, 640), nullptr, 0))
+    return 1;
+  auto* view = new CViewDoc;  // deletes itself with its window
+  view->Attach(environment, room, pages, store, TheDocumentTransport(), tools);
+  if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 800, 600), &frame, 1))
+    return 1;
+  view->SendMessage(WM_INITIALUPDATE, 0, 0);
+  view->SetZoom(o.zoom / 100.0f);
+  view->ShowPageId(1);
+  PeerHost host(*view);
+  DocumentChannel channel(room, host, pages);
+  channel.StartDocumentChannel();
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    if (!::IsWindow(frame.GetSafeHwnd())) break;
+  }
+  channel.StopDocumentChannel();
+  PLMTRUDProxy_Release();
+  BRXServer_DisconnectFromServer();
+  return 0;
+}

@@ -147,6 +147,7 @@ int FindKitMode(CameraKit* kit, int width, int height) {
 
 void EnumerateKit(KitCaptureSource& source) {
   source.devices.clear();
+  source.kitNumbers.clear();
   source.kit = AcquireCameraKit();
   if (!source.kit || !source.kit->Initialize()) {
     if (source.kit) ReleaseCameraKit(source.kit);
@@ -164,6 +165,7 @@ void EnumerateKit(KitCaptureSource& source) {
       char name[256] = {};
       kit->GetDeviceName(d, name, sizeof name);
       source.devices.push_back(name);
+      source.kitNumbers.push_back(d);
     }
     kit->Disconnect();
     WaitForKit([kit] { return !kit->IsConnected(); });
@@ -756,8 +758,9 @@ int PLMTVideo_StartCapture(int roomKey, int device, int width, int height) {
       kit->Disconnect();
       WaitForKit([kit] { return !kit->IsConnected(); });
     }
+    // The list holds the usable devices only: its position n is the kit's device kitNumbers[n].
     const int chosen = device >= 0 && device < int(source.devices.size()) ? device : 0;
-    if (!kit->Connect(chosen) || !WaitForKit([kit] { return kit->IsConnected(); }) ||
+    if (!kit->Connect(source.kitNumbers[std::size_t(chosen)]) || !WaitForKit([kit] { return kit->IsConnected(); }) ||
         !StartKitMode(source, width, height)) {
       CloseKitCompletely(source);
       return done(0);

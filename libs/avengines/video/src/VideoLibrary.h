@@ -36,6 +36,7 @@ struct RplCaptureWindow {
 struct KitCaptureSource {
   CameraKit* kit = nullptr;
   std::vector<std::string> devices;
+  std::vector<int> kitNumbers;  // the kit's device number of each listed device
   int state = 0;  // 0 usable devices, 1 the kit failed to start, 2 no usable device
   int selected = -1;
   int width = 0, height = 0, bitCount = 24;

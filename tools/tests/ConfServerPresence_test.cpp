@@ -209,6 +209,11 @@ TEST_F(ConfServerPresence, RoomOwnersAndTheTileOrderOfAGroup) {
   EXPECT_EQ(reply->body, BuildFieldList({"302", "0"}) + BuildFieldList({"101", "1"}) + BuildFieldList({"102", "2"}) +
                              BuildFieldList({"301", "3"}));
   EXPECT_EQ(anna_.Request(796, BuildFieldList({"77"}))->status, 100);
+  EXPECT_EQ(anna_.Request(797, BuildFieldList({"1", "302\x03" "0"}))->status, 3) << "a piece without its end";
+  EXPECT_EQ(anna_.Request(797, BuildFieldList({"1", "x\x03" "0\x04"}))->status, 3) << "a room that is no number";
+  EXPECT_EQ(anna_.Request(796, BuildFieldList({"1"}))->body.substr(0, 6), BuildFieldList({"302", "0"}).substr(0, 6))
+      << "the stored order stays";
+  EXPECT_EQ(anna_.Request(761, BuildFieldList({"anna", "ben", "302", "Y"}))->status, kServerStatusSuccess);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DlgSkin.h"
+#include "LobbyCommandRules.h"
 #include "RoomView.h"
 #include "plat/afx.h"
 #include "plat/afxcview.h"
@@ -83,22 +84,26 @@ class CDlgLobby : public CDlgSkin {
   void OnCancel() override;
   void OnOK() override {}
 
-  // ----- the lobby commands (their own issue; empty until then)
+  // ----- the lobby commands (LobbyCommands.cpp). The room dialogs, the
+  // online users window and the memos are not built yet: their commands do nothing.
   void OnCreateRoom() {}
   void OnEditRoom() {}
-  void OnDeleteRoom() {}
-  void CheckDevices() {}
-  void MoveRoomUp() {}
-  void MoveRoomDown() {}
+  void OnDeleteRoom();
+  void CheckDevices();
+  void MoveRoomUp() { MoveRoom(-1); }
+  void MoveRoomDown() { MoveRoom(1); }
   void OnOnlineUsers() {}
-  void OnCreateGroup() {}
-  void OnEditGroup() {}
-  void OnDeleteGroup() {}
+  void OnCreateGroup();
+  void OnEditGroup();
+  void OnDeleteGroup();
   void OnSendMessage() {}
-  void UpdateButtons() {}
-  // The options sheet and the change-password dialog of the client core.
+  void UpdateButtons();
+  void OnInitMenuPopup(HMENU popup);
+  // The options sheet (then the alias again, request 22) and the password change.
   void OnConfiguration();
   void OnChangePassword();
+  // The selected tile's room and the selected group, as the rules read them.
+  lobby_rules::Selection CurrentSelection() const;
 
   CViewSubRoomInfo* GetRoomView() const { return roomView_; }
   int GetLobbyUserFilter() const { return lobbyUserFilter_; }
@@ -120,6 +125,10 @@ class CDlgLobby : public CDlgSkin {
   bool OnCommand(UINT id);
   void AddExtraGroups();
   void SelectGroupAt(int index);
+  void MoveRoom(int step);
+  // After a room change of `group`: the group again from the server, and the
+  // view shows it again when it is the group on display.
+  void ReloadShownGroup(int group);
   // The row of the user, -1 when not listed.
   int FindUserRow(const char* userId) const;
   bool PassesUserFilter(const char* userId) const;

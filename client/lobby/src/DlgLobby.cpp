@@ -15,7 +15,6 @@
 #include "Log.h"
 #include "LobbyRules.h"
 #include "LobbyServices.h"
-#include "PLMTMAINConfig.h"
 #include "RoomRecords.h"
 #include "ServerSql.h"
 #include "SessionLists.h"
@@ -472,18 +471,6 @@ bool CDlgLobby::OnCommand(UINT id) {
   }
 }
 
-void CDlgLobby::OnConfiguration() {
-  CPLMTMAINConfig sheet(this);
-  sheet.DoModal();
-}
-
-void CDlgLobby::OnChangePassword() {
-  const std::string id = TheSettings().id;
-  CSqlRows rows;
-  rows.LoadPasswordInfo(id.c_str());
-  ChangePasswordAndRecordAge(id.c_str(), rows.HasColumns());
-}
-
 void CDlgLobby::OnEnterRoomMessage(int room) {
   if (!TheLobbyServices().EnterRoom(1, room)) TheSettings().GroupNo = TheSettings().SavedGroupNo;
 }
@@ -539,7 +526,7 @@ LRESULT CDlgLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZING: OnSizing(wParam, reinterpret_cast<RECT*>(lParam)); return TRUE;
     case WM_INITMENUPOPUP:
-      ::DeleteMenu(reinterpret_cast<HMENU>(wParam), ID_LOBBY_PRINT_RESOLUTION, MF_BYCOMMAND);
+      OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
       break;
     case WM_PAINT: {
       const LRESULT result = CDlgSkin::WindowProc(message, wParam, lParam);

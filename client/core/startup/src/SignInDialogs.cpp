@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "../../src/url_text.h"
+#include "url_text.h"
 #include "GlobalSettings.h"
 #include "LinkLabel.h"
 #include "SignIn.h"

@@ -3,8 +3,10 @@
 // display order of a group's rooms (796: one record per room, its number and
 // its position from 0, in the order request 797 stored, else the directory's
 // order; status 100 for a group without rooms). Request 797 stores the order
-// text of the lobby: "room, byte 3, position, byte 4" per tile.
+// text of the lobby: "room, byte 3, position, byte 4" per tile (status 3 for
+// a malformed text). Requests 72, 503 and 761 are answered with success.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,15 +48,19 @@ std::vector<int> OrderOf(Model& model, int group) {
   return order;
 }
 
-// "room \x03 position \x04" per tile; the room numbers in the order given.
-std::vector<int> ParseTileOrder(const std::string& text) {
+// "room \x03 position \x04" per tile; the room numbers in the order given,
+// nothing for a malformed text (a piece without its marks or a room that is
+// not a number).
+std::optional<std::vector<int>> ParseTileOrder(const std::string& text) {
   std::vector<int> rooms;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t mark = text.find('\x03', at);
     const std::size_t end = text.find('\x04', at);
-    if (mark == std::string::npos || end == std::string::npos || mark > end) break;
-    rooms.push_back(std::atoi(text.substr(at, mark - at).c_str()));
+    if (mark == std::string::npos || end == std::string::npos || mark > end || mark == at) return std::nullopt;
+    const std::string room = text.substr(at, mark - at);
+    if (room.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    rooms.push_back(std::atoi(room.c_str()));
     at = end + 1;
   }
   return rooms;
@@ -76,10 +82,17 @@ void RegisterLobbyFamily(Model& model) {
       body += BuildFieldList({std::to_string(order[i]), std::to_string(i)});
     return Reply{kServerStatusSuccess, body};
   });
+  // Recorded only (the server's request log keeps them): the room frame
+  // rate and talk permission (72), a paid room's deletion (503), an entry
+  // approval (761).
+  for (std::uint16_t recorded : {72, 503, 761})
+    model.Register(recorded, [](Model&, const Request&) -> std::optional<Reply> { return Reply{kServerStatusSuccess, {}}; });
   model.Register(797, [](Model& m, const Request& r) -> std::optional<Reply> {
     const std::vector<std::string> f = SplitFieldList(r.body);
     if (f.size() < 2) return Reply{kStatusFailed, {}};
-    m.directory.tileOrders[std::atoi(f[0].c_str())] = ParseTileOrder(f[1]);
+    const std::optional<std::vector<int>> order = ParseTileOrder(f[1]);
+    if (!order) return Reply{kStatusFailed, {}};
+    m.directory.tileOrders[std::atoi(f[0].c_str())] = *order;
     return Reply{kServerStatusSuccess, {}};
   });
 }

@@ -10,6 +10,12 @@ class VoiceEngine {
   virtual int GetSpeakerVolume() = 0;
   virtual int IsMicMuted() = 0;
   virtual int IsSpeakerMuted() = 0;
+  // Mutes (non-zero) or unmutes the local microphone or speaker.
+  virtual void MuteMic(int /*mute*/) {}
+  virtual void MuteSpeaker(int /*mute*/) {}
+  // Volumes 0 to 255.
+  virtual void SetMicVolume(int /*volume*/) {}
+  virtual void SetSpeakerVolume(int /*volume*/) {}
 };
 
 class VideoEngine {

@@ -120,9 +120,11 @@ struct Hooks {
   std::map<HookHandle, Hook> hooks;
 };
 
+// A plain static: the client unloads the library once its hooks are removed,
+// and the registry goes with it.
 Hooks& TheHooks() {
-  static auto* hooks = new Hooks;
-  return *hooks;
+  static Hooks hooks;
+  return hooks;
 }
 
 bool IsCtrl(UINT virtualKey) { return virtualKey == VK_CONTROL || virtualKey == VK_LCONTROL || virtualKey == VK_RCONTROL; }

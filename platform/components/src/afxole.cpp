@@ -1,10 +1,17 @@
 // AfxOleInit, AfxEnableControlContainer and COleDispatchDriver.
 #include "plat/afxole.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <vector>
 
-BOOL AfxOleInit() { return SUCCEEDED(OleInitialize(nullptr)); }
+namespace {
+std::atomic<bool> g_failOleInit{false};
+}  // namespace
+
+void plat::FailOleInitForTest(bool fail) { g_failOleInit = fail; }
+
+BOOL AfxOleInit() { return !g_failOleInit && SUCCEEDED(OleInitialize(nullptr)); }
 
 void AfxEnableControlContainer() {}
 

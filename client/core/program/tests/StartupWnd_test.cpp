@@ -18,6 +18,8 @@
 
 #include "AboutDialog.h"
 #include "InterfaceManager.h"
+#include "PLMTMAINApp.h"
+#include "plat/afxole.h"
 #include "folder_setup.h"
 #include "StartupServicesFixture.h"
 #include "plat/clock.h"
@@ -185,6 +187,16 @@ TEST_F(StartupWndTest, TheTrayOffersOnlyExitWhichEndsTheSession) {
 
   startup_.SendMessage(WM_COMMAND, kExitCommandId, 0);
   EXPECT_TRUE(::PeekMessage(&msg, startup_.GetSafeHwnd(), WM_SESSION_END, WM_SESSION_END, PM_REMOVE));
+}
+
+TEST(ProgramStart, AFailedOleStartSaysSoAndEnds) {
+  CPLMTMAINApp app;
+  plat::FailOleInitForTest(true);
+  plat::test::MessageBoxScript boxes;
+  boxes.Expect("Cannot initialize COM dll", IDOK);
+  EXPECT_FALSE(app.InitInstance());
+  plat::FailOleInitForTest(false);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
 TEST_F(StartupWndTest, AClosingWindowNeverQuitsAgain) {

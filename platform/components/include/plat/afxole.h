@@ -36,6 +36,10 @@ using SCODE = HRESULT;
 // Initialises the component core for the calling thread (the application's
 // main thread); TRUE when it is ready.
 BOOL AfxOleInit();
+namespace plat {
+// Tests of a program's start: AfxOleInit fails while this is set.
+void FailOleInitForTest(bool fail);
+}  // namespace plat
 // Declares that the application hosts controls; nothing more is needed here.
 void AfxEnableControlContainer();
 

@@ -7,12 +7,6 @@ namespace remote {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool AllDigits(const std::string& text) {
   if (text.empty() || text.size() > 20) return false;
   for (char c : text)
@@ -28,12 +22,18 @@ DWORD ProcessOf(HWND hwnd) {
 
 }  // namespace
 
+std::string TrimmedText(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::optional<DeskCommandLine> ParseDeskCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.size() != 3) return std::nullopt;
   DeskCommandLine line;
-  line.address = Trim(arguments[0]);
-  line.port = Trim(arguments[1]);
-  const std::string handle = Trim(arguments[2]);
+  line.address = TrimmedText(arguments[0]);
+  line.port = TrimmedText(arguments[1]);
+  const std::string handle = TrimmedText(arguments[2]);
   if (line.address.empty() || !AllDigits(line.port) || !AllDigits(handle)) return std::nullopt;
   const long port = std::strtol(line.port.c_str(), nullptr, 10);
   if (port < 1 || port > 65535) return std::nullopt;

@@ -1,6 +1,8 @@
 // FormWindow: the window procedure that ties a window to its object.
 #include "remote/FormWindow.h"
 
+#include "plat/controls.h"
+
 namespace remote {
 
 namespace {
@@ -10,6 +12,7 @@ constexpr size_t kMaxDropPath = 1024;
 }  // namespace
 
 void FormWindow::RegisterForm(const char* className, HBRUSH background) {
+  plat::RegisterStandardControls();  // the child controls' classes, whatever else is linked
   WNDCLASS wc{};
   wc.lpfnWndProc = &FormWindow::Proc;
   wc.lpszClassName = className;

@@ -18,6 +18,9 @@
 
 namespace remote {
 
+// `text` without blanks, tabs, CR and LF at either end.
+std::string TrimmedText(const std::string& text);
+
 struct DeskCommandLine {
   std::string address;
   std::string port;

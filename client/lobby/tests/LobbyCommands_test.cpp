@@ -18,23 +18,6 @@ using namespace lobby_test;
 
 namespace {
 
-struct Who {
-  int site = 56;
-  int edition = -1;
-  int role = kStudent;
-  int launchMode = 0;
-  int isRoomOwner = 0;
-};
-
-void Apply(const Who& w) {
-  GlobalSettings& s = TheSettings();
-  s.SetSiteCode(w.site);
-  s.OriginalSiteCode = w.edition;
-  s.UserType = w.role;
-  s.LaunchMode = w.launchMode;
-  s.IsLecturer = w.isRoomOwner;
-}
-
 Selection Selected(const RoomRow& row) {
   Selection s;
   s.found = true;
@@ -206,27 +189,9 @@ TEST(LobbyCommandRulesTest, MenuStates) {
 
 namespace {
 
-class LobbyCommandsTest : public ::testing::Test {
+class LobbyCommandsTest : public LobbyWindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(startup_.CreateEx(0, AfxRegisterWndClass(0), "startup", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-    SetStartupWindowHandle(startup_.GetSafeHwnd());
-  }
-  void TearDown() override {
-    DestroyLobbyWindow();
-    SetStartupWindowHandle(nullptr);
-    startup_.DestroyWindow();
-  }
-  CDlgLobby* Open() {
-    EXPECT_EQ(ShowLobbyWindow(), 1);
-    plat::test::Pump();
-    return GetLobbyWindow();
-  }
   std::vector<int> Commands() { return link_.Commands(); }
-
-  LobbyScope scope_{56};
-  EntryRecorder entries_;
-  CWnd startup_;
   push_test::ScriptedLink link_;
 };
 

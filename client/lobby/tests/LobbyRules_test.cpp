@@ -12,27 +12,8 @@ using namespace lobby_rules;
 using lobby_test::LobbyScope;
 using lobby_test::MakeRoom;
 using lobby_test::RoomRow;
-
-namespace {
-
-struct EditionRow {
-  int site = 56;
-  int edition = -1;
-  int role = kStudent;
-  int launchMode = 0;
-  bool company = false;
-};
-
-void Apply(const EditionRow& e) {
-  GlobalSettings& s = TheSettings();
-  s.SetSiteCode(e.site);
-  s.OriginalSiteCode = e.edition;
-  s.UserType = e.role;
-  s.LaunchMode = e.launchMode;
-  s.Site.CompanyEdition = e.company ? 1 : 0;
-}
-
-}  // namespace
+using lobby_test::Who;
+using lobby_test::Apply;
 
 TEST(LobbyRulesTest, GroupPrefixIsCutAtTheFirstBar) {
   EXPECT_EQ(StripGroupPrefix("ACME|Sales"), "Sales");
@@ -47,7 +28,7 @@ TEST(LobbyRulesTest, GroupFilterRows) {
   TheSettings().GroupNo = 300;
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     int group;
     bool shown;
   };
@@ -116,7 +97,7 @@ TEST(LobbyRulesTest, MenuButtonsAndSizeByEdition) {
   LobbyScope scope;
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     UINT menu;
     int buttons;
     int width;
@@ -147,7 +128,7 @@ TEST(LobbyRulesTest, LayoutRowsForA580By700Client) {
   LobbyScope scope;
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     RECT groups, users, send, view;
     bool groupButtons;
   };
@@ -186,7 +167,7 @@ TEST(LobbyRulesTest, TitleWords) {
   LobbyScope scope;
   const std::string title = TheSettings().GetProgramTitle();
   struct Row {
-    EditionRow edition;
+    Who edition;
     std::string expected;
   };
   const Row rows[] = {
@@ -248,7 +229,7 @@ TEST(LobbyRulesTest, TileCountTexts) {
   TheServerOptions().SetNamedOption(ServerOptions::Named::SpecialRoomSize, 20);
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     RoomRow room;
     int extra;
     int group;
@@ -286,7 +267,7 @@ TEST(LobbyRulesTest, OwnerShortening) {
   std::strcpy(s.Site.UserIdPrefix, "xy");
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     bool usePrefix;
     const char* company;
     const char* id;
@@ -321,7 +302,7 @@ TEST(LobbyRulesTest, RoomsShownByEdition) {
   const RoomRecord kind9 = MakeRoom({.kind = 9});
   struct Row {
     const char* name;
-    EditionRow edition;
+    Who edition;
     const RoomRecord& room;
     bool shown;
   };

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "DlgLobby.h"
 #include "GlobalSettings.h"
 #include "LobbyServices.h"
 #include "RoomRecords.h"
 #include "ServerOptions.h"
 #include "SessionLists.h"
 #include "SessionTestSupport.h"
+#include "StartupWindow.h"
 #include "UserRecords.h"
 #include "plat/display.h"
 #include "plat/gdi.h"
+#include "plat/testdriver.h"
 #include "plat/win.h"
 
 namespace lobby_test {
@@ -188,6 +193,50 @@ class ClientPixels {
  private:
   plat::Image image_;
   int dx_ = 0, dy_ = 0;
+};
+
+// An edition and the own role, as the rules read them.
+struct Who {
+  int site = 56;
+  int edition = -1;
+  int role = 0;  // lobby_rules::kStudent
+  int launchMode = 0;
+  bool company = false;
+  int isRoomOwner = 0;
+};
+
+inline void Apply(const Who& w) {
+  GlobalSettings& s = TheSettings();
+  s.SetSiteCode(w.site);
+  s.OriginalSiteCode = w.edition;
+  s.UserType = w.role;
+  s.LaunchMode = w.launchMode;
+  s.Site.CompanyEdition = w.company ? 1 : 0;
+  s.IsLecturer = w.isRoomOwner;
+}
+
+// A startup window stand-in and the one lobby window, destroyed after each test.
+class LobbyWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(startup_.CreateEx(0, AfxRegisterWndClass(0), "startup", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    SetStartupWindowHandle(startup_.GetSafeHwnd());
+  }
+  void TearDown() override {
+    DestroyLobbyWindow();
+    SetStartupWindowHandle(nullptr);
+    startup_.DestroyWindow();
+  }
+  CDlgLobby* Open() {
+    EXPECT_EQ(ShowLobbyWindow(), 1);
+    plat::test::Pump();
+    return GetLobbyWindow();
+  }
+  CViewSubRoomInfo* View() { return GetLobbyWindow()->GetRoomView(); }
+
+  LobbyScope scope_{56};
+  EntryRecorder entries_;
+  CWnd startup_;
 };
 
 }  // namespace lobby_test

@@ -17,7 +17,7 @@ using namespace lobby_test;
 
 namespace {
 
-class LobbyWindowTest : public ::testing::Test {
+class LobbyWindowTest : public LobbyWindowFixture {
  protected:
   static void SetUpTestSuite() {
     setenv("PLMT_DISPLAY", "headless", 1);
@@ -25,25 +25,6 @@ class LobbyWindowTest : public ::testing::Test {
     ASSERT_EQ(plat::StartDisplay(), plat::DisplayBackend::Headless);
   }
   static void TearDownTestSuite() { plat::StopDisplay(); }
-  void SetUp() override {
-    ASSERT_TRUE(startup_.CreateEx(0, AfxRegisterWndClass(0), "startup", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-    SetStartupWindowHandle(startup_.GetSafeHwnd());
-  }
-  void TearDown() override {
-    DestroyLobbyWindow();
-    SetStartupWindowHandle(nullptr);
-    startup_.DestroyWindow();
-  }
-  CDlgLobby* Open() {
-    EXPECT_EQ(ShowLobbyWindow(), 1);
-    plat::test::Pump();
-    return GetLobbyWindow();
-  }
-  CViewSubRoomInfo* View() { return GetLobbyWindow()->GetRoomView(); }
-
-  LobbyScope scope_{56};
-  EntryRecorder entries_;
-  CWnd startup_;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "PLMTVideo.h"
 #include "RelayChannel.h"
 #include "RelayPacket.h"
-#include "VideoEngine.h"
+#include "VideoTestSupport.h"
 #include "plat/com.h"
 #include "plat/media_test.h"
 #include "relayserver/RelayServer.h"
@@ -35,22 +35,6 @@ std::string RelayPacketOf(const std::string& sender, const Bytes& payload) {
   return bytes;
 }
 
-// The packets of one coded 160 x 120 frame showing picture `index`.
-std::vector<Bytes> GoodFrame(std::uint32_t index) {
-  std::vector<Bytes> sent;
-  video::CVideoSender sender([&](const void* p, int n) {
-    sent.emplace_back(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-    return true;
-  });
-  sender.anySlotInUse = [] { return true; };
-  sender.dataSend = 1;
-  sender.fps = 1001;
-  const BITMAPINFOHEADER format = plat::media::RgbFrameHeader(160, 120);
-  const auto picture = plat::media::SyntheticPicture(160, 120, index);
-  sender.EncodeAndSend(&format, picture.data());
-  return sent;
-}
-
 TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("video_relay_" + std::to_string(::getpid()));
@@ -60,12 +44,7 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
   relayserver::RelayServer server;
   const int port = server.Start(0);
   ASSERT_GT(port, 0);
-  WNDCLASSA cls{};
-  cls.lpfnWndProc = DefWindowProc;
-  cls.lpszClassName = "RelayVideoHost";
-  RegisterClassA(&cls);
-  HWND host = CreateWindowEx(0, "RelayVideoHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                             nullptr, nullptr, nullptr);
+  HWND host = videotest::HostWindow("RelayVideoHost", 400, 300);
   ASSERT_EQ(PLMTRUDProxy_Init(host, folder.c_str(), port), 1);
   PLMTRUDProxy_SetSelfInfo("alice", 1);
   char address[64] = {};
@@ -79,7 +58,7 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
   PLMTVideo_AddRmt("bob", "Bob", 0, nullptr, 10);
   ASSERT_EQ(PLMTVideo_AddRmtView("bob", host, 0, 0, 160, 120, 0, 0), 0);
 
-  const Bytes good = GoodFrame(5).front();
+  const Bytes good = videotest::CodedFrame(160, 120, 5).front();
   auto with = [&](auto change) {
     Bytes p = good;
     change(p);
@@ -102,7 +81,7 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
       Bytes(5000, 0x7F),                                                // more than the queue's 4,096 bytes
   };
   for (const Bytes& payload : bad) ASSERT_TRUE(server.SendRaw("alice", RelayPacketOf("bob", payload)));
-  for (const Bytes& payload : GoodFrame(5)) ASSERT_TRUE(server.SendRaw("alice", RelayPacketOf("bob", payload)));
+  for (const Bytes& payload : videotest::CodedFrame(160, 120, 5)) ASSERT_TRUE(server.SendRaw("alice", RelayPacketOf("bob", payload)));
   unsigned frames = 0;
   int lost = -1;
   ASSERT_TRUE(plat::media::Eventually([&] {

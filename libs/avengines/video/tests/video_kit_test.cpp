@@ -7,6 +7,7 @@
 
 #include "PLMTVideo.h"
 #include "plat/com.h"
+#include "VideoTestSupport.h"
 #include "plat/media_test.h"
 #include "plat/win.h"
 
@@ -19,12 +20,7 @@ class VideoKitTest : public testing::Test {
   void SetUp() override {
     RemoveSyntheticCameras();
     CoInitialize(nullptr);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProc;
-    cls.lpszClassName = "VideoKitHost";
-    RegisterClassA(&cls);
-    host_ = CreateWindowEx(0, "VideoKitHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                           nullptr, nullptr, nullptr);
+    host_ = videotest::HostWindow("VideoKitHost", 400, 300);
   }
   void TearDown() override {
     PLMTVideo_Release();

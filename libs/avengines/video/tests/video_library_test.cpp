@@ -17,6 +17,7 @@
 #include "VideoLibrary.h"
 #include "plat/clock.h"
 #include "plat/com.h"
+#include "VideoTestSupport.h"
 #include "plat/media_test.h"
 
 namespace {
@@ -33,12 +34,7 @@ class VideoLibraryTest : public testing::Test {
     UseAudioDriverForTests("dummy");
     plat::SetClock(&clock_);
     CoInitialize(nullptr);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProc;
-    cls.lpszClassName = "VideoHost";
-    RegisterClassA(&cls);
-    host_ = CreateWindowEx(0, "VideoHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                           nullptr, nullptr);
+    host_ = videotest::HostWindow("VideoHost", 640, 480);
   }
   void TearDown() override {
     PLMTVideo_Release();
@@ -219,17 +215,7 @@ TEST_F(VideoLibraryTest, RemoteVideoIsDecodedAndPaintedIntoItsView) {
   PLMTVideo_AddRmt("peer", "Peer", 0, nullptr, 10);
   ASSERT_EQ(PLMTVideo_AddRmtView("peer", host_, 10, 10, 170, 130, 0, 0), 0);
   // Packets of a peer's sender, through the channel-2 callback.
-  std::vector<std::vector<std::uint8_t>> sent;
-  video::CVideoSender peer([&](const void* p, int n) {
-    sent.emplace_back(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-    return true;
-  });
-  peer.anySlotInUse = [] { return true; };
-  peer.dataSend = 1;
-  peer.fps = 1001;
-  const BITMAPINFOHEADER format = RgbFrameHeader(160, 120);
-  const auto picture = SyntheticPicture(160, 120, 3);
-  peer.EncodeAndSend(&format, picture.data());
+  const std::vector<videotest::Packet> sent = videotest::CodedFrame(160, 120, 3);
   for (const auto& p : sent) video::VideoReceiveCallback("peer", p.data(), int(p.size()));
   ASSERT_TRUE(Eventually([] { return PLMTVideo_GetLastRcvTime("peer") != 0; }));
   unsigned frames = 0;

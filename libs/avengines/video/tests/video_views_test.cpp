@@ -10,6 +10,7 @@
 #include "VideoEngine.h"
 #include "VideoLibrary.h"
 #include "plat/com.h"
+#include "VideoTestSupport.h"
 #include "plat/media_test.h"
 
 namespace {
@@ -22,12 +23,7 @@ class VideoViewsTest : public testing::Test {
     folder_ = std::filesystem::temp_directory_path() / ("video_views_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     CoInitialize(nullptr);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProc;
-    cls.lpszClassName = "VideoViewsHost";
-    RegisterClassA(&cls);
-    host_ = CreateWindowEx(0, "VideoViewsHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                           nullptr, nullptr, nullptr);
+    host_ = videotest::HostWindow("VideoViewsHost", 800, 600);
     PLMTVideo_Init(host_, 1);
     PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 0);
     PLMTVideo_SetPlayOption(0, 30);
@@ -46,17 +42,7 @@ class VideoViewsTest : public testing::Test {
 
   // Sends the picture of frame `index` (160 x 120) as the peer, and waits until it was handled.
   void Deliver(std::uint32_t index) {
-    std::vector<std::vector<std::uint8_t>> sent;
-    video::CVideoSender sender([&](const void* p, int n) {
-      sent.emplace_back(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-      return true;
-    });
-    sender.anySlotInUse = [] { return true; };
-    sender.dataSend = 1;
-    sender.fps = 1001;
-    const BITMAPINFOHEADER format = RgbFrameHeader(160, 120);
-    const auto picture = SyntheticPicture(160, 120, index);
-    sender.EncodeAndSend(&format, picture.data());
+    std::vector<videotest::Packet> sent = videotest::CodedFrame(160, 120, index);
     const std::uint32_t number = ++frameNumber_;
     for (auto& p : sent) {
       std::memcpy(p.data() + 52, &number, 4);

@@ -855,6 +855,11 @@ void SetForeignMessageFilter(ForeignMessageFilter filter) {
   win::Filter() = std::move(filter);
 }
 
+ForeignMessageFilter GetForeignMessageFilter() {
+  std::lock_guard<std::mutex> lock(win::FilterMutex());
+  return win::Filter();
+}
+
 std::string EndpointPath() {
   win::EnsureEndpoint();
   return win::SocketPath(win::ProcessId());

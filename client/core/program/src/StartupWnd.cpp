@@ -19,6 +19,7 @@
 #include "PLMTMAINApp.h"
 #include "PathUtils.h"
 #include "ProgramResources.h"
+#include "RoomServices.h"
 #include "StartupWindow.h"
 #include "ProcessControl.h"
 #include "ServerLink.h"
@@ -35,8 +36,8 @@ constexpr const char* kStartupClassName = "PLMTMAIN";
 constexpr const char* kInitializeFailedText = "Failed to Initialize. Please contact system administrator.";
 constexpr const char* kReconnectQuestion = "Disconnected from server. Do you want to reconnect?";
 
-// The session reaches the key-hook window through these services.
-class KeyHookServices : public UserMessageServices {
+// The session reaches the room window and the key-hook window through these services.
+class KeyHookServices : public RoomWindowServices {
  public:
   explicit KeyHookServices(CKeyHookWnd& keyHook) : keyHook_(keyHook) {}
   void InstallKeyHook() override { keyHook_.InstallHook(); }
@@ -194,6 +195,7 @@ bool CStartupWnd::PrepareManagers() {
   managers.keyHook->CreateHidden(this);
   managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook);
   SetUserMessageServices(managers.keyHookServices.get());
+  InstallRoomWindow();
   managers.fieldRecorder = std::make_unique<FieldRecorderWnd>();
   managers.fieldRecorder->Create(GetSafeHwnd());
   return true;

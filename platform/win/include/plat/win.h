@@ -1184,6 +1184,8 @@ DWORD GetSendingProcessId();
 // return 0 to their sender and refused posts are dropped. Default: deliver all.
 using ForeignMessageFilter = std::function<bool(DWORD senderPid, HWND target, UINT msg)>;
 void SetForeignMessageFilter(ForeignMessageFilter filter);
+// The filter installed now (empty when none), so that a new one can chain it.
+ForeignMessageFilter GetForeignMessageFilter();
 // Keeps the windows of `className` private to this program: their own messages
 // (WM_USER and above, which may carry addresses) are refused from another
 // program, and when a window's style has a bit of `secretTextStyle` (a password

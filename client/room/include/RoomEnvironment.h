@@ -1,0 +1,89 @@
+// What the in-conference window reads of the rest of the client: the
+// edition, the launch, the server options, the room's participants and roles
+// and the shared room state. One object answers from the conference
+// controller, the settings, the server options and the room state; tests
+// install one that answers from a table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class RoomEnvironment {
+ public:
+  virtual ~RoomEnvironment() = default;
+
+  // ----- edition and launch
+  virtual int Site() const;
+  virtual int BaseSite() const;  // GlobalSettings::OriginalSiteCode
+  virtual int LaunchMode() const;
+  virtual bool SkinConferenceFlag() const;  // edition flag 1
+  virtual std::string LogoPath() const { return {}; }
+  virtual std::string SelfId() const;
+  virtual std::string ProgramTitle() const;
+  virtual int CaptureWidth() const;
+  virtual int CaptureHeight() const;
+
+  // ----- server options
+  virtual bool FixedSeatOption() const;
+  virtual bool InAllowedRange(int seats) const;
+  virtual bool CameraControlOption() const;
+  virtual bool SeminarNetworkOption() const { return false; }
+  virtual bool ExitBarOption() const;  // C37
+  virtual bool TwoSeatOption() const { return false; }
+  virtual bool TwoVideoOption() const;  // C19 in a conference
+  virtual bool MoveWhileRecordingOption() const { return false; }
+  virtual bool MoveDuringRecordSetting() const;
+
+  // ----- the room
+  virtual int MaxUsers() const;
+  virtual int SeatCount() const;  // ConferenceController::GetFreeSeatCount
+  virtual bool IsRoomPrivate() const;
+  virtual bool IsSharedScreenRoom() const;
+  virtual bool IsControlSite() const;
+  virtual bool IsRoomPolicySite() const;
+  virtual bool IsLargeRoomMode() const;
+  virtual bool IsSite59Extended() const;
+  virtual std::string RoomOwner() const;
+  // The participants in the controller's order, the local user included:
+  // id and the record's field 16.
+  struct Participant {
+    std::string id;
+    std::string field16;
+  };
+  virtual std::vector<Participant> Participants() const;
+  virtual bool IsParticipant(const std::string& id) const;
+
+  // ----- roles
+  virtual bool IsSelfLecturer() const;
+  virtual bool IsLecturer(const std::string& id) const;
+  virtual bool IsInterpreter(const std::string& id) const;
+  virtual bool IsGuest(const std::string& id) const;
+  virtual bool IsSupporter(const std::string& id) const;
+  virtual bool IsMonitor(const std::string& id) const;
+  virtual bool HasPresenterRight(const std::string& id) const;
+  virtual bool IsAppSharingHolder(const std::string& id) const;
+  virtual bool IsAppControlHolder(const std::string& id) const;
+  virtual bool InTalkRightList(const std::string& id) const;
+  virtual bool OtherPresenterPresent() const;  // a non-lecturer holds the presenter right
+
+  // ----- the shared room state
+  virtual int LayoutType() const;
+  virtual void SetLayoutType(int type);
+  virtual bool IsMultiVideo() const;
+  virtual int ConferenceMode() const;
+  virtual bool IsScreenFull() const;
+  virtual int GetUserSlot(const std::string& id) const;
+  virtual void SetUserSlot(const std::string& id, int seat);
+  virtual bool SendRoomState();
+
+  // ----- the session clock and status texts
+  virtual int Role() const;
+  virtual int PointBalance() const;
+  virtual int ChargeCount() const;
+  // The login text of the user directory's record; false when the user is not listed.
+  virtual bool DirectoryLoginText(const std::string& id, std::string& text) const;
+  virtual std::string ProgramFolder() const;
+};
+
+void SetRoomEnvironment(RoomEnvironment* environment);
+RoomEnvironment& TheRoomEnvironment();

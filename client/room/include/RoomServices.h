@@ -1,0 +1,30 @@
+// The room window's side of the services the conference controller and the
+// user messages reach (UserMessageServices): each room call goes to the
+// current room window, and is skipped while there is none. The program's
+// services object derives from this one. InstallRoomWindow installs the
+// factory through which the controller creates the room window and the
+// filter that keeps other programs' room messages out.
+#pragma once
+
+#include <string>
+
+#include "UserMessageServices.h"
+
+class RoomWindowServices : public UserMessageServices {
+ public:
+  void RoomRepaint() override;
+  void RoomRepaintStatusBar() override;
+  void RoomApplyScreenLayout(int layout) override;
+  void RoomRelayoutAfterAssignment() override;
+  int RoomCountUnconnectedPanes() override;
+  bool RoomGetFirstRemoteParticipant(std::string& userId) override;
+};
+
+// Installs the room window factory and the foreign-message filter (chained
+// with the filter installed before). Once per process; later calls do nothing.
+void InstallRoomWindow();
+
+// True for messages another program may send the room window only when the
+// client started that program (the outside capture and desktop helpers);
+// 2804 carries an address and is never taken from another program.
+bool IsHelperOnlyRoomMessage(UINT message);

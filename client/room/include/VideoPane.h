@@ -1,0 +1,56 @@
+// The 42 pane records of the in-conference window and the table of screen
+// layout types. A pane index (0..41) names the record that shows a user for
+// as long as the user stays; the seat is the place on the screen a layout
+// gives that pane, chosen anew at every layout.
+#pragma once
+
+#include <string>
+
+#include "plat/afx.h"
+
+inline constexpr int kPaneCount = 42;
+
+struct VideoPane {
+  int index = -1;
+  int inUse = 0;
+  int local = 0;
+  HWND owner = nullptr;
+  RECT videoRect{};
+  RECT labelRect{};
+  std::string userId;
+  std::string alias;
+  int videoState = 3;  // 1 taking a picture, 2 recording, 3 normal
+  int paused = 0;
+  RECT stillRect{};
+};
+
+// One row of the screen layout table: the type kept in the room state, its
+// pane count, the room-menu command that selects it and the command's text.
+struct ScreenLayoutRow {
+  int type;
+  int paneCount;
+  UINT command;
+  const char* menuText;
+};
+
+// The 21 rows, in type order.
+const ScreenLayoutRow* ScreenLayoutRows(int& count);
+// The pane count of a type; 0 for a type outside the table.
+int PaneCountOfLayoutType(int type);
+// Types 1-3 and 8-10: the conference-room styles (multi-video).
+bool IsConferenceStyleLayout(int type);
+
+// Where a pane moves its video: the video engine's views. The media
+// subsystem installs its own; until then nothing moves but the rectangles.
+class RoomPaneVideo {
+ public:
+  virtual ~RoomPaneVideo() = default;
+  // The pane got new rectangles (already stored in `pane`).
+  virtual void MoveView(const VideoPane& /*pane*/) {}
+  // The pane is emptied: its view, voice user and relay peer go.
+  virtual void Clear(const VideoPane& /*pane*/) {}
+  // The video engine redraws the aliases over the panes.
+  virtual void RefreshAlias() {}
+};
+void SetRoomPaneVideo(RoomPaneVideo* video);
+RoomPaneVideo& TheRoomPaneVideo();

@@ -1,0 +1,125 @@
+// The room window's facts as the running client answers them: the conference
+// controller, the settings, the server options and the shared room state.
+#include "RoomEnvironment.h"
+
+#include "ConferenceController.h"
+#include "ConferenceRoomState.h"
+#include "GlobalSettings.h"
+#include "ServerOptions.h"
+#include "SessionLists.h"
+#include "UserRecords.h"
+
+namespace {
+
+RoomEnvironment g_defaultEnvironment;
+RoomEnvironment* g_environment = nullptr;
+
+ConferenceController* Controller() { return GetConferenceController(); }
+
+// A question about a user to the controller; false without a controller.
+template <class Question>
+bool Ask(const std::string& id, Question question) {
+  ConferenceController* c = Controller();
+  return c && question(*c, id.c_str());
+}
+
+}  // namespace
+
+void SetRoomEnvironment(RoomEnvironment* environment) { g_environment = environment; }
+RoomEnvironment& TheRoomEnvironment() { return g_environment ? *g_environment : g_defaultEnvironment; }
+
+int RoomEnvironment::Site() const { return TheSettings().GetSiteCode(); }
+int RoomEnvironment::BaseSite() const { return TheSettings().OriginalSiteCode; }
+int RoomEnvironment::LaunchMode() const { return TheSettings().LaunchMode; }
+bool RoomEnvironment::SkinConferenceFlag() const { return TheSettings().EditionFlagA != 0; }
+std::string RoomEnvironment::SelfId() const { return TheSettings().id; }
+std::string RoomEnvironment::ProgramTitle() const { return TheSettings().GetProgramTitle(); }
+
+int RoomEnvironment::CaptureWidth() const { return TheSettings().camwidth; }
+int RoomEnvironment::CaptureHeight() const { return TheSettings().camheight; }
+bool RoomEnvironment::TwoVideoOption() const { return TheServerOptions().GetOptionC19InConference() != 0; }
+
+bool RoomEnvironment::FixedSeatOption() const {
+  return LaunchMode() != 1 && LaunchMode() != 2 && TheServerOptions().GetOptionOutsideConference() != 0;
+}
+bool RoomEnvironment::InAllowedRange(int seats) const { return TheServerOptions().IsInAllowedRange(seats); }
+bool RoomEnvironment::CameraControlOption() const { return TheServerOptions().GetCameraControlOption() != 0; }
+bool RoomEnvironment::ExitBarOption() const { return TheServerOptions().GetOptionC37() != 0; }
+bool RoomEnvironment::MoveDuringRecordSetting() const { return TheSettings().moveduringrecord != 0; }
+
+int RoomEnvironment::MaxUsers() const { return Controller() ? Controller()->GetMaxUsers() : 0; }
+int RoomEnvironment::SeatCount() const { return Controller() ? Controller()->GetFreeSeatCount() : 0; }
+bool RoomEnvironment::IsRoomPrivate() const { return Controller() && Controller()->IsRoomPrivate(); }
+bool RoomEnvironment::IsSharedScreenRoom() const { return Controller() && Controller()->IsSharedScreenRoom(); }
+bool RoomEnvironment::IsControlSite() const { return Controller() && Controller()->IsControlSite(); }
+bool RoomEnvironment::IsRoomPolicySite() const { return Controller() && Controller()->IsRoomPolicySite(); }
+bool RoomEnvironment::IsLargeRoomMode() const { return Controller() && Controller()->IsLargeRoomMode(); }
+bool RoomEnvironment::IsSite59Extended() const { return Controller() && Controller()->IsSite59Extended(); }
+std::string RoomEnvironment::RoomOwner() const { return Controller() ? Controller()->GetCurrentOwnerId() : ""; }
+
+std::vector<RoomEnvironment::Participant> RoomEnvironment::Participants() const {
+  std::vector<Participant> out;
+  ConferenceController* c = Controller();
+  for (int i = 0; c && i < c->GetParticipantCount(); ++i) {
+    ParticipantRecord record{};
+    if (c->GetParticipantAt(i, record)) out.push_back({record.userId, record.queueText});
+  }
+  return out;
+}
+bool RoomEnvironment::IsParticipant(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsParticipant(u); });
+}
+
+bool RoomEnvironment::IsSelfLecturer() const { return Controller() && Controller()->IsSelfLecturer(); }
+bool RoomEnvironment::IsLecturer(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsLecturer(u); });
+}
+bool RoomEnvironment::IsInterpreter(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsInterpreter(u); });
+}
+bool RoomEnvironment::IsGuest(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsGuest(u); });
+}
+bool RoomEnvironment::IsSupporter(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsSupporter(u); });
+}
+bool RoomEnvironment::IsMonitor(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsMonitor(u); });
+}
+bool RoomEnvironment::HasPresenterRight(const std::string& id) const {
+  return TheRoomState().HasPresenterRight(id.c_str());
+}
+bool RoomEnvironment::IsAppSharingHolder(const std::string& id) const {
+  return TheRoomState().IsAppSharingHolder(id.c_str());
+}
+bool RoomEnvironment::IsAppControlHolder(const std::string& id) const {
+  return TheRoomState().IsAppControlHolder(id.c_str());
+}
+bool RoomEnvironment::InTalkRightList(const std::string& id) const { return TheTalkRightList().Contains(id.c_str()); }
+bool RoomEnvironment::OtherPresenterPresent() const {
+  for (const Participant& p : Participants())
+    if (!IsLecturer(p.id) && HasPresenterRight(p.id)) return true;
+  return false;
+}
+
+int RoomEnvironment::LayoutType() const { return TheRoomState().GetScreenLayout(); }
+void RoomEnvironment::SetLayoutType(int type) { TheRoomState().SetScreenLayout(type); }
+bool RoomEnvironment::IsMultiVideo() const { return TheRoomState().IsMultiVideoMode(); }
+int RoomEnvironment::ConferenceMode() const { return TheRoomState().GetConferenceMode(); }
+bool RoomEnvironment::IsScreenFull() const { return TheRoomState().IsFullScreen(); }
+int RoomEnvironment::GetUserSlot(const std::string& id) const { return TheRoomState().GetUserSlot(id.c_str()); }
+void RoomEnvironment::SetUserSlot(const std::string& id, int seat) { TheRoomState().SetUserSlot(id.c_str(), seat); }
+bool RoomEnvironment::SendRoomState() { return Controller() && Controller()->SendRoomState() != 0; }
+
+int RoomEnvironment::Role() const { return TheSettings().UserType; }
+int RoomEnvironment::PointBalance() const { return TheSettings().RemainingPoints; }
+int RoomEnvironment::ChargeCount() const { return TheSettings().RemainingTolls; }
+
+bool RoomEnvironment::DirectoryLoginText(const std::string& id, std::string& text) const {
+  UserRecord* record = TheUserDirectory().Find(id.c_str());
+  if (!record) return false;
+  text = record->loginTime;
+  return true;
+}
+
+std::string RoomEnvironment::ProgramFolder() const { return TheSettings().ProgramFolder; }

@@ -1,0 +1,125 @@
+// The room window's own painting over its skin: the pane state labels, the
+// room title and status texts of the edition, and the on-call pictures.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "ClientDrawing.h"
+#include "ConfRoom.h"
+#include "Dib.h"
+#include "RoomEnvironment.h"
+#include "SkinLayout.h"
+
+namespace {
+
+constexpr UINT kCentredLine = 37;  // DT_CENTER | DT_VCENTER | DT_SINGLELINE
+constexpr UINT kLeftLine = 36;     // DT_LEFT | DT_VCENTER | DT_SINGLELINE
+
+void Text(HDC dc, const std::string& text, RECT rect, COLORREF colour, UINT format, int points) {
+  DrawTextArial(dc, text.c_str(), &rect, colour, format, points, TRUE);
+}
+
+}  // namespace
+
+std::string CDlgConfRoom::FormatElapsed(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return text;
+}
+
+BOOL CDlgConfRoom::OnEraseRoom(HDC dc) {
+  CDlgSkin::WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  TheRoomPaneVideo().RefreshAlias();
+  return TRUE;
+}
+
+void CDlgConfRoom::OnPaintRoom() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int site = env.Site();
+  // 1.
+  if ((site == 109 && env.ConferenceMode() == 100 && env.IsScreenFull()) || site == 114) {
+    ::EndPaint(m_hWnd, &ps);
+    return;
+  }
+  const int panes = std::clamp(env.MaxUsers(), 0, kPaneCount);
+  // 2. The state labels in the bottom 30 pixels of the video.
+  for (int i = 0; i < panes; ++i) {
+    const VideoPane& p = panes_[std::size_t(i)];
+    if (!p.inUse || (p.videoState != 1 && p.videoState != 2)) continue;
+    RECT r = p.videoRect;
+    r.top = r.bottom - 30;
+    Text(dc, p.videoState == 1 ? "Taking picture..." : "Recording...", r, RGB(0, 0, 255), kCentredLine, 12);
+  }
+  // 3. Title and status.
+  const CSkinLayout layout;
+  const RECT title = layout.GetRoomTitleRect();
+  if (site == 45) {
+    std::string alias;
+    for (const VideoPane& p : panes_) {
+      if (p.inUse && !p.local && p.userId != env.SelfId()) {
+        alias = p.alias;
+        break;
+      }
+    }
+    Text(dc, alias, title, alias.empty() ? RGB(0, 0, 0x1E) : RGB(0, 0, 255), kCentredLine, 10);
+  } else if (site == 66) {
+    CRect client;
+    GetClientRect(&client);
+    CRect side(layout.GetSidePanelRect());
+    if (auto* panel = GetPanel(kSidePanelKind); panel && panel->Window() && panel->Window()->GetSafeHwnd()) {
+      panel->Window()->GetWindowRect(&side);
+      ScreenToClient(&side);
+    }
+    RECT strip{side.left + 2, client.bottom - 70, side.right - 1, client.bottom - 7};
+    HBRUSH fill = ::CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+    ::FillRect(dc, &strip, fill);
+    ::DeleteObject(fill);
+    std::string login;
+    if (env.DirectoryLoginText(env.SelfId(), login)) {
+      auto line = [&](int n, const std::string& text) {
+        Text(dc, text, RECT{strip.left, strip.top + 3 + 20 * n, strip.right, strip.top + 23 + 20 * n}, RGB(0, 0, 0),
+             kLeftLine, 10);
+      };
+      line(0, "ID : " + env.SelfId());
+      line(1, "Login : " + login);
+      if (env.Role() == 0)
+        line(2, env.PointBalance() < 0 ? std::string("Quib point : 정액")
+                                       : "Quib point : " + std::to_string(env.PointBalance()));
+    }
+  } else if (site == 113) {
+    Text(dc, env.RoomOwner(), title, RGB(0, 0, 255), kCentredLine, 8);
+  } else {
+    const long long elapsed = sessionRunning_ ? static_cast<long long>(std::time(nullptr) - sessionStart_) : 0;
+    Text(dc, env.RoomOwner(), title, RGB(0, 0, 255), kCentredLine, 8);
+    Text(dc, FormatElapsed(elapsed), layout.GetRoomStatusRect(), RGB(255, 255, 255), kCentredLine, 8);
+    if (site == 59)
+      Text(dc, std::to_string(env.ChargeCount()) + "Toll", RECT{507, 11, 554, 29}, RGB(255, 255, 255), kCentredLine, 8);
+  }
+  // 4. The tool panel paints nothing.
+  PaintIdlePanes(dc);
+  PaintOnCallPictures(dc);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+void CDlgConfRoom::PaintIdlePanes(HDC /*dc*/) {}
+
+void CDlgConfRoom::PaintOnCallPictures(HDC dc) {
+  RoomEnvironment& env = TheRoomEnvironment();
+  if (env.BaseSite() != 150 || env.ConferenceMode() != 100) return;
+  CDib picture;
+  const std::string path = env.ProgramFolder() + "\\Skins\\Skin\\oncall.jpg";
+  if (!picture.LoadPictureFile(path.c_str())) return;
+  const int count = std::min(PaneCountOfLayoutType(env.LayoutType()), kPaneCount);
+  const int panes = std::clamp(env.MaxUsers(), 0, kPaneCount);
+  for (int i = 0; i < panes; ++i) {
+    const VideoPane& p = panes_[std::size_t(i)];
+    if (!p.inUse || p.userId.rfind("-UC_", 0) == 0 || i >= count) continue;
+    RECT video{}, label{};
+    if (!SeatRects(i, count, video, label, env.IsMultiVideo())) continue;
+    picture.StretchDraw(dc, video.left, video.top, video.right - video.left, video.bottom - video.top);
+  }
+}

@@ -1,0 +1,95 @@
+// The room calls of the services object, the room window factory and the
+// foreign-message filter of the room's messages.
+#include "RoomServices.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "ConfRoom.h"
+#include "RoomEnvironment.h"
+#include "RoomWindowService.h"
+#include "plat/win.h"
+
+namespace {
+
+class ConfRoomFactory : public RoomWindowFactory {
+ public:
+  CWnd* CreateRoomWindow(CWnd* controller) override { return CDlgConfRoom::Make(controller); }
+};
+
+// The parent process id of `pid` from /proc; 0 when unknown.
+DWORD ParentOf(DWORD pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  std::string state;
+  DWORD parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+bool StartedByThisProcess(DWORD pid) { return pid != 0 && ParentOf(pid) == ::GetCurrentProcessId(); }
+
+bool IsRoomWindow(HWND window) {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  return room && room->GetSafeHwnd() == window;
+}
+
+}  // namespace
+
+bool IsHelperOnlyRoomMessage(UINT message) {
+  return (message >= 10524 && message <= 10527) || (message >= 6124 && message <= 6131);
+}
+
+void InstallRoomWindow() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  static ConfRoomFactory factory;
+  SetRoomWindowFactory(&factory);
+  plat::ForeignMessageFilter previous = plat::GetForeignMessageFilter();
+  plat::SetForeignMessageFilter([previous](DWORD sender, HWND target, UINT message) {
+    if (IsRoomWindow(target)) {
+      if (message == WM_NO_KEY_FRAME) return false;
+      if (IsHelperOnlyRoomMessage(message) && !StartedByThisProcess(sender)) return false;
+    }
+    return previous ? previous(sender, target, message) : true;
+  });
+}
+
+// ----- the room calls
+
+void RoomWindowServices::RoomRepaint() {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->Invalidate();
+}
+
+void RoomWindowServices::RoomRepaintStatusBar() {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->RefreshStatusBar();
+}
+
+void RoomWindowServices::RoomApplyScreenLayout(int /*layout*/) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->ApplyScreenLayout();
+}
+
+void RoomWindowServices::RoomRelayoutAfterAssignment() {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->LayoutVideoPanes(-1);
+}
+
+int RoomWindowServices::RoomCountUnconnectedPanes() {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  return room ? room->CountUnconnectedPanes() : 0;
+}
+
+bool RoomWindowServices::RoomGetFirstRemoteParticipant(std::string& userId) {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  for (int i = 0; room && i < kPaneCount; ++i) {
+    const VideoPane& pane = room->GetPane(i);
+    if (pane.inUse && !pane.local) {
+      userId = pane.userId;
+      return true;
+    }
+  }
+  return false;
+}

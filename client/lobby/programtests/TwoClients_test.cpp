@@ -221,25 +221,28 @@ TEST_F(TwoClientsTest, TheSeededTileFollowsEntriesAndBAnswersInvitations) {
             kServerStatusSuccess);
   EXPECT_TRUE(Eventually([&] { return SeededCount(b_) == "1/8"; })) << SeededCount(b_);
 
-  // An invitation from the room: B's "Call In" shows the text; OK enters.
+  // An invitation from the room: B's "Call In" shows the text; Reject sends
+  // user message 2 with "4," from B to the owner, A.
   Invite();
   HWND box = CallInBox(b_);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(b_.driver.Text(b_.driver.FindControl(box, 1027)), kInvitation);
+  HWND reject = b_.driver.FindControlByText(box, "Reject");
+  ASSERT_NE(reject, nullptr);
+  // The driver may lose its answer to the dialog's end; the log tells what happened.
+  b_.driver.Click(reject);
+  EXPECT_TRUE(Eventually([&] { return Logged("user message 2 from demo2 to demo1: 4,\x02"); }));
+  EXPECT_TRUE(Eventually([&] { return b_.driver.FindWindow("", "Call In") == nullptr; }));
+
+  // A second invitation: OK enters (B is in the room afterwards, where
+  // invitations are no longer shown, so this one comes last).
+  Invite();
+  box = CallInBox(b_);
+  ASSERT_NE(box, nullptr);
   const size_t bRequests = server_.Requests().size();
   HWND ok = b_.driver.FindControlByText(box, "OK");
   ASSERT_NE(ok, nullptr);
   b_.driver.Click(ok);
   EXPECT_TRUE(Eventually([&] { return b_.driver.FindWindow("", "Call In") == nullptr; }));
   EXPECT_TRUE(Eventually([&] { return server_.Requests().size() > bRequests; })) << "B's entry asked the server";
-
-  // A second invitation rejected: user message 2 with "4," from B to the owner, A.
-  Invite();
-  box = CallInBox(b_);
-  ASSERT_NE(box, nullptr);
-  HWND reject = b_.driver.FindControlByText(box, "Reject");
-  ASSERT_NE(reject, nullptr);
-  // The driver may lose its answer to the dialog's end; the log tells what happened.
-  b_.driver.Click(reject);
-  EXPECT_TRUE(Eventually([&] { return Logged("user message 2 from demo2 to demo1: 4,\x02"); }));
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "DlgInviteUsers.h"
 #include "DlgNetworkProblem.h"
+#include "GlobalSettings.h"
+#include "LobbyTestSupport.h"
+#include "SessionTestSupport.h"
+#include "UserRecords.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -51,4 +57,88 @@ TEST(NetworkProblemTest, ButtonsAnswerAndTheQuestionStaysOpen) {
   EXPECT_TRUE(::IsWindow(q));
   question.DestroyWindow();
   room.DestroyWindow();
+}
+
+namespace {
+
+void AddUser(const std::string& id, int room, const std::string& text = "") {
+  const std::string record =
+      session_test::Record({id, id + " alias", "0", "0", "0", "0", std::to_string(room), "User", "", text});
+  TheUserDirectory().AddRecord(record.data(), static_cast<int>(record.size()));
+}
+
+std::vector<std::string> Rows(CDlgInviteUsers& dialog) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < dialog.List().GetItemCount(); ++i)
+    rows.push_back(std::string(dialog.List().GetItemText(i, 0).GetString()) + "/" +
+                   dialog.List().GetItemText(i, 1).GetString());
+  return rows;
+}
+
+bool InviteEnabled(HWND dialog) { return plat::test::Enabled(::GetDlgItem(dialog, IDOK)); }
+
+class InviteTest : public ::testing::Test {
+ protected:
+  void TearDown() override { TheUserDirectory().RemoveAll(); }
+  lobby_test::LobbyScope scope_{56};
+};
+
+}  // namespace
+
+TEST_F(InviteTest, OnlyWaitingUsersInReverseOrderAndInviteNeedsACheck) {
+  AddUser("kim", 0);
+  AddUser("lee", 5);
+  AddUser("ME", 0);
+  AddUser("park", 0);
+  CDlgInviteUsers dialog;
+  plat::test::ModalScript script;
+  script.Expect("Invite", [&](HWND hwnd) {
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"park/park alias", "kim/kim alias"}));
+    EXPECT_FALSE(InviteEnabled(hwnd));
+    dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(::IsWindow(hwnd)) << "nothing checked: the dialog stays";
+    dialog.List().SetCheck(1, TRUE);
+    EXPECT_TRUE(InviteEnabled(hwnd));
+    plat::test::Click(::GetDlgItem(hwnd, IDOK));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetChosen(), (std::vector<std::string>{"kim"}));
+}
+
+TEST_F(InviteTest, NobodyWaitingLeavesInviteDisabled) {
+  AddUser("me", 0);
+  AddUser("lee", 5);
+  CDlgInviteUsers dialog;
+  plat::test::ModalScript script;
+  script.Expect("Invite", [&](HWND hwnd) {
+    EXPECT_EQ(dialog.List().GetItemCount(), 0);
+    EXPECT_FALSE(InviteEnabled(hwnd));
+    plat::test::Click(::GetDlgItem(hwnd, IDCANCEL));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(dialog.GetChosen().empty());
+}
+
+TEST_F(InviteTest, SingleChoiceEditionKeepsOneCheckAndItsOwnUsers) {
+  TheSettings().OriginalSiteCode = kSingleInviteEdition;
+  AddUser("kim", 0, "me");
+  AddUser("other", 0, "someone");
+  AddUser("park", 0, "ME");
+  AddUser("choi", 0, "me");
+  CDlgInviteUsers dialog;
+  plat::test::ModalScript script;
+  script.Expect("Invite", [&](HWND hwnd) {
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"choi/choi alias", "park/park alias", "kim/kim alias"}));
+    CListCtrl& list = dialog.List();
+    list.SetCheck(1, TRUE);
+    list.SetCheck(2, TRUE);
+    EXPECT_FALSE(list.GetCheck(1));
+    EXPECT_TRUE(list.GetCheck(2));
+    list.SetCheck(0, TRUE);  // the first row clicked
+    EXPECT_TRUE(list.GetCheck(0));
+    EXPECT_FALSE(list.GetCheck(2));
+    plat::test::Click(::GetDlgItem(hwnd, IDOK));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetChosen(), (std::vector<std::string>{"choi"}));
 }

@@ -4,7 +4,7 @@
 // --room, logs in to the relay server and joins the room's relay
 // conference; the document channel then applies what the others draw.
 // Room rules are fake: every signed-in user of the room is a lecturer.
-//   docpeer [--user ID] [--room N] [--conf PORT] [--relay PORT] [--zoom PERCENT]
+//   docpeer [--user ID] [--room N] [--conf PORT] [--relay PORT] [--zoom PERCENT] [--tool 8-18]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +27,7 @@ struct Options {
   int confPort = 0;
   int relayPort = 0;
   int zoom = 100;
+  int tool = 9;  // pen
 };
 
 // Every other id counts as a lecturer in my room.
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     else if (key == "--conf") o.confPort = std::atoi(value.c_str());
     else if (key == "--relay") o.relayPort = std::atoi(value.c_str());
     else if (key == "--zoom") o.zoom = std::atoi(value.c_str());
+    else if (key == "--tool") o.tool = std::atoi(value.c_str());
   }
   if (!Connect(o)) {
     std::fprintf(stderr, "docpeer: cannot reach the servers\n");
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
   pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
   DrawingPacketStore store({.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("."); }});
   DrawingToolState& tools = TheDrawingToolState();
-  tools.tool = kToolPen;
+  tools.tool = o.tool;
   tools.colour = RGB(0, 0, 200);
   tools.width = 3;
   tools.zoomSetting = o.zoom;

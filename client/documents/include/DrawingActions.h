@@ -59,6 +59,10 @@ class DrawingActionHost {
   virtual void Repaint(const RECT& client) = 0;
   // Command 24 received: the picture is downloaded and placed on the window thread.
   virtual void PlaceReceivedPicture(const unsigned char* payload, int length) = 0;
+  // A rubber band on the window in client points, drawn so that drawing it
+  // again removes it; it never touches the page bitmaps.
+  enum class Band { kLine, kRectangle, kEllipse };
+  virtual void DrawBand(Band band, POINT a, POINT b) = 0;
 };
 
 class DrawingActions {
@@ -83,6 +87,8 @@ class DrawingActions {
   POINT ViewPoint(POINT client, bool* inside = nullptr);
   RECT ClientRect(POINT viewA, POINT viewB);
   void Erase(POINT p);
+  // Removes the band shown (if any), then shows `band` from a to b (client points) unless `end`.
+  void TrackBand(DrawingActionHost::Band band, POINT a, POINT b, bool end);
 
   DrawingToolState& tools_;
   CPageCanvas& canvas_;
@@ -94,4 +100,7 @@ class DrawingActions {
   POINT lastPoint_{0, 0};
   POINT lineEnd_{0, 0};
   RECT shapeRect_{0, 0, 0, 0};
+  bool bandShown_ = false;
+  DrawingActionHost::Band band_ = DrawingActionHost::Band::kLine;
+  POINT bandA_{0, 0}, bandB_{0, 0};
 };

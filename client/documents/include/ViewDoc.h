@@ -72,6 +72,7 @@ class CViewDoc : public CScrollView, public PageCanvasHost, public DrawingAction
   bool SeparateMarker() override { return environment_->Option('D', 21) != 0; }
   void Repaint(const RECT& client) override;
   void PlaceReceivedPicture(const unsigned char* payload, int length) override;
+  void DrawBand(Band band, POINT a, POINT b) override;
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

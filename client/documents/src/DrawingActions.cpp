@@ -53,6 +53,14 @@ void DrawingActions::Erase(POINT p) {
   sender_.SendDocumentEraser(kDocEraser, p.x, p.y, side);
 }
 
+void DrawingActions::TrackBand(DrawingActionHost::Band band, POINT a, POINT b, bool end) {
+  if (bandShown_) host_.DrawBand(band_, bandA_, bandB_);
+  bandShown_ = !end;
+  if (end) return;
+  band_ = band, bandA_ = a, bandB_ = b;
+  host_.DrawBand(band, a, b);
+}
+
 void DrawingActions::ButtonDown(POINT client) {
   if (!host_.MayDraw()) return;
   if (host_.SeparateMarker()) {
@@ -95,8 +103,14 @@ void DrawingActions::MouseMove(POINT client) {
     }
   } else if (tool == kToolLine) {
     lineEnd_ = p;
+    const CanvasMapping m = host_.Mapping();
+    TrackBand(DrawingActionHost::Band::kLine, {lastPoint_.x - m.scrollX, lastPoint_.y - m.scrollY},
+              {p.x - m.scrollX, p.y - m.scrollY}, false);
   } else if (IsShapeTool(tool) || tool == kToolEraseArea) {
     shapeRect_ = ClientRect(lastPoint_, p);
+    const bool ellipse = tool == kToolEllipse || tool == kToolFilledEllipse;
+    TrackBand(ellipse ? DrawingActionHost::Band::kEllipse : DrawingActionHost::Band::kRectangle,
+              {shapeRect_.left, shapeRect_.top}, {shapeRect_.right, shapeRect_.bottom}, false);
   } else if (tool == kToolEraser) {
     Erase(p);
   }
@@ -105,6 +119,7 @@ void DrawingActions::MouseMove(POINT client) {
 void DrawingActions::ButtonUp(POINT client) {
   if (!drawing_) return;
   drawing_ = false;
+  TrackBand(band_, bandA_, bandB_, true);
   if (!host_.MayDraw()) return;
   const POINT p = ViewPoint(client);
   const int tool = tools_.tool;

@@ -120,6 +120,27 @@ void CViewDoc::PlaceReceivedPicture(const unsigned char* payload, int length) {
   canvas_->DrawCommand(kDocPicture, payload, length, Mapping(), true);
 }
 
+void CViewDoc::DrawBand(Band band, POINT a, POINT b) {
+  HWND hwnd = GetSafeHwnd();
+  if (!hwnd) return;
+  HDC dc = ::GetDC(hwnd);
+  const RECT r{a.x, a.y, b.x, b.y};
+  if (band == Band::kRectangle) {
+    DrawFocusRect(dc, &r);
+  } else {
+    const int rop = SetROP2(dc, R2_NOTXORPEN);
+    if (band == Band::kLine) {
+      MoveToEx(dc, a.x, a.y, nullptr);
+      LineTo(dc, b.x, b.y);
+    } else {
+      const int top = (r.left + r.right) / 2;
+      Arc(dc, r.left, r.top, r.right, r.bottom, top, r.top, top, r.top);
+    }
+    SetROP2(dc, rop);
+  }
+  ::ReleaseDC(hwnd, dc);
+}
+
 bool CViewDoc::FillPacketHeader(DocumentPacketHeader& out) {
   PageRecord record;
   if (canvas_->PageId() == 0 || !pages_->FindByItem(canvas_->PageId(), record)) return false;

@@ -38,6 +38,8 @@ class Host : public PageCanvasHost, public DrawingActionHost, public DocumentPag
   bool SeparateMarker() override { return false; }
   void Repaint(const RECT&) override {}
   void PlaceReceivedPicture(const unsigned char*, int) override {}
+  int bands = 0;  // drawn minus removed, counted by parity
+  void DrawBand(Band, POINT, POINT) override { bands ^= 1; }
   // DocumentPageSource
   bool FillPacketHeader(DocumentPacketHeader& out) override {
     out.pageName = "Whiteboard";
@@ -161,6 +163,19 @@ TEST_F(DrawingActionsTest, TheEraserSendsWidthPlusFourAndClearingSends3000) {
   EXPECT_EQ(clear.command, kDocEraseRect);
   EXPECT_EQ(At<std::int32_t>(clear, 0), -3000);
   EXPECT_EQ(At<std::int32_t>(clear, 12), 3000);
+}
+
+TEST_F(DrawingActionsTest, RubberBandsFollowTheDragAndAreGoneAfterIt) {
+  for (int tool : {kToolLine, kToolRectangle, kToolEllipse, kToolEraseArea}) {
+    tools_.tool = tool;
+    actions_.ButtonDown({10, 10});
+    actions_.MouseMove({40, 30});
+    EXPECT_EQ(host_.bands, 1) << tool << ": one band shown while dragging";
+    actions_.MouseMove({60, 50});
+    EXPECT_EQ(host_.bands, 1) << tool;
+    actions_.ButtonUp({60, 50});
+    EXPECT_EQ(host_.bands, 0) << tool << ": removed on release";
+  }
 }
 
 TEST_F(DrawingActionsTest, NothingWithoutTheRightToDraw) {

@@ -79,7 +79,7 @@ class CVoiceTransport final : public VoiceTransportBase {
   std::mutex lock;  // the library's one lock
   VoiceChannelTable table;
   std::atomic<bool> started{false};
-  std::atomic<int> micMute{0}, spkMute{0}, dataSend{0}, alwaysSend{0}, ignoreMute{0};
+  std::atomic<int> micMute{0}, spkMute{0}, dataSend{1}, alwaysSend{0}, ignoreMute{0};
   std::atomic<HWND> micWindow{nullptr}, spkWindow{nullptr};
   std::string ownUserId;
   std::atomic<DWORD> lastSendTick{0};

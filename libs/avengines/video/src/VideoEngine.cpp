@@ -1,5 +1,7 @@
 #include "VideoEngine.h"
 
+#include "EngineLog.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -41,19 +43,9 @@ void WriteVideoLogAt(const SYSTEMTIME& time, const std::string& message) {
     folder = identity.logFolder;
   }
   if (folder.empty()) return;
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  const std::filesystem::path logFolder = std::filesystem::path(folder) / "Log";
-  std::error_code error;
-  for (int attempt = 0; attempt < 10 && !std::filesystem::is_directory(logFolder, error); ++attempt)
-    std::filesystem::create_directories(logFolder, error);
   char name[64];
   std::snprintf(name, sizeof name, "%s_%04d%02d%02d.log", "Video", time.wYear, time.wMonth, time.wDay);
-  const std::string text = plat::Utf8Cut("[PLMTVideo] " + message, 4096);
-  if (FILE* file = std::fopen((logFolder / name).c_str(), "a")) {
-    std::fprintf(file, "[%04d/%02d/%02d, %02d:%02d:%02d] %s\n", time.wYear, time.wMonth, time.wDay, time.wHour,
-                 time.wMinute, time.wSecond, text.c_str());
-    std::fclose(file);
-  }
+  avengines::AppendEngineLogLine(folder, name, time, plat::Utf8Cut("[PLMTVideo] " + message, 4096));
 }
 
 void WriteVideoLog(const char* format, ...) {

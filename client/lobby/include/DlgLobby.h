@@ -84,10 +84,13 @@ class CDlgLobby : public CDlgSkin {
   void OnCancel() override;
   void OnOK() override {}
 
-  // ----- the lobby commands (LobbyCommands.cpp). The room dialogs, the
-  // online users window and the memos are not built yet: their commands do nothing.
-  void OnCreateRoom() {}
-  void OnEditRoom() {}
+  // ----- the lobby commands (LobbyCommands.cpp). The paid-room (66) and
+  // support-room (45) dialogs, the online users window and the memos are
+  // not built yet: their commands do nothing.
+  void OnCreateRoom();
+  void OnEditRoom();
+  // The invitation mail page of the server option `inviteMailPage`.
+  void OpenInvitationPage();
   void OnDeleteRoom();
   void CheckDevices();
   void MoveRoomUp() { MoveRoom(-1); }
@@ -129,6 +132,8 @@ class CDlgLobby : public CDlgSkin {
   // After a room change of `group`: the group again from the server, and the
   // view shows it again when it is the group on display.
   void ReloadShownGroup(int group);
+  // Selects the group list's entry of a group value.
+  void SelectGroupValue(int value);
   // The row of the user, -1 when not listed.
   int FindUserRow(const char* userId) const;
   bool PassesUserFilter(const char* userId) const;

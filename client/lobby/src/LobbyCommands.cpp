@@ -3,8 +3,11 @@
 // editionCode 133, the device check, the options sheet, the password change,
 // and the rules that enable them.
 #include <string>
+#include <vector>
 
 #include "ChangePasswordDialog.h"
+#include "CreateRoomDialog.h"
+#include "FieldSplitter.h"
 #include "DlgLobby.h"
 #include "GlobalSettings.h"
 #include "GroupDialogs.h"
@@ -13,6 +16,7 @@
 #include "PLMTMAINConfig.h"
 #include "RoomRecords.h"
 #include "ServerLink.h"
+#include "ServerOptions.h"
 #include "ServerPacket.h"
 #include "ServerSql.h"
 #include "SessionLibraries.h"
@@ -125,6 +129,55 @@ void CDlgLobby::OnInitMenuPopup(HMENU popup) {
 void CDlgLobby::ReloadShownGroup(int group) {
   TheRoomList().ReloadGroup(group);
   if (roomView_ && (HasExtraGroups() || roomView_->GetGroup() == group)) roomView_->ShowSubRooms(roomView_->GetRawGroup());
+}
+
+void CDlgLobby::SelectGroupValue(int value) {
+  for (int i = 0; i < groupList_->GetCount(); ++i) {
+    if (groupList_->GetItemValue(i) != value) continue;
+    groupList_->SetCurSel(i);
+    return;
+  }
+}
+
+void CDlgLobby::OnCreateRoom() {
+  if (!roomView_ || Site() == 66 || Site() == 45) return;
+  const int groupArg = HasExtraGroups() ? roomView_->GetRawGroup() : roomView_->GetGroup();
+  CDlgCreateRoom dialog(groupArg, 0, this);
+  if (dialog.DoModal() != IDOK) return;
+  TheRoomList().ReloadGroup(dialog.GetGroup());
+  SelectGroupValue(dialog.GetGroupValue());
+  roomView_->ShowSubRooms(dialog.GetGroupValue());
+  roomView_->SelectRoom(dialog.GetRoom());
+  CServerSql().LogRoomCreated(dialog.GetGroup(), dialog.GetRoom(), TheSettings().id.c_str(),
+                              TheSettings().alias.c_str());
+  UpdateButtons();
+  OpenInvitationPage();
+}
+
+void CDlgLobby::OnEditRoom() {
+  if (!roomView_ || Site() == 66 || Site() == 45) return;
+  int group = 0, room = 0;
+  if (!roomView_->GetSelectedRoom(group, room)) return;
+  CDlgCreateRoom dialog(HasExtraGroups() ? roomView_->GetRawGroup() : group, room, this);
+  if (dialog.DoModal() != IDOK) return;
+  ReloadShownGroup(group);
+  roomView_->SelectRoom(room);
+  CServerSql().LogRoomRenamed(group, room);
+  UpdateButtons();
+}
+
+void CDlgLobby::OpenInvitationPage() {
+  if (!TheServerOptions().InviteMailPage()) return;
+  const GlobalSettings& s = TheSettings();
+  std::vector<char> reply(kServerPacketMaxBody);
+  int length = 0;
+  std::string sender;
+  if (TheServerLink().SendUserMailRequest(s.id.c_str(), reply.data(), length)) {
+    CFieldSplitter items;
+    items.Split(reply.data(), length);
+    if (items.GetFieldCount() > 4) sender = items.GetField(4);
+  }
+  plat::ShellOpen("http://" + s.ServerAddress + "/mailsend/InviteConference.html?from=" + PercentEncode(sender));
 }
 
 void CDlgLobby::OnDeleteRoom() {

@@ -1,0 +1,71 @@
+// The room creation and editing dialog of most editions (dialog 8106): group,
+// name, privacy and password, fixed positions and the room size; OK creates
+// the room (request 36, then its frame rate and talk permission, 72) or
+// changes it (45) and ends only after the server accepted it.
+//
+// CRichEditCtrlEx is the name input: a text longer than its limit in UTF-8
+// bytes is replaced by the last accepted text, the caret at its end.
+#pragma once
+
+#include <string>
+
+#include "plat/afx.h"
+
+inline constexpr UINT IDD_CREATE_ROOM = 8106;
+inline constexpr UINT IDC_ROOM_GROUP = 1147;
+inline constexpr UINT IDC_ROOM_NAME = 1043;
+inline constexpr UINT IDC_ROOM_PRIVATE = 1044;
+inline constexpr UINT IDC_ROOM_PASSWORD1 = 1045;
+inline constexpr UINT IDC_ROOM_PASSWORD2 = 1046;
+inline constexpr UINT IDC_ROOM_FIXED = 1065;
+inline constexpr UINT IDC_ROOM_TALK = 1173;
+inline constexpr UINT IDC_ROOM_SIZE = 1068;
+inline constexpr UINT IDC_ROOM_RATE = 1078;
+inline constexpr UINT IDC_ROOM_RATE_LABEL = 1079;
+inline constexpr int kRoomNameBytes = 24;
+inline constexpr int kRoomPasswordChars = 15;
+inline constexpr int kRoomsPerGroup = 80;
+
+class CRichEditCtrlEx {
+ public:
+  explicit CRichEditCtrlEx(int limit = kRoomNameBytes) : limit_(limit) {}
+  void Attach(HWND edit) { edit_ = edit; }
+  void SetLimit(int bytes) { limit_ = bytes; }
+  // On every change: a text over the limit is put back to the last accepted one.
+  void OnChange();
+
+ private:
+  HWND edit_ = nullptr;
+  int limit_;
+  std::string accepted_;
+};
+
+class CDlgCreateRoom : public CDialog {
+ public:
+  // Edit mode when both the group value and the room are non-zero.
+  CDlgCreateRoom(int groupValue, int room, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // Results, read after OK.
+  int GetGroup() const { return group_; }
+  int GetRoom() const { return room_; }
+  int GetGroupValue() const { return groupValue_; }
+  int GetListIndex() const { return listIndex_; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void FillGroups();
+  void UpdateControls();
+  bool Refuse(const char* text, UINT focus = 0, UINT icon = MB_ICONINFORMATION);
+
+  int groupValue_;
+  int group_ = 0;
+  int room_;
+  int listIndex_ = -1;
+  bool editing_;
+  std::string storedPassword_;
+  CRichEditCtrlEx name_;
+};

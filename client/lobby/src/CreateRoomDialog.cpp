@@ -1,0 +1,273 @@
+#include "CreateRoomDialog.h"
+
+#include <cstdio>
+
+#include "GlobalSettings.h"
+#include "LobbyRules.h"
+#include "Md5.h"
+#include "RoomDialogRules.h"
+#include "RoomRecords.h"
+#include "ServerLink.h"
+#include "ServerOptions.h"
+#include "SessionLists.h"
+#include "plat/resource.h"
+
+using namespace lobby_rules;
+
+namespace {
+
+constexpr int kDefaultRateIndex = 4;  // "5"
+
+PLAT_RESOURCES(CreateRoomResources) {
+  plat::DialogResource d;
+  d.id = IDD_CREATE_ROOM;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  d.cx = 240;
+  d.cy = 190;
+  d.caption = "Create Room";
+  d.items = {
+      {"STATIC", 1092, WS_VISIBLE, 0, 7, 9, 70, 10, "Conference group"},
+      {"COMBOBOX", IDC_ROOM_GROUP, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 80, 7, 150, 80, ""},
+      {"STATIC", 1163, WS_VISIBLE, 0, 7, 27, 220, 10, "Enter room name that you want to create."},
+      {"EDIT", IDC_ROOM_NAME, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 7, 40, 223, 14, ""},
+      {"BUTTON", IDC_ROOM_PRIVATE, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 60, 150, 10,
+       "Make this room private."},
+      {"EDIT", IDC_ROOM_PASSWORD1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 7, 74, 105, 14,
+       ""},
+      {"EDIT", IDC_ROOM_PASSWORD2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 125, 74, 105,
+       14, ""},
+      {"BUTTON", IDC_ROOM_FIXED, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 94, 150, 10,
+       "Room with fixed user position."},
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 7, 112, 60, 10, "Room size"},
+      {"COMBOBOX", IDC_ROOM_SIZE, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 80, 110, 150, 120, ""},
+      {"STATIC", IDC_ROOM_RATE_LABEL, 0, 0, 7, 130, 60, 10, "Frame rate"},
+      {"COMBOBOX", IDC_ROOM_RATE, WS_TABSTOP | CBS_DROPDOWNLIST, 0, 80, 128, 60, 120, ""},
+      {"BUTTON", IDC_ROOM_TALK, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 150, 130, 80, 10, "Use talk permission"},
+      {"BUTTON", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 168, 50, 14, "OK"},
+      {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 180, 168, 50, 14, "Cancel"},
+  };
+  plat::RegisterDialog(std::move(d));
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string ItemText(HWND dialog, UINT id) {
+  CString text;
+  CWnd::FromHandle(dialog)->GetDlgItemText(id, text);
+  return text.GetString();
+}
+
+}  // namespace
+
+// ===== CRichEditCtrlEx
+
+void CRichEditCtrlEx::OnChange() {
+  if (!edit_) return;
+  const int length = ::GetWindowTextLength(edit_);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  ::GetWindowText(edit_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  if (static_cast<int>(text.size()) <= limit_) {
+    accepted_ = text;
+    return;
+  }
+  ::SetWindowText(edit_, accepted_.c_str());
+  const int end = static_cast<int>(accepted_.size());
+  ::SendMessage(edit_, EM_SETSEL, end, end);
+}
+
+// ===== CDlgCreateRoom
+
+CDlgCreateRoom::CDlgCreateRoom(int groupValue, int room, CWnd* parent)
+    : CDialog(IDD_CREATE_ROOM, parent), groupValue_(groupValue), room_(room), editing_(groupValue != 0 && room != 0) {}
+
+void CDlgCreateRoom::FillGroups() {
+  HWND combo = ::GetDlgItem(m_hWnd, IDC_ROOM_GROUP);
+  const CRoomList& rooms = TheRoomList();
+  auto add = [&](const std::string& name, int value) {
+    const LRESULT row = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(row), value);
+  };
+  for (int i = 0; i < rooms.GetGroupCount(); ++i) {
+    const int number = rooms.GetGroupNumberAt(i);
+    const GroupRecord* group = rooms.FindGroup(number);
+    if (group && GroupOffered(number)) add(StripGroupPrefix(group->name), number);
+  }
+  if (TheSettings().GetCompanyEdition()) {
+    for (int i = 0; i < extraGroups.GetCount(); ++i) add(StripGroupPrefix(extraGroups.GetAt(i)->name), ExtraGroupValue());
+  }
+}
+
+BOOL CDlgCreateRoom::OnInitDialog() {
+  CDialog::OnInitDialog();
+  name_.Attach(::GetDlgItem(m_hWnd, IDC_ROOM_NAME));
+  name_.SetLimit(Edition() == 135 ? 2 * kRoomNameBytes : kRoomNameBytes);
+  ::SendDlgItemMessage(m_hWnd, IDC_ROOM_PASSWORD1, EM_LIMITTEXT, kRoomPasswordChars, 0);
+  ::SendDlgItemMessage(m_hWnd, IDC_ROOM_PASSWORD2, EM_LIMITTEXT, kRoomPasswordChars, 0);
+  SetWindowText("Create Room");
+  FillGroups();
+  HWND rate = ::GetDlgItem(m_hWnd, IDC_ROOM_RATE);
+  for (int i = 1; i <= 15; ++i)
+    ::SendMessage(rate, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  ::SendMessage(rate, CB_SETCURSEL, kDefaultRateIndex, 0);
+  const RoomSizeList sizes = RoomSizes();
+  HWND sizeList = ::GetDlgItem(m_hWnd, IDC_ROOM_SIZE);
+  for (const RoomSize& entry : sizes.entries) {
+    const LRESULT row = ::SendMessage(sizeList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.label.c_str()));
+    ::SendMessage(sizeList, CB_SETITEMDATA, static_cast<WPARAM>(row), entry.size);
+  }
+  int roomSize = 0;
+  if (editing_) {
+    RoomRecord room{};
+    if (!TheRoomList().GetRoom(EffectiveGroup(groupValue_), room_, room)) {
+      EndDialog(IDCANCEL);
+      return TRUE;
+    }
+    SetDlgItemText(IDC_ROOM_NAME, room.roomName);
+    name_.OnChange();
+    if (room.lockKind == 1 || room.lockKind == 3) {
+      // The stored password (a digest with md5RoomPassword) stays whole.
+      storedPassword_ = room.password;
+      const int limit = std::max<int>(kRoomPasswordChars, static_cast<int>(storedPassword_.size()));
+      for (UINT id : {IDC_ROOM_PASSWORD1, IDC_ROOM_PASSWORD2}) {
+        ::SendDlgItemMessage(m_hWnd, id, EM_LIMITTEXT, limit, 0);
+        SetDlgItemText(id, storedPassword_.c_str());
+      }
+      CheckDlgButton(IDC_ROOM_PRIVATE, BST_CHECKED);
+    }
+    if (room.lockKind == 2 || room.lockKind == 3) CheckDlgButton(IDC_ROOM_FIXED, BST_CHECKED);
+    roomSize = room.maxUsers;
+    SetDlgItemText(1163, "Edit room name.");
+    SetWindowText("Edit Room Information");
+    SetDlgItemText(IDOK, "Edit");
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_GROUP), FALSE);
+    ::EnableWindow(sizeList, FALSE);
+  }
+  ::SendMessage(sizeList, CB_SETCURSEL, static_cast<WPARAM>(SizeSelection(sizes, roomSize)), 0);
+  HWND groups = ::GetDlgItem(m_hWnd, IDC_ROOM_GROUP);
+  const int site = Site();
+  int select = -1;
+  if ((site == 74 || site == 94) && TheSettings().LaunchMode == 1) {
+    select = 0;
+  } else {
+    const int count = static_cast<int>(::SendMessage(groups, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count && select < 0; ++i)
+      if (static_cast<int>(::SendMessage(groups, CB_GETITEMDATA, i, 0)) == groupValue_) select = i;
+  }
+  ::SendMessage(groups, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+  UpdateControls();
+  return TRUE;
+}
+
+void CDlgCreateRoom::UpdateControls() {
+  const bool privateRoom = IsDlgButtonChecked(IDC_ROOM_PRIVATE) == BST_CHECKED;
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_PASSWORD1), privateRoom);
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_PASSWORD2), privateRoom);
+  for (UINT id : {IDC_ROOM_TALK, IDC_ROOM_RATE_LABEL, IDC_ROOM_RATE}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_TALK), FALSE);
+  const int site = Site();
+  if (site != 67 && site != 99) ::ShowWindow(::GetDlgItem(m_hWnd, IDC_ROOM_FIXED), SW_HIDE);
+  if (site == 81 || site == 105 || site == 113 || site == 114) ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_SIZE), FALSE);
+}
+
+bool CDlgCreateRoom::Refuse(const char* text, UINT focus, UINT icon) {
+  ::MessageBox(nullptr, text, TheSettings().GetProgramTitle().c_str(), MB_OK | icon | MB_TOPMOST);
+  if (focus) ::SetFocus(::GetDlgItem(m_hWnd, focus));
+  return false;
+}
+
+void CDlgCreateRoom::OnOK() {
+  // Step 1.
+  HWND groups = ::GetDlgItem(m_hWnd, IDC_ROOM_GROUP);
+  const int index = static_cast<int>(::SendMessage(groups, CB_GETCURSEL, 0, 0));
+  const int value = index < 0 ? 0 : static_cast<int>(::SendMessage(groups, CB_GETITEMDATA, index, 0));
+  if (value == 0) return;
+  RoomFields fields;
+  fields.group = EffectiveGroup(value);
+  fields.kind = HasExtraGroups() && value > 1000 ? 9 : 0;
+  // Step 2.
+  if (!editing_ && TheRoomList().GetRoomCount(fields.group) > kRoomsPerGroup - 1) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Allowed number of rooms per group is %d.", kRoomsPerGroup);
+    Refuse(text);
+    return;
+  }
+  // Step 3.
+  fields.name = Trimmed(ItemText(m_hWnd, IDC_ROOM_NAME));
+  if (fields.name.empty()) {
+    Refuse("Please enter room name.", IDC_ROOM_NAME);
+    return;
+  }
+  // Step 4: the confirmation must match exactly.
+  const bool privateRoom = IsDlgButtonChecked(IDC_ROOM_PRIVATE) == BST_CHECKED;
+  const bool fixed = IsDlgButtonChecked(IDC_ROOM_FIXED) == BST_CHECKED;
+  std::string password;
+  if (privateRoom) {
+    password = ItemText(m_hWnd, IDC_ROOM_PASSWORD1);
+    const std::string confirmation = ItemText(m_hWnd, IDC_ROOM_PASSWORD2);
+    if (password.empty() || confirmation.empty()) {
+      Refuse("Please enter room password.", IDC_ROOM_PASSWORD1);
+      return;
+    }
+    if (password != confirmation) {
+      Refuse("Password does not match.");
+      return;
+    }
+  }
+  fields.flags = (privateRoom ? 1 : 0) + (fixed ? 2 : 0);
+  // Step 5.
+  HWND sizeList = ::GetDlgItem(m_hWnd, IDC_ROOM_SIZE);
+  const int sizeIndex = static_cast<int>(::SendMessage(sizeList, CB_GETCURSEL, 0, 0));
+  fields.size = sizeIndex < 0 ? TheSettings().Site.DefaultRoomSize
+                              : static_cast<int>(::SendMessage(sizeList, CB_GETITEMDATA, sizeIndex, 0));
+  // Step 6.
+  if (HasSpecialCharacter(fields.name)) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Special character('\\/:*?\"<>|) is not permitted in %s", "Conference room name");
+    Refuse(text);
+    return;
+  }
+  // The password: an unchanged stored one goes back as it is, a new one as its digest where asked.
+  if (privateRoom && !(editing_ && password == storedPassword_) && TheServerOptions().Md5RoomPassword())
+    password = ComputeMd5OfBuffer(password.data(), password.size()).GetString();
+  fields.password = privateRoom ? password : std::string();
+  if (editing_) {
+    fields.room = room_;
+    if (!TheServerLink().SendRoomUpdateRequest(fields)) {
+      Refuse("Room info update failed.", 0, MB_ICONERROR);
+      return;
+    }
+  } else {
+    const GlobalSettings& s = TheSettings();
+    fields.ownerId = s.id;
+    fields.secondId = Edition() == 164 ? s.CompanyCode : s.id;
+    fields.number = Edition() == 133 ? 1 : 0;
+    const int created = TheServerLink().SendRoomCreateRequest(fields);
+    if (!created) {
+      Refuse("Room creation failed.", 0, MB_ICONERROR);
+      return;
+    }
+    room_ = created;
+    const int rate = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_ROOM_RATE, CB_GETCURSEL, 0, 0)) + 1;
+    TheServerLink().SendCommand72Request(room_, rate, IsDlgButtonChecked(IDC_ROOM_TALK) == BST_CHECKED ? 1 : 0);
+  }
+  group_ = fields.group;
+  groupValue_ = value;
+  listIndex_ = index;
+  EndDialog(IDOK);
+}
+
+LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    if (LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
+      name_.OnChange();
+      return 0;
+    }
+    if (LOWORD(wParam) == IDC_ROOM_PRIVATE) UpdateControls();
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -4,18 +4,31 @@
 #include "KeyHookWnd.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "GlobalSettings.h"
 #include "plat/afx.h"
 #include "plat/kernel.h"
+#include "plat/testdriver.h"
+
+extern char** environ;
 
 namespace {
+
+// The peer: this test program started again with the target window and a
+// file to write once its record was sent.
+constexpr const char* kPeerWindow = "PLMT_KEYHOOK_PEER_WINDOW";
+constexpr const char* kPeerDone = "PLMT_KEYHOOK_PEER_DONE";
 
 class FakeRoom : public PushToTalkRoom {
  public:
@@ -148,6 +161,53 @@ TEST_F(KeyHookTest, RecordsOfAnotherSizeOrKindAreIgnoredAndTheirReleaseSkipsTheL
   EXPECT_TRUE(room_.calls.empty());
   Record({7, kKeyRecordKind, 9, kCtrlReleasedCode}, kKeyRecordSize);  // words 0 and 2 are not read
   EXPECT_EQ(room_.calls, std::vector<std::string>{"me-"});
+}
+
+// Runs only as the peer: sends one pressed-key record to the window it was given.
+TEST(KeyHookPeer, Run) {
+  const char* target = std::getenv(kPeerWindow);
+  const char* done = std::getenv(kPeerDone);
+  if (!target || !done) GTEST_SKIP() << "only as the peer of the sender tests";
+  std::uint32_t words[4] = {0, kKeyRecordKind, 0, kCtrlPressedCode};
+  COPYDATASTRUCT data{0, sizeof words, words};
+  ::SendMessage(reinterpret_cast<HWND>(std::strtoull(target, nullptr, 10)), WM_COPYDATA, 0,
+                reinterpret_cast<LPARAM>(&data));
+  std::ofstream(done) << "sent";
+}
+
+TEST_F(KeyHookTest, ARecordFromAProgramIStartedIsObeyedOneFromAnotherIsNot) {
+  room_.pushToTalk = room_.pushToTalkAlt = true;
+  room_.listFollowsTalking = false;
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const auto done = std::filesystem::temp_directory_path() / ("plmt_keyhook_peer_" + std::to_string(::getpid()));
+  // Starts the peer (directly, or through a shell that leaves it to the
+  // system, so it is not my child) and serves its record.
+  auto run = [&](bool mine) {
+    std::filesystem::remove(done);
+    std::vector<std::string> env{
+        std::string(kPeerWindow) + "=" + std::to_string(reinterpret_cast<std::uintptr_t>(window_.GetSafeHwnd())),
+        std::string(kPeerDone) + "=" + done.string()};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=KeyHookPeer.Run";
+    std::string shell = "/bin/sh", dashC = "-c", script = std::string("\"$0\" \"$1\" &"), program = self;
+    std::vector<char*> argv = mine ? std::vector<char*>{program.data(), filter.data(), nullptr}
+                                   : std::vector<char*>{shell.data(), dashC.data(), script.data(), program.data(),
+                                                        filter.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    // The peer's send is served while this thread pumps; the limit is a safety net.
+    EXPECT_TRUE(plat::test::PumpUntil([&] { return std::filesystem::exists(done); }, 30000));
+    ::waitpid(pid, nullptr, 0);
+  };
+  run(false);
+  EXPECT_TRUE(room_.calls.empty()) << "a program I did not start takes no talk right";
+  run(true);
+  EXPECT_EQ(room_.calls, std::vector<std::string>{"me+"});
+  std::filesystem::remove(done);
 }
 
 TEST_F(KeyHookTest, CopyDataSendersMustBeThisProgramOrOneItStarted) {

@@ -2,9 +2,7 @@
 // local servers of tools/ serve: title and folder "Palomet", SiteCode 50
 // (PLMT_SITECODE overrides it; 53 shows the sign-in dialog), login mode 1,
 // server 127.0.0.1, ports 0 (the defaults 7084 and 7085; PLMT_CONF_PORT and
-// PLMT_RELAY_PORT set others). It also registers the file-transfer component
-// beside it for the user, as an installer would, so the client's system check
-// finds it at once.
+// PLMT_RELAY_PORT set others).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,21 +10,12 @@
 #include <string>
 
 #include "SiteBlock.h"
-#include "plat/com.h"
-#include "plat/kernel.h"
 
 namespace {
 
 int NumberFromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value && *value ? std::atoi(value) : fallback;
-}
-
-bool RegisterFileTransferComponent() {
-  HMODULE component = LoadLibrary("bsFileClientSDK.dll");
-  auto registerServer =
-      component ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(component, "DllRegisterServer")) : nullptr;
-  return registerServer && SUCCEEDED(registerServer());
 }
 
 }  // namespace
@@ -60,9 +49,6 @@ int main(int argc, char** argv) {
   if (!written || !block.Write(path)) {
     std::fprintf(stderr, "%s: cannot write the edition file\n", path.c_str());
     return 1;
-  }
-  if (!RegisterFileTransferComponent()) {
-    std::fprintf(stderr, "the file-transfer component could not be registered: each start checks for it longer\n");
   }
   return 0;
 }

@@ -6,6 +6,7 @@ program folder (GIF and BMP; standard library only).
     scripts/make_skin_pictures.py [output folder]
     scripts/make_skin_pictures.py --lobby <program folder>
     scripts/make_skin_pictures.py --sign-in <program folder>
+    scripts/make_skin_pictures.py --room <program folder>
 
 The default output folder is client/controls/tests/data/skin. With --lobby the
 pictures go under "Skins\Skin\" and "Skins\Button\room\" of the program
@@ -14,6 +15,11 @@ With --sign-in the sign-in dialogs' background ("login.gif") and its OK,
 Cancel and sign-up button strips go under "Skins\Skin\" and
 "Skins\Button\Common\" (copies under "Skins\" for the classic editions),
 their words drawn in a small block font.
+With --room the in-conference window's pictures go under "Skins\Skin\" and
+"Skins\Button\Common\": the 1,024 x 734 frame and the backgrounds of the pane
+counts, the video-area overlays, the title-bar button strips and
+"VideoStop.bmp", each in flat colours of its own so that a screenshot tells
+video from skin.
 Magenta (255, 0, 255) marks the transparent areas.
 """
 import os
@@ -375,10 +381,112 @@ def write_sign_in(program):
             write_bmp(os.path.join(buttons, name + ".bmp"), LOGIN_FRAME[0] * 4, LOGIN_FRAME[1], word_button(words))
 
 
+
+# ----- the in-conference window's pictures
+
+ROOM_WIDTH, ROOM_HEIGHT = 1024, 734
+
+
+def write_bmp_rows(path, width, height, row):
+    """row(y) -> bytes of width * 3 (b, g, r) values; y = 0 is the top row."""
+    row_bytes = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = row(y)
+        data += line + b"\0" * (row_bytes - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+def bgr(colour, count):
+    r, g, b = colour
+    return bytes((b, g, r)) * count
+
+
+def room_frame_row(title, side, content):
+    """The room's frame: a title band (50 rows), a side panel column (220)
+    and the content area, each its own colour, with a 6-pixel border."""
+    border = (40, 44, 52)
+
+    def row(y):
+        if y < 50:
+            return bgr(title, ROOM_WIDTH)
+        if y >= ROOM_HEIGHT - 6:
+            return bgr(border, ROOM_WIDTH)
+        return bgr(border, 6) + bgr(side, 214) + bgr(content, ROOM_WIDTH - 226) + bgr(border, 6)
+    return row
+
+
+# The meeting backgrounds of the pane counts, each content area its own shade.
+ROOM_BACKGROUNDS = {
+    "Conf_Mode.bmp": (70, 80, 96),
+    "Conf_Mode_100.bmp": (72, 84, 100),
+    "Conf_Mode_11.bmp": (64, 90, 110),
+    "Conf_Mode_13.bmp": (66, 96, 104),
+    "Conf_Mode_15.bmp": (68, 100, 98),
+    "Conf_Mode_16.bmp": (70, 104, 92),
+    "Conf_Mode_19.bmp": (72, 108, 86),
+    "Conf_Mode_21.bmp": (74, 112, 80),
+    "Conf_Mode_111.bmp": (76, 90, 120),
+    "Conf_Mode_116.bmp": (78, 86, 126),
+    "Conf_Mode_119.bmp": (80, 82, 132),
+}
+ROOM_OVERLAYS = [2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 17, 20, 22, 41, 42]
+ROOM_TITLE_BUTTONS = ["Go_Conf_Room.bmp", "Go_Learning_Room.bmp", "Go_Web_Mode.bmp", "Minimize_Program.bmp",
+                      "Maximize_Program.bmp", "Restore_Program.bmp", "Exit_room.bmp", "view_video.bmp",
+                      "screen_mode.bmp", "bd.bmp", "dictionary.bmp", "app_close.bmp"]
+ROOM_BUTTON_FRAMES = [(230, 190, 60), (250, 215, 90), (200, 160, 40), (150, 150, 150)]
+
+
+def room_overlay(count):
+    # A small flat plate with a darker edge, centred in the video area; the
+    # shade follows the pane count.
+    shade = (90 + 3 * count, 60, 140 - 2 * count)
+
+    def pixel(x, y):
+        edge = x < 2 or y < 2 or x >= 158 or y >= 118
+        return (30, 30, 60) if edge else shade
+    return pixel
+
+
+def room_title_strip(width, height):
+    frame_width = width // 4
+
+    def pixel(x, y):
+        colour = ROOM_BUTTON_FRAMES[min(x // frame_width, 3)]
+        fx = x % frame_width
+        if fx < 1 or y < 1 or fx >= frame_width - 1 or y >= height - 1:
+            return (60, 50, 20)
+        return colour
+    return pixel
+
+
+def write_room(program):
+    skins = os.path.join(program, "Skins", "Skin")
+    buttons = os.path.join(program, "Skins", "Button", "Common")
+    os.makedirs(skins, exist_ok=True)
+    os.makedirs(buttons, exist_ok=True)
+    for name, content in ROOM_BACKGROUNDS.items():
+        write_bmp_rows(os.path.join(skins, name), ROOM_WIDTH, ROOM_HEIGHT,
+                       room_frame_row((150, 160, 182), (210, 214, 222), content))
+    for count in ROOM_OVERLAYS:
+        write_gif(os.path.join(skins, "video%d.gif" % count), 160, 120, room_overlay(count))
+    write_gif(os.path.join(skins, "video2L.gif"), 160, 120, room_overlay(1))
+    for name in ROOM_TITLE_BUTTONS:
+        small = name in ("Minimize_Program.bmp", "Maximize_Program.bmp", "Restore_Program.bmp", "Exit_room.bmp")
+        width, height = (64, 16) if small else (352, 30)
+        write_bmp(os.path.join(buttons, name), width, height, room_title_strip(width, height))
+    write_bmp(os.path.join(skins, "VideoStop.bmp"), 160, 120, lambda x, y: (20, 20, 20))
+
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
         write_lobby(sys.argv[2])
         write_chat(sys.argv[2])
+        return
+    if len(sys.argv) > 2 and sys.argv[1] == "--room":
+        write_room(sys.argv[2])
         return
     if len(sys.argv) > 2 and sys.argv[1] == "--sign-in":
         write_sign_in(sys.argv[2])

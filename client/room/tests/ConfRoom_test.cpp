@@ -3,6 +3,7 @@
 #include "RoomFixture.h"
 #include "SkinButton.h"
 #include "plat/clock.h"
+#include "plat/files.h"
 
 namespace room_test {
 namespace {
@@ -204,6 +205,28 @@ TEST(RoomPaint, ElapsedTimeWrapsHoursAtTwentyFour) {
 TEST(RoomMessages, HelperMessagesAreTheRoomsOwnRange) {
   for (UINT m : {10524u, 10527u, 6124u, 6131u}) EXPECT_TRUE(IsHelperOnlyRoomMessage(m));
   for (UINT m : {10523u, 10528u, 6123u, 6132u, 2804u}) EXPECT_FALSE(IsHelperOnlyRoomMessage(m));
+}
+
+}  // namespace
+}  // namespace room_test
+
+namespace room_test {
+namespace {
+
+TEST_F(RoomTest, TitleBarButtonsComeFromTheSkinTable) {
+  const std::string saved = TheSettings().ProgramFolder;
+  TheSettings().ProgramFolder = plat::GetProgramFolder();
+  env.site = 50;
+  ASSERT_NE(Open(), nullptr);
+  int shown = 0;
+  for (int i = 0; i < kRoomButtonCount; ++i) {
+    CSkinCommandButton* button = room->GetSkinButton(i);
+    if (!button) continue;
+    EXPECT_EQ(button->GetDlgCtrlID(), static_cast<int>(kRoomButtonFirstId) + i);
+    shown += (button->GetStyle() & WS_VISIBLE) ? 1 : 0;
+  }
+  EXPECT_EQ(shown, 7);  // rows 0-5 and 7 of the main title table
+  TheSettings().ProgramFolder = saved;
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // --room, logs in to the relay server and joins the room's relay
 // conference; the document channel then applies what the others draw.
 // Room rules are fake: every signed-in user of the room is a lecturer.
+// For tests: --store FOLDER keeps the drawings in "<FOLDER>\1.ini" (file
+// mode), and --dump PNG --dump-after N saves the page's drawing bitmap as
+// PNG and ends once N received drawing packets were applied.
 //   docpeer [--user ID] [--room N] [--conf PORT] [--relay PORT] [--zoom PERCENT] [--tool 8-18]
+//           [--store FOLDER] [--dump PNG --dump-after N]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,9 @@ struct Options {
   int relayPort = 0;
   int zoom = 100;
   int tool = 9;  // pen
+  std::string storeFolder;
+  std::string dump;
+  int dumpAfter = 0;
 };
 
 // Every other id counts as a lecturer in my room.
@@ -77,7 +84,7 @@ class PeerEnvironment : public ViewDocEnvironment {
 // The channel's windows: only the whiteboard page exists here.
 class PeerHost : public DocumentChannelHost {
  public:
-  explicit PeerHost(CViewDoc& view) : view_(view) {}
+  PeerHost(CViewDoc& view, const Options& options) : view_(view), options_(options) {}
   int ShowPageByName(const std::string& name) override { return name == "Whiteboard" ? 1 : 0; }
   void ApplyReceivedZoom(int) override {}
   bool GetViewScroll(int& x, int& y) override {
@@ -87,7 +94,16 @@ class PeerHost : public DocumentChannelHost {
   }
   void ScrollView(int x, int y) override { view_.ScrollToPosition(POINT{x, y}); }
   void RemoveContent(const std::string&, int) override {}
-  void ApplyDocumentPacket(const DocumentPacketView& packet) override { view_.ApplyDocumentPacket(packet); }
+  void ApplyDocumentPacket(const DocumentPacketView& packet) override {
+    view_.ApplyDocumentPacket(packet);
+    if (options_.dump.empty() || ++applied_ != options_.dumpAfter) return;
+    MemoryBitmap* drawing = view_.Canvas().Drawing();
+    plat::Image image;
+    const bool saved = drawing && plat::ImageFromDC(drawing->Dc(), RECT{0, 0, drawing->Width(), drawing->Height()}, &image) &&
+                       plat::SaveImageFile(options_.dump, image, plat::ImageFormat::Png);
+    if (!saved) std::fprintf(stderr, "docpeer: cannot save %s\n", options_.dump.c_str());
+    PostQuitMessage(saved ? 0 : 3);
+  }
   void ChangeConferenceMode(int) override {}
   void OpenWebAddress(const std::string&) override {}
   void ScrollWebPage(int, int) override {}
@@ -95,6 +111,8 @@ class PeerHost : public DocumentChannelHost {
 
  private:
   CViewDoc& view_;
+  const Options& options_;
+  int applied_ = 0;
 };
 
 int Request(std::uint16_t command, const std::string& body) {
@@ -135,10 +153,9 @@ int main(int argc, char** argv) {
     else if (key == "--relay") o.relayPort = std::atoi(value.c_str());
     else if (key == "--zoom") o.zoom = std::atoi(value.c_str());
     else if (key == "--tool") o.tool = std::atoi(value.c_str());
-  }
-  if (!Connect(o)) {
-    std::fprintf(stderr, "docpeer: cannot reach the servers\n");
-    return 1;
+    else if (key == "--store") o.storeFolder = value;
+    else if (key == "--dump") o.dump = value;
+    else if (key == "--dump-after") o.dumpAfter = std::atoi(value.c_str());
   }
   plat::StartDisplay();
   if (std::getenv("PLMT_SCREENSHOT")) plat::SaveScreenshotWhenIdle(GetCurrentThreadId());
@@ -146,7 +163,7 @@ int main(int argc, char** argv) {
   PeerEnvironment environment;
   PageList pages;
   pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
-  DrawingPacketStore store({.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("."); }});
+  DrawingPacketStore store({.memoryMode = [&o] { return o.storeFolder.empty(); }, .pageFolder = [&o] { return o.storeFolder; }});
   DrawingToolState& tools = TheDrawingToolState();
   tools.tool = o.tool;
   tools.colour = RGB(0, 0, 200);
@@ -165,17 +182,24 @@ int main(int argc, char** argv) {
   view->SendMessage(WM_INITIALUPDATE, 0, 0);
   view->SetZoom(o.zoom / 100.0f);
   view->ShowPageId(1);
-  PeerHost host(*view);
+  PeerHost host(*view, o);
   DocumentChannel channel(room, host, pages);
   channel.StartDocumentChannel();
+  // Joined only now: whatever the room sends from here on finds the channel.
+  if (!Connect(o)) {
+    std::fprintf(stderr, "docpeer: cannot reach the servers\n");
+    return 1;
+  }
   MSG msg;
+  msg.message = 0;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
     if (!::IsWindow(frame.GetSafeHwnd())) break;
   }
+  const int exitCode = msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
   channel.StopDocumentChannel();
   PLMTRUDProxy_Release();
   BRXServer_DisconnectFromServer();
-  return 0;
+  return exitCode;
 }

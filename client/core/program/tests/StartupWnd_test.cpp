@@ -41,11 +41,7 @@ class StartupWndTest : public StartupServicesTest {
  protected:
   void SetUp() override {
     StartupServicesTest::SetUp();
-    AddRoadUser();
-    model_.With([](confserver::Model& m) {
-      m.directory.rooms.push_back({11, 1, "room", "anna", 10, 0, "", 0});
-      return 0;
-    });
+    AddRoadUserWithOwnRoom();
     GlobalSettings& s = TheSettings();
     s.Site.LoginMode = 1;
     s.Site.UseUserIdPrefix = 0;

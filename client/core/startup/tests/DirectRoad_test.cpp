@@ -49,11 +49,7 @@ class DirectRoadTest : public StartupServicesTest {
  protected:
   void SetUp() override {
     StartupServicesTest::SetUp();
-    AddRoadUser();
-    model_.With([](confserver::Model& m) {
-      m.directory.rooms.push_back({11, 1, "room", "anna", 10, 0, "", 0});
-      return 0;
-    });
+    AddRoadUserWithOwnRoom();
     GlobalSettings& s = TheSettings();
     s.Site.UseUserIdPrefix = 0;
   }

@@ -65,6 +65,14 @@ class StartupServicesTest : public SignInTest {
     s.UserType = 0;
     s.IsLecturer = 0;
   }
+  // The road user and her room 11 in group 1.
+  void AddRoadUserWithOwnRoom() {
+    AddRoadUser();
+    model_.With([](confserver::Model& m) {
+      m.directory.rooms.push_back({11, 1, "room", "anna", 10, 0, "", 0});
+      return 0;
+    });
+  }
 
   TestStartupWindow startup_{window_};
   std::string savedDataHome_;

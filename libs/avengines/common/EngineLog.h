@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,14 @@
 #include "plat/kernel.h"
 
 namespace avengines {
+
+// printf-style text of at most `limit` - 1 bytes.
+inline std::string FormatText(std::size_t limit, const char* format, va_list args) {
+  std::string text(limit, '\0');
+  const int n = std::vsnprintf(text.data(), limit, format, args);
+  text.resize(n < 0 ? 0 : std::min(std::size_t(n), limit - 1));
+  return text;
+}
 
 inline void AppendEngineLogLine(std::string logBase, const std::string& fileName, const SYSTEMTIME& time,
                                 const std::string& text) {

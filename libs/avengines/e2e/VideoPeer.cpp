@@ -1,6 +1,9 @@
 #include "VideoPeer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "PLMTAudio.h"
 #include "PLMTRUDPorxy.h"
 #include "PLMTVideo.h"
 #include "plat/com.h"
@@ -84,23 +88,78 @@ std::vector<std::uint8_t> ExpectedView(int w, int h, std::uint32_t index) {
   return surface.Rgb24();
 }
 
+std::atomic<int> g_remoteLevel{0};
+void OnRemoteLevel(const char*, int level) {
+  if (level > g_remoteLevel) g_remoteLevel = level;
+}
+
+// A voiced signal of `pitch` Hz with four overtones, its loudness rising and falling three times a second.
+plat::media::AudioSignal Voice(double pitch) {
+  return [pitch](double t) {
+    double v = 0;
+    for (int k = 1; k <= 5; ++k) v += std::sin(2 * M_PI * pitch * k * t) / k;
+    return 0.4 * v * (0.7 + 0.3 * std::sin(2 * M_PI * 3.0 * t));
+  };
+}
+
+// The fundamental of 16 kHz samples (autocorrelation over 80..400 Hz): the
+// first peak within 10 % of the strongest (longer lags repeat the period); 0 for silence.
+double PitchHz(const std::vector<std::int16_t>& s) {
+  double energy = 0;
+  for (std::int16_t v : s) energy += double(v) * v;
+  if (energy < 1e6) return 0;
+  std::vector<double> correlation(201, 0.0);
+  double best = 0;
+  for (int lag = 40; lag <= 200; ++lag) {
+    double sum = 0;
+    for (std::size_t i = 0; i + std::size_t(lag) < s.size(); ++i) sum += double(s[i]) * s[i + std::size_t(lag)];
+    correlation[std::size_t(lag)] = sum;
+    best = std::max(best, sum);
+  }
+  for (int lag = 40; lag <= 200; ++lag) {
+    if (best <= 0 || correlation[std::size_t(lag)] < 0.9 * best) continue;
+    while (lag < 200 && correlation[std::size_t(lag) + 1] > correlation[std::size_t(lag)]) ++lag;  // the peak itself
+    return 16000.0 / lag;
+  }
+  return 0;
+}
+
+// The loudness of the loudest 100 ms of the samples, dBFS.
+double LoudestDbfs(const std::vector<std::int16_t>& s) {
+  double loudest = 0;
+  for (std::size_t at = 0; at + 1600 <= s.size(); at += 800) {
+    double energy = 0;
+    for (std::size_t i = at; i < at + 1600; ++i) energy += double(s[i]) * s[i];
+    loudest = std::max(loudest, std::sqrt(energy / 1600) / 32768.0);
+  }
+  return loudest > 0 ? 20 * std::log10(loudest) : -99;
+}
+
 }  // namespace
 
 std::string PeerResult::Line() const {
   std::ostringstream out;
   out << "matched " << matched << " mismatched " << mismatched << " lost " << lost << " size " << width << "x"
-      << height << " error " << (error.empty() ? "-" : error);
+      << height << " pitch " << int(std::lround(heardPitch)) << " dbfs " << int(std::lround(heardDbfs))
+      << " voicelost " << voiceLost << " heard " << voiceHeard << " level " << remoteLevel << " error "
+      << (error.empty() ? "-" : error);
   return out.str();
 }
 
 PeerResult PeerResult::Parse(const std::string& line) {
   PeerResult r;
   char error[256] = {};
-  if (std::sscanf(line.c_str(), "matched %d mismatched %d lost %d size %dx%d error %255s", &r.matched, &r.mismatched,
-                  &r.lost, &r.width, &r.height, error) != 6)
+  int pitch = 0, dbfs = 0;
+  if (std::sscanf(line.c_str(),
+                  "matched %d mismatched %d lost %d size %dx%d pitch %d dbfs %d voicelost %d heard %d level %d "
+                  "error %255s",
+                  &r.matched, &r.mismatched, &r.lost, &r.width, &r.height, &pitch, &dbfs, &r.voiceLost,
+                  &r.voiceHeard, &r.remoteLevel, error) != 11)
     r.error = "unreadable report: " + line;
   else if (std::strcmp(error, "-") != 0)
     r.error = error;
+  r.heardPitch = pitch;
+  r.heardDbfs = dbfs;
   return r;
 }
 
@@ -125,6 +184,16 @@ PeerResult RunVideoPeer(const PeerOptions& o) {
   PLMTVideo_ShowMainAlias(0);
   if (result.error.empty() && PLMTVideo_StartCapture(1, 0, o.width, o.height) != 1) result.error = "capture";
   PLMTVideo_AddRmt(o.other.c_str(), o.other.c_str(), 0, nullptr, 10);
+
+  // Voice on synthetic devices: this side speaks at its own pitch and hears the other.
+  const int microphone = plat::media::AddSyntheticAudioInput(o.self + " microphone", Voice(o.voicePitch));
+  const int speaker = plat::media::AddSyntheticAudioOutput(o.self + " speaker");
+  PLMTGAudio_Init(host);
+  PLMTGAudio_SetSelfInfo(o.self.c_str(), o.folder.c_str());
+  PLMTGAudio_SetCallbackDecibel(OnRemoteLevel, 0);
+  if (result.error.empty() && PLMTGAudio_Start(microphone, speaker) != 1) result.error = "voice-start";
+  PLMTGAudio_SetDataSend(1);
+  PLMTGAudio_UserAdd(o.other.c_str());
   PLMTVideo_AddRmtView(o.other.c_str(), host, 0, 0, kViewWidth, kViewHeight, 0, 0);
 
   std::set<std::uint32_t> seen;
@@ -150,6 +219,26 @@ PeerResult RunVideoPeer(const PeerOptions& o) {
   PLMTVideo_GetPktLosePercent(o.other.c_str(), &frames, &lost);
   result.lost = lost;
   PLMTVideo_GetVideoRes(o.other.c_str(), &result.width, &result.height, 0);
+
+  // The voice: wait until the other side is heard, then listen to the speaker for a while.
+  while (result.error.empty() && PLMTGAudio_GetLastRcvTime(o.other.c_str()) == 0 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  plat::media::TakeSyntheticAudioOutput(speaker);  // what played before the voice arrived
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::vector<std::int16_t> heard;
+  for (const plat::media::PlayedAudio& block : plat::media::TakeSyntheticAudioOutput(speaker))
+    heard.insert(heard.end(), block.samples.begin(), block.samples.end());
+  if (heard.size() > 16000) heard.erase(heard.begin(), heard.end() - 16000);  // the last second
+  result.heardDbfs = LoudestDbfs(heard);
+  if (heard.size() > 8000) heard.erase(heard.begin(), heard.end() - 8000);
+  result.heardPitch = PitchHz(heard);
+  std::uint32_t voicePackets = 0;
+  int voiceLost = 0;
+  PLMTGAudio_GetPktLosePercent(o.other.c_str(), &voicePackets, &voiceLost);
+  result.voiceLost = voiceLost;
+  result.voiceHeard = PLMTGAudio_GetLastRcvTime(o.other.c_str()) != 0 ? 1 : 0;
+  result.remoteLevel = g_remoteLevel;
   // Keep sending until the other side has seen its frames too: each side
   // leaves a mark in the shared folder when it is done.
   std::ofstream(std::filesystem::path(o.rendezvous) / (o.self + ".done")).put('1');
@@ -159,6 +248,8 @@ PeerResult RunVideoPeer(const PeerOptions& o) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  PLMTGAudio_Stop();
+  PLMTGAudio_Release();
   PLMTVideo_WorkStop();
   PLMTVideo_Stop();
   PLMTVideo_Release();

@@ -13,6 +13,7 @@ struct PeerOptions {
   int width = 320, height = 240;       // this side's camera
   int otherWidth = 320, otherHeight = 240;
   int conference = 77;
+  double voicePitch = 200, otherVoicePitch = 300;  // Hz of this side's and the other side's voice
   int framesWanted = 20;
   int timeoutMs = 10000;
   std::string folder;      // log folder
@@ -24,8 +25,13 @@ struct PeerResult {
   int mismatched = 0;    // frames read whose picture did not match
   int lost = -1;         // the receiver's loss count for the other side
   int width = 0, height = 0;  // PLMTVideo_GetVideoRes of the other side
+  double heardPitch = 0;       // the pitch this side's speaker played, Hz
+  double heardDbfs = -99;      // and its loudness
+  int voiceLost = -1;          // PLMTGAudio_GetPktLosePercent's lost count for the other side
+  int voiceHeard = 0;          // PLMTGAudio_GetLastRcvTime of the other side was nonzero
+  int remoteLevel = 0;         // the highest level the remote level callback reported
   std::string error;
-  std::string Line() const;  // "matched N mismatched M lost L size WxH error E"
+  std::string Line() const;
   static PeerResult Parse(const std::string& line);
 };
 

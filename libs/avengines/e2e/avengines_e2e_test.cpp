@@ -70,6 +70,8 @@ TEST(AvEnginesEndToEnd, TwoPeersExchangeVideoAndVoiceThroughRelayServer) {
   options.otherWidth = 320, options.otherHeight = 240;
   options.folder = folder.string();
   options.rendezvous = folder.string();
+  options.voicePitch = 200;
+  options.otherVoicePitch = 300;
   const PeerResult mine = avengines::e2e::RunVideoPeer(options);
 
   int status = 0;
@@ -90,6 +92,17 @@ TEST(AvEnginesEndToEnd, TwoPeersExchangeVideoAndVoiceThroughRelayServer) {
   EXPECT_EQ(theirs.lost, 0);
   EXPECT_EQ(theirs.width, 640);
   EXPECT_EQ(theirs.height, 480);
+  // Voice: each speaker carries the other's pitch (within 5 %), loud enough, nothing lost.
+  EXPECT_NEAR(mine.heardPitch, 300, 15) << mine.Line();
+  EXPECT_GT(mine.heardDbfs, -30) << mine.Line();
+  EXPECT_EQ(mine.voiceLost, 0);
+  EXPECT_EQ(mine.voiceHeard, 1);
+  EXPECT_GT(mine.remoteLevel, 0);
+  EXPECT_NEAR(theirs.heardPitch, 200, 10) << line;
+  EXPECT_GT(theirs.heardDbfs, -30) << line;
+  EXPECT_EQ(theirs.voiceLost, 0);
+  EXPECT_EQ(theirs.voiceHeard, 1);
+  EXPECT_GT(theirs.remoteLevel, 0);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   options.otherHeight = std::atoi(argv[7]);
   options.folder = argv[8];
   options.rendezvous = argv[9];
+  options.voicePitch = 300;
+  options.otherVoicePitch = 200;
   const avengines::e2e::PeerResult result = avengines::e2e::RunVideoPeer(options);
   std::printf("%s\n", result.Line().c_str());
   return 0;

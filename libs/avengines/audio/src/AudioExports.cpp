@@ -45,10 +45,9 @@ void WriteAudioLogAt(const SYSTEMTIME& time, const std::string& message) {
 }
 
 void WriteAudioLog(const char* format, ...) {
-  char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string message = avengines::FormatText(1024, format, args);
   va_end(args);
   SYSTEMTIME now;
   GetLocalTime(&now);

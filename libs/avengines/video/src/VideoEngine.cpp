@@ -49,10 +49,9 @@ void WriteVideoLogAt(const SYSTEMTIME& time, const std::string& message) {
 }
 
 void WriteVideoLog(const char* format, ...) {
-  char message[4096];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string message = avengines::FormatText(4096, format, args);
   va_end(args);
   SYSTEMTIME now;
   GetLocalTime(&now);

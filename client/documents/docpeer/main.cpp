@@ -19,6 +19,7 @@
 #include "DocumentChannel.h"
 #include "FieldList.h"
 #include "PLMTRUDPorxy.h"
+#include "PeerRoom.h"
 #include "ViewDoc.h"
 #include "plat/afx.h"
 #include "plat/display.h"
@@ -35,50 +36,6 @@ struct Options {
   std::string storeFolder;
   std::string dump;
   int dumpAfter = 0;
-};
-
-// Every other id counts as a lecturer in my room.
-class PeerRoom : public DocumentRoom {
- public:
-  explicit PeerRoom(const Options& o) : options_(o) {}
-  std::string OwnUserId() const override { return options_.user; }
-  int SiteCode() const override { return 50; }
-  int DrawingPermissionMode() const override { return 0; }
-  bool WebByPresenter() const override { return false; }
-  bool DetailedLog() const override { return false; }
-  bool PagesOnWorker() const override { return false; }
-  bool CanGrantWebSharing() const override { return false; }
-  bool IsConferenceSite() const override { return true; }
-  bool IsSharedScreenRoom() const override { return false; }
-  int FreeSeatCount() const override { return 5; }
-  int ConferenceMode() const override { return 101; }
-  int RoomKey() const override { return options_.room; }
-  bool IsParticipant(const std::string&) const override { return true; }
-  bool IsSelfLecturer() const override { return true; }
-  bool IsLecturer(const std::string&) const override { return true; }
-  bool IsInterpreter(const std::string&) const override { return false; }
-  bool IsGuest(const std::string&) const override { return false; }
-  bool IsMonitor(const std::string&) const override { return false; }
-  bool MayGrantRights(const std::string&) const override { return true; }
-  bool HasControlRight(const std::string&) const override { return true; }
-  bool HasPresenterRight(const std::string&) const override { return true; }
-  bool IsDrawingHolder(const std::string&) const override { return true; }
-
- private:
-  const Options& options_;
-};
-
-class PeerEnvironment : public ViewDocEnvironment {
- public:
-  COLORREF WhiteboardColour() override { return 0xFFFFFF; }
-  SIZE DefaultPageSize() override { return {800, 600}; }
-  SIZE DocumentViewSize() override { return {795, 654}; }
-  int SiteCode() override { return 50; }
-  bool SecondOptionOn() override { return false; }
-  int Option(char, int) override { return 0; }
-  std::string ProgramFolder() override { return "."; }
-  bool FreeDrawing() override { return true; }
-  bool FullScreen() override { return false; }
 };
 
 // The channel's windows: only the whiteboard page exists here.
@@ -159,8 +116,8 @@ int main(int argc, char** argv) {
   }
   plat::StartDisplay();
   if (std::getenv("PLMT_SCREENSHOT")) plat::SaveScreenshotWhenIdle(GetCurrentThreadId());
-  PeerRoom room(o);
-  PeerEnvironment environment;
+  OpenPeerRoom room(o.user, o.room);
+  WhiteboardEnvironment environment;
   PageList pages;
   pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
   DrawingPacketStore store({.memoryMode = [&o] { return o.storeFolder.empty(); }, .pageFolder = [&o] { return o.storeFolder; }});

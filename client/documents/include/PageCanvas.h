@@ -104,6 +104,7 @@ class CPageCanvas {
   template <class Draw>
   void OnBoth(bool window, Draw draw);
   // The drawing table in page points.
+  static void DrawSegmentOn(HDC dc, COLORREF colour, int width, POINT from, POINT to, bool marker);
   void SegmentAtPage(COLORREF colour, int width, POINT from, POINT to, bool marker, bool window);
   void LineAtPage(COLORREF colour, int width, POINT from, POINT to, bool window);
   void ShapeAtPage(bool ellipse, COLORREF colour, int width, const RECT& r, bool filled, bool window);

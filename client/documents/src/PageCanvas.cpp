@@ -214,27 +214,29 @@ void CPageCanvas::OnBoth(bool window, Draw draw) {
 
 // ----- The drawing table, in page points.
 
+void CPageCanvas::DrawSegmentOn(HDC dc, COLORREF colour, int width, POINT from, POINT to, bool marker) {
+  if (marker) {
+    HPEN pen = CreatePen(PS_SOLID, width, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    const int rop = SetROP2(dc, R2_MASKPEN);
+    MoveToEx(dc, from.x, from.y, nullptr);
+    LineTo(dc, to.x, to.y);
+    SetROP2(dc, rop);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    return;
+  }
+  Gdiplus::Graphics graphics(dc);
+  graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+  Gdiplus::Pen pen(Opaque(colour), static_cast<float>(width));
+  pen.SetStartCap(Gdiplus::LineCapRound);
+  pen.SetEndCap(Gdiplus::LineCapRound);
+  graphics.DrawLine(&pen, from.x, from.y, to.x, to.y);
+}
+
 void CPageCanvas::SegmentAtPage(COLORREF colour, int width, POINT from, POINT to, bool marker, bool window) {
-  OnBoth(window, [&](HDC dc) {
-    if (marker) {
-      HPEN pen = CreatePen(PS_SOLID, width, colour);
-      HGDIOBJ old = SelectObject(dc, pen);
-      const int rop = SetROP2(dc, R2_MASKPEN);
-      MoveToEx(dc, from.x, from.y, nullptr);
-      LineTo(dc, to.x, to.y);
-      SetROP2(dc, rop);
-      SelectObject(dc, old);
-      DeleteObject(pen);
-      return;
-    }
-    Gdiplus::Graphics graphics(dc);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-    Gdiplus::Pen pen(Opaque(colour), static_cast<float>(width));
-    pen.SetStartCap(Gdiplus::LineCapRound);
-    pen.SetEndCap(Gdiplus::LineCapRound);
-    graphics.DrawLine(&pen, from.x, from.y, to.x, to.y);
-  });
+  OnBoth(window, [&](HDC dc) { DrawSegmentOn(dc, colour, width, from, to, marker); });
 }
 
 void CPageCanvas::LineAtPage(COLORREF colour, int width, POINT from, POINT to, bool window) {
@@ -376,16 +378,21 @@ bool CPageCanvas::DrawCommand(int command, const unsigned char* p, int length, c
       if (head.count < 1 || head.count > kDocStrokePiecePoints ||
           length < static_cast<int>(sizeof head) + 8 * head.count)
         return false;  // a piece of 0 or more than 10 points draws nothing
+      // The piece's segments in page points, drawn in one pass on each surface.
+      std::vector<std::pair<POINT, POINT>> segments;
       POINT previous{head.previousX, head.previousY};
       bool hasPrevious = !(head.previousX == -1 && head.previousY == -1);
       for (int i = 0; i < head.count; ++i) {
         const auto point = LoadWireValue<DocPoint>(p + sizeof head + 8 * i);
         const POINT at{point.x, point.y};
-        SegmentAtPage(static_cast<COLORREF>(head.colour), head.width, m.ViewToPage(hasPrevious ? previous : at),
-                      m.ViewToPage(at), command == kDocMarkerStroke, window);
+        segments.emplace_back(m.ViewToPage(hasPrevious ? previous : at), m.ViewToPage(at));
         previous = at;
         hasPrevious = true;
       }
+      OnBoth(window, [&](HDC dc) {
+        for (const auto& [from, to] : segments)
+          DrawSegmentOn(dc, static_cast<COLORREF>(head.colour), head.width, from, to, command == kDocMarkerStroke);
+      });
       return true;
     }
     case kDocText: {

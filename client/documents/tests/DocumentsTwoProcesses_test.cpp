@@ -13,24 +13,12 @@
 #include "DocumentTestSupport.h"
 #include "FakeDocumentRoom.h"
 #include "PLMTRUDPorxy.h"
+#include "PeerRoom.h"
 #include "ViewDoc.h"
 #include "plat/testdriver.h"
 #include "relayserver/RelayServer.h"
 
 namespace {
-
-class Environment : public ViewDocEnvironment {
- public:
-  COLORREF WhiteboardColour() override { return 0xFFFFFF; }
-  SIZE DefaultPageSize() override { return {800, 600}; }  // as docpeer's
-  SIZE DocumentViewSize() override { return {795, 654}; }
-  int SiteCode() override { return 50; }
-  bool SecondOptionOn() override { return false; }
-  int Option(char, int) override { return 0; }
-  std::string ProgramFolder() override { return "."; }
-  bool FreeDrawing() override { return true; }
-  bool FullScreen() override { return false; }
-};
 
 pid_t StartPeer(const std::vector<std::string>& args, const std::string& home) {
   const pid_t pid = fork();
@@ -88,7 +76,7 @@ TEST(DocumentsTwoProcesses, APeerShowsWhatIsDrawnHere) {
   room.ownId = "anna";
   room.selfLecturer = true;
   room.controllers.Add("anna");
-  Environment environment;
+  WhiteboardEnvironment environment;  // as docpeer's
   PageList pages;
   pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
   DrawingPacketStore store({.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("/nonexistent"); }});

@@ -85,8 +85,8 @@ class CDlgLobby : public CDlgSkin {
   void OnOK() override {}
 
   // ----- the lobby commands (LobbyCommands.cpp). The paid-room (66) and
-  // support-room (45) dialogs, the online users window and the memos are
-  // not built yet: their commands do nothing.
+  // support-room (45) dialogs and the memos are not built yet: their
+  // commands do nothing.
   void OnCreateRoom();
   void OnEditRoom();
   // The invitation mail page of the server option `inviteMailPage`.
@@ -95,7 +95,7 @@ class CDlgLobby : public CDlgSkin {
   void CheckDevices();
   void MoveRoomUp() { MoveRoom(-1); }
   void MoveRoomDown() { MoveRoom(1); }
-  void OnOnlineUsers() {}
+  void OnOnlineUsers();
   void OnCreateGroup();
   void OnEditGroup();
   void OnDeleteGroup();

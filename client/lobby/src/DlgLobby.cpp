@@ -13,6 +13,7 @@
 #include "InterfaceManager.h"
 #include "LobbyHooks.h"
 #include "Log.h"
+#include "OnlineUsers.h"
 #include "LobbyRules.h"
 #include "LobbyServices.h"
 #include "RoomRecords.h"
@@ -65,6 +66,12 @@ class WindowHooks : public LobbyHooks {
     g_lobby->ShowWindow(maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   }
   HWND Window() override { return g_lobby->GetSafeHwnd(); }
+  void OnlineUsersUpdateUser(const char* userId) override {
+    if (CDlgOnlineUsers* window = GetOnlineUsersWindow()) window->UpdateUser(userId);
+  }
+  void OnlineUsersRemoveUser(const char* userId) override {
+    if (CDlgOnlineUsers* window = GetOnlineUsersWindow()) window->RemoveUser(userId);
+  }
 };
 WindowHooks g_hooks;
 
@@ -584,6 +591,7 @@ CDlgLobby* GetLobbyWindow() { return g_lobby; }
 void DestroyLobbyWindow() {
   if (!g_lobby) return;
   SetLobbyHooks(nullptr);
+  DestroyOnlineUsersWindow();
   g_lobby->DestroyWindow();
   delete g_lobby;
   g_lobby = nullptr;

@@ -13,6 +13,7 @@
 #include "GroupDialogs.h"
 #include "IconListBox.h"
 #include "LobbyRules.h"
+#include "OnlineUsers.h"
 #include "PLMTMAINConfig.h"
 #include "RoomRecords.h"
 #include "ServerLink.h"
@@ -179,6 +180,8 @@ void CDlgLobby::OpenInvitationPage() {
   }
   plat::ShellOpen("http://" + s.ServerAddress + "/mailsend/InviteConference.html?from=" + PercentEncode(sender));
 }
+
+void CDlgLobby::OnOnlineUsers() { ShowOnlineUsersWindow(); }
 
 void CDlgLobby::OnDeleteRoom() {
   const Selection selection = CurrentSelection();

@@ -5,6 +5,9 @@
 #include "DlgLobby.h"
 #include "FieldList.h"
 #include "GroupDialogs.h"
+#include "OnlineUsers.h"
+#include "PushTargets.h"
+#include "plat/listview.h"
 #include "LobbyCommandRules.h"
 #include "LobbyRules.h"
 #include "LobbyTestSupport.h"
@@ -345,4 +348,39 @@ TEST_F(LobbyCommandsTest, EntryRequest) {
   EXPECT_NE(link_.Sent().back().second.find("teacher"), std::string::npos);
   EXPECT_NE(link_.Sent().back().second.find("kim"), std::string::npos);
   request.DestroyWindow();
+}
+
+TEST_F(LobbyCommandsTest, OnlineUsersFollowTheDirectory) {
+  LoadRooms({{1, "First", {{.number = 12, .name = "Twelve"}}}});
+  AddDirectoryUser("ann");
+  CDlgLobby* lobby = Open();
+  ::SendMessage(lobby->GetSafeHwnd(), WM_COMMAND, ID_LOBBY_ONLINE_USERS, 0);
+  CDlgOnlineUsers* window = GetOnlineUsersWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(plat::test::Visible(window->GetSafeHwnd()));
+  auto place = [&](const char* id) -> std::string {
+    for (int i = 0; i < window->List().GetItemCount(); ++i)
+      if (window->List().GetItemText(i, 2) == id) return window->List().GetItemText(i, 1).GetString();
+    return "(none)";
+  };
+  EXPECT_EQ(place("ann"), "Waiting");
+  // The session's pushes reach it through the lobby hooks.
+  AddDirectoryUser("bob");
+  ThePushTargets().OnlineUsersUpdateUser("bob");
+  EXPECT_EQ(place("bob"), "Waiting");
+  TheUserDirectory().SetRoom("bob", 12);
+  ThePushTargets().OnlineUsersUpdateUser("BOB");
+  EXPECT_EQ(place("bob"), "Twelve");
+  ThePushTargets().OnlineUsersRemoveUser("bob");
+  EXPECT_EQ(place("bob"), "(none)");
+  ThePushTargets().OnlineUsersUpdateUser("nobody");
+  EXPECT_EQ(window->List().GetItemCount(), 1);
+  // "Send message..." only with a selection; Close hides.
+  HWND send = ::GetDlgItem(window->GetSafeHwnd(), IDC_ONLINE_SEND);
+  EXPECT_FALSE(::IsWindowEnabled(send));
+  window->List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(::IsWindowEnabled(send));
+  ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(plat::test::Visible(window->GetSafeHwnd()));
+  EXPECT_EQ(ShowOnlineUsersWindow(), window) << "one window, shown again";
 }

@@ -1,5 +1,5 @@
-// The lobby window as the session reaches it: the push road, the user
-// messages and the leave call these while the lobby exists. The lobby folder
+// The lobby window and its online users window as the session reaches them:
+// the push road, the user messages and the leave call these while they exist. The lobby folder
 // installs its answer when it makes the window; until then (and in tests of
 // the session) the defaults do nothing and say "no lobby". The default lobby
 // members of PushTargets and UserMessageServices forward here, so a room or
@@ -23,6 +23,9 @@ class LobbyHooks {
   virtual void ReloadAndShow(bool /*maximised*/) {}
   // The lobby window while it exists.
   virtual HWND Window() { return nullptr; }
+  // The online users window (kept up to date while it exists, shown or not).
+  virtual void OnlineUsersUpdateUser(const char* /*userId*/) {}
+  virtual void OnlineUsersRemoveUser(const char* /*userId*/) {}
 };
 
 LobbyHooks& TheLobbyHooks();

@@ -36,8 +36,8 @@ class PushTargets {
   virtual void LobbyRefreshUser(const char* userId) { TheLobbyHooks().RefreshUser(userId); }
   virtual void LobbyRoomUpdated(int room) { TheLobbyHooks().RoomUpdated(room); }
   virtual void LobbyRoomListChanged(int group) { TheLobbyHooks().RoomListChanged(group); }
-  virtual void OnlineUsersUpdateUser(const char* /*userId*/) {}
-  virtual void OnlineUsersRemoveUser(const char* /*userId*/) {}
+  virtual void OnlineUsersUpdateUser(const char* userId) { TheLobbyHooks().OnlineUsersUpdateUser(userId); }
+  virtual void OnlineUsersRemoveUser(const char* userId) { TheLobbyHooks().OnlineUsersRemoveUser(userId); }
 
   // ----- notices
   virtual void ShowNotify(const char* /*senderId*/, const char* /*text*/, int /*kind*/, int /*value*/,

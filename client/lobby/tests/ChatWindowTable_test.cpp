@@ -320,12 +320,15 @@ TEST_F(ChatWindowTableTest, EnableAllReachesEveryInputBox) {
 }
 
 // Deliveries on a relay thread while the window thread creates and destroys
-// windows: the table's lock keeps every delivery on a living window.
+// windows: the table's lock keeps every delivery on a living window. The
+// sender is unknown, so each packet is queued, posted and popped but shows no
+// line (the race is in the delivery, not in the history).
 TEST_F(ChatWindowTableTest, DeliveriesRacingDestroy) {
   const std::string packet = Packet(7, "race");
   std::atomic<bool> done{false};
   std::thread relay([&] {
-    for (int i = 0; i < 2000; ++i) CChatWindowTable::OnRelayChat("kim", packet.data(), static_cast<int>(packet.size()));
+    for (int i = 0; i < 2000; ++i)
+      CChatWindowTable::OnRelayChat("stranger", packet.data(), static_cast<int>(packet.size()));
     done = true;
   });
   int rounds = 0;

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DlgInviteUsers.h"
 #include "DlgNetworkProblem.h"
+#include "DlgTollCharge.h"
+#include "FieldList.h"
 #include "GlobalSettings.h"
 #include "LobbyTestSupport.h"
 #include "SessionTestSupport.h"
+#include "ServerLink.h"
 #include "UserRecords.h"
 #include "plat/testdriver.h"
 
@@ -141,4 +146,69 @@ TEST_F(InviteTest, SingleChoiceEditionKeepsOneCheckAndItsOwnUsers) {
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.GetChosen(), (std::vector<std::string>{"choi"}));
+}
+
+namespace {
+
+// Counts the balance requests that reach the server link and answers 1234.
+std::vector<std::string> g_balanceRequests;
+
+int AnswerBalance(const ServerPacket* request, ServerPacket* reply, int, int) {
+  if (request->header.command == 701) g_balanceRequests.emplace_back(request->body, request->header.length);
+  const std::string body = BuildFieldList({"1234"});
+  reply->header.command = request->header.command;
+  reply->header.status = kServerStatusSuccess;
+  reply->header.length = static_cast<std::uint16_t>(body.size());
+  std::memcpy(reply->body, body.data(), body.size());
+  return 1;
+}
+
+}  // namespace
+
+TEST(TollChargeTest, PageAddressKeepsTheMarkupEncoded) {
+  EXPECT_EQ(TollPageAddress("10.0.0.5", "kim"), "http://10.0.0.5/Toll/frmTollWrite.asp?UserId=%3C%25%3Dkim%25%3E");
+  EXPECT_EQ(TollPageAddress("host", "a&b c"), "http://host/Toll/frmTollWrite.asp?UserId=%3C%25%3Da%26b%20c%25%3E");
+}
+
+TEST(TollChargeTest, EachWayOfClosingAsksTheBalanceOnce) {
+  lobby_test::LobbyScope scope(56);
+  TheSettings().ServerAddress = "127.0.0.1:9";
+  TheServerLink().SetSendFunction(&AnswerBalance);
+  TheServerLink().SetConnected(true);
+  g_balanceRequests.clear();
+  AnswerRecorder room;
+  ASSERT_TRUE(room.CreateEx(0, AfxRegisterWndClass(0), "room", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CDlgTollCharge toll(&room);
+  ASSERT_TRUE(toll.Create(IDD_TOLL_CHARGE, &room));
+  const HWND page = toll.GetSafeHwnd();
+  EXPECT_EQ(plat::test::Text(page), "톨 충전");
+  const RECT frame = plat::test::ScreenRect(page);
+  EXPECT_EQ(frame.right - frame.left, 520);
+  EXPECT_EQ(frame.bottom - frame.top, 410);
+  ASSERT_NE(toll.GetPage(), nullptr);
+
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+  } ways[] = {
+      {"OK", [&] { toll.SendMessage(WM_COMMAND, IDOK, 0); }},
+      {"Cancel", [&] { toll.SendMessage(WM_COMMAND, IDCANCEL, 0); }},
+      {"close box", [&] { toll.SendMessage(WM_CLOSE); }},
+  };
+  std::size_t asked = 0;
+  for (const Way& way : ways) {
+    toll.ShowWindow(SW_SHOW);
+    TheSettings().RemainingPoints = 0;
+    way.close();
+    plat::test::Pump();
+    EXPECT_EQ(g_balanceRequests.size(), ++asked) << way.name;
+    EXPECT_EQ(TheSettings().RemainingPoints, 1234) << way.name;
+    EXPECT_FALSE(plat::test::Visible(page)) << way.name;
+    EXPECT_TRUE(::IsWindow(page)) << way.name << ": kept to be shown again";
+  }
+  EXPECT_EQ(g_balanceRequests.front(), BuildFieldList({"me"}));
+  toll.DestroyWindow();
+  room.DestroyWindow();
+  TheServerLink().SetSendFunction(nullptr);
+  TheServerLink().SetConnected(false);
 }

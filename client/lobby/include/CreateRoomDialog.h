@@ -25,6 +25,8 @@ inline constexpr UINT IDC_ROOM_RATE_LABEL = 1079;
 inline constexpr int kRoomNameBytes = 24;
 inline constexpr int kRoomPasswordChars = 15;
 inline constexpr int kRoomsPerGroup = 80;
+inline constexpr UINT IDD_CREATE_SUPPORT_ROOM = 227;
+inline constexpr int kSupportRoomSize = 5;
 
 class CRichEditCtrlEx {
  public:
@@ -39,6 +41,14 @@ class CRichEditCtrlEx {
   int limit_;
   std::string accepted_;
 };
+
+// The checks both room dialogs make on OK; each shows its refusal and says
+// whether the dialog goes on.
+bool RoomCountAllows(int group);
+// The trimmed name of edit 1043; refused when empty.
+bool RoomNameGiven(HWND dialog, std::string& name);
+// Refused when it holds one of ' \ / : * ? " < > |.
+bool RoomNameClean(const std::string& name);
 
 class CDlgCreateRoom : public CDialog {
  public:
@@ -67,5 +77,25 @@ class CDlgCreateRoom : public CDialog {
   int listIndex_ = -1;
   bool editing_;
   std::string storedPassword_;
+  CRichEditCtrlEx name_;
+};
+
+// SiteCode 45's remote-support room (dialog 227): a name only, in the own
+// group, with 5 seats and no password.
+class CDlgCreateSupportRoom : public CDialog {
+ public:
+  CDlgCreateSupportRoom(int group, int room, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  int GetGroup() const { return group_; }
+  int GetRoom() const { return room_; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  int group_;
+  int room_;
+  bool editing_;
   CRichEditCtrlEx name_;
 };

@@ -84,9 +84,8 @@ class CDlgLobby : public CDlgSkin {
   void OnCancel() override;
   void OnOK() override {}
 
-  // ----- the lobby commands (LobbyCommands.cpp). The paid-room (66) and
-  // support-room (45) dialogs and the memos are not built yet: their
-  // commands do nothing.
+  // ----- the lobby commands (LobbyCommands.cpp). The paid-room dialog (66)
+  // and the memos are not built yet: their commands do nothing.
   void OnCreateRoom();
   void OnEditRoom();
   // The invitation mail page of the server option `inviteMailPage`.

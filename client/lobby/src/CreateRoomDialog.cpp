@@ -47,6 +47,25 @@ PLAT_RESOURCES(CreateRoomResources) {
       {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 180, 168, 50, 14, "Cancel"},
   };
   plat::RegisterDialog(std::move(d));
+
+  plat::DialogResource support;
+  support.id = IDD_CREATE_SUPPORT_ROOM;
+  support.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  support.cx = 220;
+  support.cy = 90;
+  support.caption = "방사선원 원격지원실 생성";
+  support.items = {
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 7, 7, 206, 10, "개설할 원격지원실 이름을 입력하십시오."},
+      {"EDIT", IDC_ROOM_NAME, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 7, 20, 206, 14, ""},
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 7, 38, 206, 10, "(한글 12자리, 영숫자 24자리)"},
+      {"BUTTON", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 100, 68, 50, 14, "OK"},
+      {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 160, 68, 50, 14, "Cancel"},
+  };
+  plat::RegisterDialog(std::move(support));
+}
+
+void Box(const char* text, UINT icon = MB_ICONINFORMATION) {
+  ::MessageBox(nullptr, text, TheSettings().GetProgramTitle().c_str(), MB_OK | icon | MB_TOPMOST);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -62,6 +81,32 @@ std::string ItemText(HWND dialog, UINT id) {
 }
 
 }  // namespace
+
+// ===== the checks of both dialogs
+
+bool RoomCountAllows(int group) {
+  if (TheRoomList().GetRoomCount(group) <= kRoomsPerGroup - 1) return true;
+  char text[128];
+  std::snprintf(text, sizeof text, "Allowed number of rooms per group is %d.", kRoomsPerGroup);
+  Box(text);
+  return false;
+}
+
+bool RoomNameGiven(HWND dialog, std::string& name) {
+  name = Trimmed(ItemText(dialog, IDC_ROOM_NAME));
+  if (!name.empty()) return true;
+  Box("Please enter room name.");
+  ::SetFocus(::GetDlgItem(dialog, IDC_ROOM_NAME));
+  return false;
+}
+
+bool RoomNameClean(const std::string& name) {
+  if (!HasSpecialCharacter(name)) return true;
+  char text[256];
+  std::snprintf(text, sizeof text, "Special character('\\/:*?\"<>|) is not permitted in %s", "Conference room name");
+  Box(text);
+  return false;
+}
 
 // ===== CRichEditCtrlEx
 
@@ -189,19 +234,9 @@ void CDlgCreateRoom::OnOK() {
   RoomFields fields;
   fields.group = EffectiveGroup(value);
   fields.kind = HasExtraGroups() && value > 1000 ? 9 : 0;
-  // Step 2.
-  if (!editing_ && TheRoomList().GetRoomCount(fields.group) > kRoomsPerGroup - 1) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Allowed number of rooms per group is %d.", kRoomsPerGroup);
-    Refuse(text);
-    return;
-  }
-  // Step 3.
-  fields.name = Trimmed(ItemText(m_hWnd, IDC_ROOM_NAME));
-  if (fields.name.empty()) {
-    Refuse("Please enter room name.", IDC_ROOM_NAME);
-    return;
-  }
+  // Steps 2 and 3.
+  if (!editing_ && !RoomCountAllows(fields.group)) return;
+  if (!RoomNameGiven(m_hWnd, fields.name)) return;
   // Step 4: the confirmation must match exactly.
   const bool privateRoom = IsDlgButtonChecked(IDC_ROOM_PRIVATE) == BST_CHECKED;
   const bool fixed = IsDlgButtonChecked(IDC_ROOM_FIXED) == BST_CHECKED;
@@ -225,12 +260,7 @@ void CDlgCreateRoom::OnOK() {
   fields.size = sizeIndex < 0 ? TheSettings().Site.DefaultRoomSize
                               : static_cast<int>(::SendMessage(sizeList, CB_GETITEMDATA, sizeIndex, 0));
   // Step 6.
-  if (HasSpecialCharacter(fields.name)) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Special character('\\/:*?\"<>|) is not permitted in %s", "Conference room name");
-    Refuse(text);
-    return;
-  }
+  if (!RoomNameClean(fields.name)) return;
   // The password: an unchanged stored one goes back as it is, a new one as its digest where asked.
   if (privateRoom && !(editing_ && password == storedPassword_) && TheServerOptions().Md5RoomPassword())
     password = ComputeMd5OfBuffer(password.data(), password.size()).GetString();
@@ -268,6 +298,62 @@ LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     if (LOWORD(wParam) == IDC_ROOM_PRIVATE) UpdateControls();
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// ===== CDlgCreateSupportRoom
+
+CDlgCreateSupportRoom::CDlgCreateSupportRoom(int group, int room, CWnd* parent)
+    : CDialog(IDD_CREATE_SUPPORT_ROOM, parent), group_(group), room_(room), editing_(group != 0 && room != 0) {}
+
+BOOL CDlgCreateSupportRoom::OnInitDialog() {
+  CDialog::OnInitDialog();
+  name_.Attach(::GetDlgItem(m_hWnd, IDC_ROOM_NAME));
+  if (editing_) {
+    RoomRecord room{};
+    if (!TheRoomList().GetRoom(group_, room_, room)) {
+      EndDialog(IDCANCEL);
+      return TRUE;
+    }
+    SetDlgItemText(IDC_ROOM_NAME, room.roomName);
+    name_.OnChange();
+  }
+  return TRUE;
+}
+
+void CDlgCreateSupportRoom::OnOK() {
+  const GlobalSettings& s = TheSettings();
+  RoomFields fields;
+  fields.group = s.GroupNo;
+  if (fields.group == 0) return;
+  if (!editing_ && !RoomCountAllows(fields.group)) return;
+  if (!RoomNameGiven(m_hWnd, fields.name) || !RoomNameClean(fields.name)) return;
+  fields.size = kSupportRoomSize;
+  if (TheServerOptions().Md5RoomPassword()) fields.password = ComputeMd5OfBuffer("", 0).GetString();
+  if (editing_) {
+    fields.room = room_;
+    if (!TheServerLink().SendRoomUpdateRequest(fields)) {
+      Box("Room info update failed.", MB_ICONERROR);
+      return;
+    }
+  } else {
+    fields.ownerId = s.id;
+    fields.secondId = s.id;
+    room_ = TheServerLink().SendRoomCreateRequest(fields);
+    if (!room_) {
+      Box("Room creation failed.", MB_ICONERROR);
+      return;
+    }
+  }
+  group_ = fields.group;
+  EndDialog(IDOK);
+}
+
+LRESULT CDlgCreateSupportRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
+    name_.OnChange();
+    return 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -141,7 +141,15 @@ void CDlgLobby::SelectGroupValue(int value) {
 }
 
 void CDlgLobby::OnCreateRoom() {
-  if (!roomView_ || Site() == 66 || Site() == 45) return;
+  if (!roomView_ || Site() == 66) return;
+  if (Site() == 45) {
+    CDlgCreateSupportRoom dialog(0, 0, this);
+    if (dialog.DoModal() != IDOK) return;
+    ReloadShownGroup(dialog.GetGroup());
+    roomView_->SelectRoom(dialog.GetRoom());
+    UpdateButtons();
+    return;
+  }
   const int groupArg = HasExtraGroups() ? roomView_->GetRawGroup() : roomView_->GetGroup();
   CDlgCreateRoom dialog(groupArg, 0, this);
   if (dialog.DoModal() != IDOK) return;
@@ -156,9 +164,17 @@ void CDlgLobby::OnCreateRoom() {
 }
 
 void CDlgLobby::OnEditRoom() {
-  if (!roomView_ || Site() == 66 || Site() == 45) return;
+  if (!roomView_ || Site() == 66) return;
   int group = 0, room = 0;
   if (!roomView_->GetSelectedRoom(group, room)) return;
+  if (Site() == 45) {
+    CDlgCreateSupportRoom dialog(group, room, this);
+    if (dialog.DoModal() != IDOK) return;
+    ReloadShownGroup(group);
+    roomView_->SelectRoom(room);
+    UpdateButtons();
+    return;
+  }
   CDlgCreateRoom dialog(HasExtraGroups() ? roomView_->GetRawGroup() : group, room, this);
   if (dialog.DoModal() != IDOK) return;
   ReloadShownGroup(group);

@@ -211,3 +211,37 @@ TEST(RichEditCtrlExTest, TheLimitCountsBytesAndPutsTheLastTextBack) {
   EXPECT_EQ(end, 24u);
   parent.DestroyWindow();
 }
+
+TEST_F(CreateRoomTest, SupportRooms) {
+  TheSettings().SetSiteCode(45);
+  TheSettings().GroupNo = 4;
+  LoadRooms({{4, "Support", {{.number = 41, .name = "Old"}}}});
+  {
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("Please enter room name.", IDOK);
+    plat::test::ModalScript modal;
+    modal.Expect("원격지원실", [](HWND w) {
+      Ok(w);
+      ::SetDlgItemText(w, IDC_ROOM_NAME, " Desk ");
+      Ok(w);
+    });
+    CDlgCreateSupportRoom dialog(0, 0);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetRoom(), 77);
+  }
+  EXPECT_EQ(link_.Sent().back().second,
+            BuildFieldList({"4", "me", "me", "Desk", "0", "", "5", "0", "0", "0", "", "0"}));
+  TheServerOptions().SetNamedOption(ServerOptions::Named::Md5RoomPassword, 1);
+  {
+    plat::test::ModalScript modal;
+    modal.Expect("원격지원실", [](HWND w) {
+      EXPECT_EQ(plat::test::Text(::GetDlgItem(w, IDC_ROOM_NAME)), "Old");
+      Ok(w);
+    });
+    CDlgCreateSupportRoom dialog(4, 41);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  }
+  EXPECT_EQ(link_.Sent().back().first, 45);
+  EXPECT_EQ(link_.Sent().back().second,
+            BuildFieldList({"4", "41", "Old", "0", ComputeMd5OfBuffer("", 0).GetString(), "5", "0", "0", "0", ""}));
+}

@@ -8,6 +8,7 @@
 #include "DlgInviteUsers.h"
 #include "DlgNetworkProblem.h"
 #include "DlgTollCharge.h"
+#include "DlgWebDictionary.h"
 #include "FieldList.h"
 #include "GlobalSettings.h"
 #include "LobbyTestSupport.h"
@@ -15,6 +16,7 @@
 #include "ServerLink.h"
 #include "UserRecords.h"
 #include "plat/testdriver.h"
+#include "plat/testhttp.h"
 
 namespace {
 
@@ -211,4 +213,47 @@ TEST(TollChargeTest, EachWayOfClosingAsksTheBalanceOnce) {
   room.DestroyWindow();
   TheServerLink().SetSendFunction(nullptr);
   TheServerLink().SetConnected(false);
+}
+
+TEST(WebDictionaryTest, OneWindowOnTheSetPageHiddenByEscape) {
+  plat::TestHttpServer server;
+  server.SetPage("/dict", "<html><head><title>Dictionary</title></head><body>words</body></html>");
+  SetWebDictionaryAddress(server.Url("/dict"));
+  CDlgWebDictionary* dictionary = ShowWebDictionary();
+  ASSERT_NE(dictionary, nullptr);
+  const HWND window = dictionary->GetSafeHwnd();
+  EXPECT_EQ(plat::test::Text(window), "영어사전");
+  EXPECT_EQ(::GetParent(window), nullptr);
+  ASSERT_NE(dictionary->GetPage(), nullptr);
+  EXPECT_TRUE(plat::test::PumpUntil([&] {
+    CString title;
+    dictionary->GetPage()->GetLocationName(title);
+    return std::string(title.GetString()) == "Dictionary";
+  }));
+  dictionary->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(plat::test::Visible(window));
+  EXPECT_EQ(ShowWebDictionary(), dictionary) << "shown again, not made again";
+  EXPECT_TRUE(plat::test::Visible(window));
+  DestroyWebDictionary();
+  EXPECT_FALSE(::IsWindow(window));
+  SetWebDictionaryAddress("");
+}
+
+TEST(WebDictionaryTest, OnlyWebAddressesAreOpened) {
+  struct Row {
+    const char* address;
+    bool web;
+  } rows[] = {{"http://a/b", true}, {"HTTPS://a", true}, {"", false}, {"file:///etc/passwd", false},
+              {"javascript:alert(1)", false}, {"httpx://a", false}};
+  for (const Row& row : rows) EXPECT_EQ(IsWebAddress(row.address), row.web) << row.address;
+  plat::TestHttpServer server;
+  SetWebDictionaryAddress("file:///etc/passwd");
+  CDlgWebDictionary* dictionary = ShowWebDictionary();
+  ASSERT_NE(dictionary, nullptr);
+  plat::test::Pump();
+  CString url;
+  dictionary->GetPage()->GetLocationURL(url);
+  EXPECT_EQ(std::string(url.GetString()).find("file:"), std::string::npos);
+  DestroyWebDictionary();
+  SetWebDictionaryAddress("");
 }

@@ -2,55 +2,24 @@
 // that the relay server injects into its link, then still shows a good frame.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "PLMTRUDPorxy.h"
 #include "PLMTVideo.h"
-#include "RelayChannel.h"
-#include "RelayPacket.h"
+#include "RelayMember.h"
 #include "VideoTestSupport.h"
-#include "plat/com.h"
-#include "plat/media_test.h"
-#include "relayserver/RelayServer.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A relay packet of channel 2 from `sender` in conference 77 carrying `payload`.
-std::string RelayPacketOf(const std::string& sender, const Bytes& payload) {
-  RelayPacketHeader header{};
-  header.type = kRelayChannelTypes[kRelayChannelVideo].toConference;
-  header.flag = kRelayFlagClient;
-  header.conferenceId = 77;
-  std::memcpy(header.senderId, sender.data(), std::min(sender.size(), sizeof header.senderId));
-  header.length = std::uint16_t(payload.size());
-  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
-  bytes.append(reinterpret_cast<const char*>(payload.data()), payload.size());
-  return bytes;
-}
+using e2etest::Bytes;
 
 TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("video_relay_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  plat::media::UseAudioDriverForTests("dummy");
-  CoInitialize(nullptr);
-  relayserver::RelayServer server;
-  const int port = server.Start(0);
-  ASSERT_GT(port, 0);
-  HWND host = videotest::HostWindow("RelayVideoHost", 400, 300);
-  ASSERT_EQ(PLMTRUDProxy_Init(host, folder.c_str(), port), 1);
-  PLMTRUDProxy_SetSelfInfo("alice", 1);
-  char address[64] = {};
-  int natPort = 0;
-  ASSERT_EQ(PLMTRUDProxy_GetNATInfo("127.0.0.1", address, &natPort), 1);
-  ASSERT_EQ(PLMTRUDProxy_ConfJoin(77), 1);
+  e2etest::RelayMember alice("video_relay");
+  ASSERT_TRUE(alice.Join());
+  const std::filesystem::path& folder = alice.folder;
+  HWND host = alice.host;
   PLMTVideo_Init(host, 1);
   PLMTVideo_SetSelfInfo("alice", "Alice", "", folder.c_str(), 0);
   PLMTVideo_SetPlayOption(1, 30);
@@ -80,8 +49,8 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
       with([&](Bytes& p) { put32(p, 4, 0); }),                          // raw size 0
       Bytes(5000, 0x7F),                                                // more than the queue's 4,096 bytes
   };
-  for (const Bytes& payload : bad) ASSERT_TRUE(server.SendRaw("alice", RelayPacketOf("bob", payload)));
-  for (const Bytes& payload : videotest::CodedFrame(160, 120, 5)) ASSERT_TRUE(server.SendRaw("alice", RelayPacketOf("bob", payload)));
+  for (const Bytes& payload : bad) ASSERT_TRUE(alice.Inject(kRelayChannelVideo, "bob", payload));
+  for (const Bytes& payload : videotest::CodedFrame(160, 120, 5)) ASSERT_TRUE(alice.Inject(kRelayChannelVideo, "bob", payload));
   unsigned frames = 0;
   int lost = -1;
   ASSERT_TRUE(plat::media::Eventually([&] {
@@ -102,8 +71,6 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
   PLMTVideo_WorkStop();
   PLMTVideo_Stop();
   PLMTVideo_Release();
-  PLMTRUDProxy_ConfExit();
-  PLMTRUDProxy_Release();
   // The refused records were logged once, not once per packet.
   int lines = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder / "Log")) {
@@ -112,10 +79,6 @@ TEST(VideoOverTheRelay, MalformedPayloadsAreDroppedAndAGoodFrameStillShows) {
     for (std::string line; std::getline(in, line);) lines += line.find("Failed to start decoder") != std::string::npos;
   }
   EXPECT_EQ(lines, 1);
-  DestroyWindow(host);
-  server.Stop();
-  CoUninitialize();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ std::string PeerResult::Line() const {
   std::ostringstream out;
   out << "matched " << matched << " mismatched " << mismatched << " lost " << lost << " size " << width << "x"
       << height << " pitch " << int(std::lround(heardPitch)) << " dbfs " << int(std::lround(heardDbfs))
-      << " voicelost " << voiceLost << " heard " << voiceHeard << " level " << remoteLevel << " error "
+      << " voicelost " << voiceLost << " heard " << voiceHeard << " level " << remoteLevel << " silenced "
+      << int(std::lround(silencedDbfs)) << " error "
       << (error.empty() ? "-" : error);
   return out.str();
 }
@@ -149,17 +150,18 @@ std::string PeerResult::Line() const {
 PeerResult PeerResult::Parse(const std::string& line) {
   PeerResult r;
   char error[256] = {};
-  int pitch = 0, dbfs = 0;
+  int pitch = 0, dbfs = 0, silenced = 0;
   if (std::sscanf(line.c_str(),
                   "matched %d mismatched %d lost %d size %dx%d pitch %d dbfs %d voicelost %d heard %d level %d "
-                  "error %255s",
+                  "silenced %d error %255s",
                   &r.matched, &r.mismatched, &r.lost, &r.width, &r.height, &pitch, &dbfs, &r.voiceLost,
-                  &r.voiceHeard, &r.remoteLevel, error) != 11)
+                  &r.voiceHeard, &r.remoteLevel, &silenced, error) != 12)
     r.error = "unreadable report: " + line;
   else if (std::strcmp(error, "-") != 0)
     r.error = error;
   r.heardPitch = pitch;
   r.heardDbfs = dbfs;
+  r.silencedDbfs = silenced;
   return r;
 }
 
@@ -239,6 +241,32 @@ PeerResult RunVideoPeer(const PeerOptions& o) {
   result.voiceLost = voiceLost;
   result.voiceHeard = PLMTGAudio_GetLastRcvTime(o.other.c_str()) != 0 ? 1 : 0;
   result.remoteLevel = g_remoteLevel;
+  // Muting: the muting side waits until the other has heard it, mutes its
+  // microphone and says so; the listening side then hears nothing more.
+  const auto mark = [&](const std::string& who, const char* what) {
+    return std::filesystem::path(o.rendezvous) / (who + "." + what);
+  };
+  const auto waitFor = [&](const std::filesystem::path& path) {
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end + std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  std::ofstream(mark(o.self, "heard")).put('1');
+  if (o.muteAfterHeard) {
+    waitFor(mark(o.other, "heard"));
+    PLMTGAudio_MicMute(1);
+    std::ofstream(mark(o.self, "muted")).put('1');
+  }
+  if (o.hearMuting) {
+    waitFor(mark(o.other, "muted"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // packets on their way and the playout buffer
+    plat::media::TakeSyntheticAudioOutput(speaker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::vector<std::int16_t> after;
+    for (const plat::media::PlayedAudio& block : plat::media::TakeSyntheticAudioOutput(speaker))
+      after.insert(after.end(), block.samples.begin(), block.samples.end());
+    result.silencedDbfs = LoudestDbfs(after);
+  }
+
   // Keep sending until the other side has seen its frames too: each side
   // leaves a mark in the shared folder when it is done.
   std::ofstream(std::filesystem::path(o.rendezvous) / (o.self + ".done")).put('1');
@@ -248,6 +276,7 @@ PeerResult RunVideoPeer(const PeerOptions& o) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  PLMTGAudio_MicMute(0);
   PLMTGAudio_Stop();
   PLMTGAudio_Release();
   PLMTVideo_WorkStop();

@@ -14,6 +14,8 @@ struct PeerOptions {
   int otherWidth = 320, otherHeight = 240;
   int conference = 77;
   double voicePitch = 200, otherVoicePitch = 300;  // Hz of this side's and the other side's voice
+  bool muteAfterHeard = false;  // mutes this side's microphone once the other has heard it
+  bool hearMuting = false;      // listens for silence once the other side has muted
   int framesWanted = 20;
   int timeoutMs = 10000;
   std::string folder;      // log folder
@@ -30,6 +32,7 @@ struct PeerResult {
   int voiceLost = -1;          // PLMTGAudio_GetPktLosePercent's lost count for the other side
   int voiceHeard = 0;          // PLMTGAudio_GetLastRcvTime of the other side was nonzero
   int remoteLevel = 0;         // the highest level the remote level callback reported
+  double silencedDbfs = 0;     // the speaker's loudness after the other side muted (hearMuting)
   std::string error;
   std::string Line() const;
   static PeerResult Parse(const std::string& line);

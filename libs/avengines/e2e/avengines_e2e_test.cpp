@@ -72,6 +72,7 @@ TEST(AvEnginesEndToEnd, TwoPeersExchangeVideoAndVoiceThroughRelayServer) {
   options.rendezvous = folder.string();
   options.voicePitch = 200;
   options.otherVoicePitch = 300;
+  options.muteAfterHeard = true;
   const PeerResult mine = avengines::e2e::RunVideoPeer(options);
 
   int status = 0;
@@ -103,6 +104,7 @@ TEST(AvEnginesEndToEnd, TwoPeersExchangeVideoAndVoiceThroughRelayServer) {
   EXPECT_EQ(theirs.voiceLost, 0);
   EXPECT_EQ(theirs.voiceHeard, 1);
   EXPECT_GT(theirs.remoteLevel, 0);
+  EXPECT_LT(theirs.silencedDbfs, -50) << "muting this side's microphone silences the other's speaker: " << line;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   options.rendezvous = argv[9];
   options.voicePitch = 300;
   options.otherVoicePitch = 200;
+  options.hearMuting = true;
   const avengines::e2e::PeerResult result = avengines::e2e::RunVideoPeer(options);
   std::printf("%s\n", result.Line().c_str());
   return 0;

@@ -299,12 +299,35 @@ class SdlBackend : public Backend {
   // leaving (a button released as a grab ends, for one).
   void NoticePointerLeaving() {
     if (!pointerOverUs_) return;
-    POINT p{};
-    SDL_GetGlobalMouseState(&p.x, &p.y);
+    const POINT p = GlobalPointer();
     for (const auto& [h, s] : shown_)
       if (s.window && PtInRect(&s.rect, p)) return;
     pointerOverUs_ = false;
     InjectMouseMove(p.x, p.y);
+  }
+
+  // Where the pointer is on the screen now. On X11 the server is asked:
+  // SDL's own answer is a copy it refreshes only on raw device motion, so a
+  // pointer moved by a warp (or by input the server reports no raw motion
+  // for) would stay where a drag began.
+  POINT GlobalPointer() const {
+    POINT p{};
+    for (const auto& [h, s] : shown_) {
+      if (!s.window) continue;
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (!SDL_GetWindowWMInfo(s.window, &info) || info.subsystem != SDL_SYSWM_X11) break;
+      Display* display = info.info.x11.display;
+      Window root = 0, child = 0;
+      int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+      unsigned int mask = 0;
+      if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                        &mask))
+        return POINT{rootX, rootY};
+      break;
+    }
+    SDL_GetGlobalMouseState(&p.x, &p.y);
+    return p;
   }
 
   const std::pair<const HWND, Shown>* ByWindowId(Uint32 id) const {
@@ -374,8 +397,7 @@ class SdlBackend : public Backend {
     std::vector<std::string> paths;
     paths.swap(dropPaths_);
     if (paths.empty()) return;
-    POINT point{};
-    SDL_GetGlobalMouseState(&point.x, &point.y);
+    POINT point = GlobalPointer();
     HWND target = nullptr;
     if (auto* w = ByWindowId(windowId)) {
       const RECT& rc = w->second.rect;
@@ -394,7 +416,7 @@ class SdlBackend : public Backend {
           // While a button is held the window may be moving with the mouse
           // (a caption drag): its events' window coordinates were taken where
           // it was then, so the pointer's screen position is used instead.
-          if (e.motion.state) SDL_GetGlobalMouseState(&p.x, &p.y);
+          if (e.motion.state) p = GlobalPointer();
           InjectMouseMove(p.x, p.y);
           pointerOverUs_ = true;
         }
@@ -413,14 +435,13 @@ class SdlBackend : public Backend {
         // caption drag): the release's window coordinates were taken where it
         // was then, so the pointer's screen position is used instead.
         if (e.type == SDL_MOUSEBUTTONDOWN) pressedAt_ = POINT{rect.left, rect.top};
-        else if (rect.left != pressedAt_.x || rect.top != pressedAt_.y) SDL_GetGlobalMouseState(&p.x, &p.y);
+        else if (rect.left != pressedAt_.x || rect.top != pressedAt_.y) p = GlobalPointer();
         InjectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
         break;
       }
       case SDL_MOUSEWHEEL: {
-        int x = 0, y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        InjectMouseWheel(e.wheel.y * 120, x, y);
+        const POINT p = GlobalPointer();
+        InjectMouseWheel(e.wheel.y * 120, p.x, p.y);
         break;
       }
       case SDL_KEYDOWN:

@@ -198,6 +198,49 @@ TEST_F(RealDisplay, CaptionDragMovesAndCloseButtonCloses) {
   EXPECT_EQ(seen, (std::vector<UINT>{SC_CLOSE, WM_CLOSE}));
 }
 
+// A drag inside the client area (a pen stroke) follows the pointer, however
+// it moves (device motion or a warp), and ends where it is released.
+TEST_F(RealDisplay, DragInsideTheClientAreaFollowsThePointer) {
+  std::vector<POINT> moves;
+  POINT released{-1, -1};
+  Shown w("Canvas", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, RECT{200, 200, 500, 400},
+          [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_MOUSEMOVE && (wp & MK_LBUTTON)) moves.push_back(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            if (m == WM_LBUTTONUP) released = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            return DefWindowProc(h, m, wp, lp);
+          });
+  Mapped("Canvas");
+  auto screen = [&](int cx, int cy) {
+    POINT p{cx, cy};
+    ClientToScreen(w.hwnd(), &p);
+    return p;
+  };
+  const struct {
+    const char* how;
+    bool warp;
+  } ways[] = {{"device motion", false}, {"warps", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    moves.clear();
+    released = POINT{-1, -1};
+    auto move = [&](int cx, int cy) {
+      const POINT p = screen(cx, cy);
+      if (way.warp) x.WarpPointer(p.x, p.y);
+      else x.MovePointer(p.x, p.y);
+    };
+    move(20, 20);
+    x.Press(true);
+    move(60, 50);
+    ASSERT_TRUE(realdisplay::Eventually([&] { return !moves.empty() && moves.back().x == 60 && moves.back().y == 50; }));
+    move(120, 90);
+    ASSERT_TRUE(realdisplay::Eventually([&] { return moves.back().x == 120 && moves.back().y == 90; }));
+    x.Press(false);
+    ASSERT_TRUE(realdisplay::Eventually([&] { return released.x >= 0; }));
+    EXPECT_EQ(released.x, 120);
+    EXPECT_EQ(released.y, 90);
+  }
+}
+
 // SIGTERM closes the main window through WM_CLOSE, and its X window goes.
 TEST_F(RealDisplay, SigtermClosesThroughWmClose) {
   int closes = 0;

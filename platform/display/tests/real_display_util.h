@@ -113,6 +113,12 @@ class XServer {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XSync(display_, False);
   }
+  // Moves the pointer as a program would (a warp, not device input: the
+  // server sends no raw device motion for it).
+  void WarpPointer(int x, int y) {
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+  }
   // The left button goes down (true) or up where the pointer is.
   void Press(bool down) {
     XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plat/afx.h"
+#include "plat/resource.h"
 
 inline constexpr UINT IDD_CREATE_ROOM = 8106;
 inline constexpr UINT IDC_ROOM_GROUP = 1147;
@@ -41,6 +43,15 @@ class CRichEditCtrlEx {
   int limit_;
   std::string accepted_;
 };
+
+// The group, name and password controls both room dialogs open with.
+std::vector<plat::DialogItemResource> RoomDialogItems();
+// Fills both password edits with a stored password, kept whole (a digest
+// is longer than a typed password may be), and ticks "private".
+void ShowStoredPassword(HWND dialog, const std::string& password);
+// With "private" ticked: the typed password once both edits hold the same
+// text (compared exactly); refused (false) when one is empty or they differ.
+bool RoomPasswordGiven(HWND dialog, std::string& password);
 
 // The checks both room dialogs make on OK; each shows its refusal and says
 // whether the dialog goes on.

@@ -84,8 +84,8 @@ class CDlgLobby : public CDlgSkin {
   void OnCancel() override;
   void OnOK() override {}
 
-  // ----- the lobby commands (LobbyCommands.cpp). The paid-room dialog (66)
-  // and the memos are not built yet: their commands do nothing.
+  // ----- the lobby commands (LobbyCommands.cpp). The memos are not built
+  // yet: "Send Message..." does nothing.
   void OnCreateRoom();
   void OnEditRoom();
   // The invitation mail page of the server option `inviteMailPage`.
@@ -128,6 +128,7 @@ class CDlgLobby : public CDlgSkin {
   void AddExtraGroups();
   void SelectGroupAt(int index);
   void MoveRoom(int step);
+  void CreatePaidRoom();
   // After a room change of `group`: the group again from the server, and the
   // view shows it again when it is the group on display.
   void ReloadShownGroup(int group);

@@ -25,17 +25,8 @@ PLAT_RESOURCES(CreateRoomResources) {
   d.cx = 240;
   d.cy = 190;
   d.caption = "Create Room";
-  d.items = {
-      {"STATIC", 1092, WS_VISIBLE, 0, 7, 9, 70, 10, "Conference group"},
-      {"COMBOBOX", IDC_ROOM_GROUP, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 80, 7, 150, 80, ""},
-      {"STATIC", 1163, WS_VISIBLE, 0, 7, 27, 220, 10, "Enter room name that you want to create."},
-      {"EDIT", IDC_ROOM_NAME, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 7, 40, 223, 14, ""},
-      {"BUTTON", IDC_ROOM_PRIVATE, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 60, 150, 10,
-       "Make this room private."},
-      {"EDIT", IDC_ROOM_PASSWORD1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 7, 74, 105, 14,
-       ""},
-      {"EDIT", IDC_ROOM_PASSWORD2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 125, 74, 105,
-       14, ""},
+  d.items = RoomDialogItems();
+  d.items.insert(d.items.end(), {
       {"BUTTON", IDC_ROOM_FIXED, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 94, 150, 10,
        "Room with fixed user position."},
       {"STATIC", 0xFFFF, WS_VISIBLE, 0, 7, 112, 60, 10, "Room size"},
@@ -45,7 +36,7 @@ PLAT_RESOURCES(CreateRoomResources) {
       {"BUTTON", IDC_ROOM_TALK, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 150, 130, 80, 10, "Use talk permission"},
       {"BUTTON", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 168, 50, 14, "OK"},
       {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 180, 168, 50, 14, "Cancel"},
-  };
+  });
   plat::RegisterDialog(std::move(d));
 
   plat::DialogResource support;
@@ -82,7 +73,46 @@ std::string ItemText(HWND dialog, UINT id) {
 
 }  // namespace
 
-// ===== the checks of both dialogs
+// ===== what both dialogs share
+
+std::vector<plat::DialogItemResource> RoomDialogItems() {
+  return {
+      {"STATIC", 1092, WS_VISIBLE, 0, 7, 9, 70, 10, "Conference group"},
+      {"COMBOBOX", IDC_ROOM_GROUP, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 80, 7, 150, 80, ""},
+      {"STATIC", 1163, WS_VISIBLE, 0, 7, 27, 220, 10, "Enter room name that you want to create."},
+      {"EDIT", IDC_ROOM_NAME, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 7, 40, 223, 14, ""},
+      {"BUTTON", IDC_ROOM_PRIVATE, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 60, 150, 10,
+       "Make this room private."},
+      {"EDIT", IDC_ROOM_PASSWORD1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 7, 74, 105, 14,
+       ""},
+      {"EDIT", IDC_ROOM_PASSWORD2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 125, 74, 105,
+       14, ""},
+  };
+}
+
+void ShowStoredPassword(HWND dialog, const std::string& password) {
+  const int limit = std::max<int>(kRoomPasswordChars, static_cast<int>(password.size()));
+  for (UINT id : {IDC_ROOM_PASSWORD1, IDC_ROOM_PASSWORD2}) {
+    ::SendDlgItemMessage(dialog, id, EM_LIMITTEXT, limit, 0);
+    ::SetDlgItemText(dialog, id, password.c_str());
+  }
+  ::CheckDlgButton(dialog, IDC_ROOM_PRIVATE, BST_CHECKED);
+}
+
+bool RoomPasswordGiven(HWND dialog, std::string& password) {
+  password = ItemText(dialog, IDC_ROOM_PASSWORD1);
+  const std::string confirmation = ItemText(dialog, IDC_ROOM_PASSWORD2);
+  if (password.empty() || confirmation.empty()) {
+    Box("Please enter room password.");
+    ::SetFocus(::GetDlgItem(dialog, IDC_ROOM_PASSWORD1));
+    return false;
+  }
+  if (password != confirmation) {
+    Box("Password does not match.");
+    return false;
+  }
+  return true;
+}
 
 bool RoomCountAllows(int group) {
   if (TheRoomList().GetRoomCount(group) <= kRoomsPerGroup - 1) return true;
@@ -177,12 +207,7 @@ BOOL CDlgCreateRoom::OnInitDialog() {
     if (room.lockKind == 1 || room.lockKind == 3) {
       // The stored password (a digest with md5RoomPassword) stays whole.
       storedPassword_ = room.password;
-      const int limit = std::max<int>(kRoomPasswordChars, static_cast<int>(storedPassword_.size()));
-      for (UINT id : {IDC_ROOM_PASSWORD1, IDC_ROOM_PASSWORD2}) {
-        ::SendDlgItemMessage(m_hWnd, id, EM_LIMITTEXT, limit, 0);
-        SetDlgItemText(id, storedPassword_.c_str());
-      }
-      CheckDlgButton(IDC_ROOM_PRIVATE, BST_CHECKED);
+      ShowStoredPassword(m_hWnd, storedPassword_);
     }
     if (room.lockKind == 2 || room.lockKind == 3) CheckDlgButton(IDC_ROOM_FIXED, BST_CHECKED);
     roomSize = room.maxUsers;
@@ -241,18 +266,7 @@ void CDlgCreateRoom::OnOK() {
   const bool privateRoom = IsDlgButtonChecked(IDC_ROOM_PRIVATE) == BST_CHECKED;
   const bool fixed = IsDlgButtonChecked(IDC_ROOM_FIXED) == BST_CHECKED;
   std::string password;
-  if (privateRoom) {
-    password = ItemText(m_hWnd, IDC_ROOM_PASSWORD1);
-    const std::string confirmation = ItemText(m_hWnd, IDC_ROOM_PASSWORD2);
-    if (password.empty() || confirmation.empty()) {
-      Refuse("Please enter room password.", IDC_ROOM_PASSWORD1);
-      return;
-    }
-    if (password != confirmation) {
-      Refuse("Password does not match.");
-      return;
-    }
-  }
+  if (privateRoom && !RoomPasswordGiven(m_hWnd, password)) return;
   fields.flags = (privateRoom ? 1 : 0) + (fixed ? 2 : 0);
   // Step 5.
   HWND sizeList = ::GetDlgItem(m_hWnd, IDC_ROOM_SIZE);

@@ -13,7 +13,9 @@
 #include "GroupDialogs.h"
 #include "IconListBox.h"
 #include "LobbyRules.h"
+#include "LobbyServices.h"
 #include "OnlineUsers.h"
+#include "PaidRoomDialog.h"
 #include "PLMTMAINConfig.h"
 #include "RoomRecords.h"
 #include "ServerLink.h"
@@ -140,8 +142,34 @@ void CDlgLobby::SelectGroupValue(int value) {
   }
 }
 
+// SiteCode 66: a new paid room is entered at once, except by a manager or when it is fake.
+void CDlgLobby::CreatePaidRoom() {
+  CDlgCreatePaidRoom dialog(roomView_->GetGroup(), 0, this);
+  if (dialog.DoModal() != IDOK) return;
+  const int group = dialog.GetGroup();
+  const int room = dialog.GetRoom();
+  TheRoomList().ReloadGroup(group);
+  SelectGroupValue(group);
+  roomView_->ShowSubRooms(group);
+  roomView_->SelectRoom(room);
+  TheFakeRoomList().Load();
+  UpdateButtons();
+  if (TheFakeRoomList().Contains(room) || Role() == kSupportor) return;
+  RoomRecord record{};
+  if (!TheRoomList().GetRoom(group, room, record)) {
+    ::MessageBox(nullptr, "Fail to enter room.Try again...", TheSettings().GetProgramTitle().c_str(),
+                 MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return;
+  }
+  GlobalSettings& s = TheSettings();
+  s.RoomName = record.roomName;
+  s.MaxUsers = record.maxUsers;
+  if (!TheLobbyServices().EnterRoom(group, room)) s.GroupNo = s.SavedGroupNo;
+}
+
 void CDlgLobby::OnCreateRoom() {
-  if (!roomView_ || Site() == 66) return;
+  if (!roomView_) return;
+  if (Site() == 66) return CreatePaidRoom();
   if (Site() == 45) {
     CDlgCreateSupportRoom dialog(0, 0, this);
     if (dialog.DoModal() != IDOK) return;
@@ -164,9 +192,18 @@ void CDlgLobby::OnCreateRoom() {
 }
 
 void CDlgLobby::OnEditRoom() {
-  if (!roomView_ || Site() == 66) return;
+  if (!roomView_) return;
   int group = 0, room = 0;
   if (!roomView_->GetSelectedRoom(group, room)) return;
+  if (Site() == 66) {
+    CDlgCreatePaidRoom dialog(group, room, this);
+    if (dialog.DoModal() != IDOK) return;
+    ReloadShownGroup(group);
+    roomView_->SelectRoom(room);
+    TheFakeRoomList().Load();
+    UpdateButtons();
+    return;
+  }
   if (Site() == 45) {
     CDlgCreateSupportRoom dialog(group, room, this);
     if (dialog.DoModal() != IDOK) return;

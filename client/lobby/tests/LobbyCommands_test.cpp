@@ -6,6 +6,7 @@
 #include "FieldList.h"
 #include "GroupDialogs.h"
 #include "OnlineUsers.h"
+#include "PaidRoomDialog.h"
 #include "PushTargets.h"
 #include "plat/listview.h"
 #include "LobbyCommandRules.h"
@@ -383,4 +384,63 @@ TEST_F(LobbyCommandsTest, OnlineUsersFollowTheDirectory) {
   ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(plat::test::Visible(window->GetSafeHwnd()));
   EXPECT_EQ(ShowOnlineUsersWindow(), window) << "one window, shown again";
+}
+
+TEST_F(LobbyCommandsTest, PaidRoomsAreCreatedAndEnteredByTheirCreator) {
+  TheSettings().SetSiteCode(66);
+  TheSettings().UserType = kStudent;
+  LoadRooms({{1, "Paid", {}, "public"}});
+  link_.answer = [](int command, const std::string& body) {
+    if (command == 36) return push_test::ScriptedLink::Reply{2, BuildFieldList({"61"})};
+    if (command == 92 && body.rfind("1", 0) == 0)
+      return push_test::ScriptedLink::Reply{2, RoomBytes({.number = 61, .owner = "me", .name = "Paid room", .maxUsers = 3})};
+    return push_test::ScriptedLink::Reply{2, ""};
+  };
+  CDlgLobby* lobby = Open();
+  {
+    plat::test::ModalScript modal;
+    modal.Expect("Create Room", [](HWND w) {
+      EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, IDC_PAID_HOST))) << "students choose no host";
+      ::SetDlgItemText(w, IDC_ROOM_NAME, "Paid room");
+      ::SendDlgItemMessage(w, IDC_ROOM_SIZE, CB_SETCURSEL, 1, 0);    // 3
+      ::SendDlgItemMessage(w, IDC_PAID_GUESTS, CB_SETCURSEL, 3, 0);  // 4 guests
+      ::SendMessage(w, WM_COMMAND, IDOK, 0);
+    });
+    lobby->OnCreateRoom();
+  }
+  const auto sent = link_.Sent();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first, 36);
+  EXPECT_EQ(sent[0].second, BuildFieldList({"1", "me", "me", "Paid room", "0", "", "3", "0", "0", "0", "", "0"}));
+  EXPECT_EQ(sent[1].first, 501);
+  ASSERT_EQ(entries_.entries.size(), 1u) << "a student enters the new room at once";
+  EXPECT_EQ(entries_.entries[0], std::make_pair(1, 61));
+  EXPECT_EQ(TheSettings().RoomName, "Paid room");
+  EXPECT_EQ(TheSettings().MaxUsers, 3);
+
+  // A manager must choose a host; a fake room is not entered.
+  TheSettings().UserType = kSupportor;
+  link_.answer = [](int command, const std::string&) {
+    if (command == 681) return push_test::ScriptedLink::Reply{2, Record({"host1", "Host One"})};
+    if (command == 36) return push_test::ScriptedLink::Reply{2, BuildFieldList({"62"})};
+    return push_test::ScriptedLink::Reply{2, ""};
+  };
+  {
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("주관자를 선택하십시오.", IDOK);
+    plat::test::ModalScript modal;
+    modal.Expect("Create Room", [](HWND w) {
+      ::SetDlgItemText(w, IDC_ROOM_NAME, "Show");
+      ::SendMessage(w, WM_COMMAND, IDOK, 0);
+      ::SendDlgItemMessage(w, IDC_PAID_HOST, CB_SETCURSEL, 0, 0);
+      ::CheckDlgButton(w, IDC_PAID_FAKE, BST_CHECKED);
+      ::SendMessage(w, WM_COMMAND, IDOK, 0);
+    });
+    lobby->OnCreateRoom();
+  }
+  const auto all = link_.Sent();
+  auto created = std::find_if(all.rbegin(), all.rend(), [](const auto& r) { return r.first == 36; });
+  ASSERT_NE(created, all.rend());
+  EXPECT_EQ(created->second, BuildFieldList({"1", "host1", "host1", "Show", "0", "", "2", "0", "1", "3", "", "0"}));
+  EXPECT_EQ(entries_.entries.size(), 1u) << "a manager is not taken into the room";
 }

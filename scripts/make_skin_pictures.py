@@ -268,12 +268,32 @@ def chat_button_strip(x, y):
     return rounded_frames(x, y, 18, 18, CHAT_BUTTON_FRAMES, 3, (5, 5, 13, 13))
 
 
+# gis.gif, 225 x 350: the GIS page's frame; the five pieces it draws each in
+# their own colour (the bottom row, whose pieces are inverted, in dark red).
+GIS_PIECES = [
+    ((0, 0, 113, 35), (200, 60, 60)),       # top-left corner
+    ((200, 0, 225, 35), (60, 160, 60)),     # top-right corner
+    ((113, 0, 200, 35), (120, 40, 160)),    # top edge
+    ((0, 35, 113, 315), (160, 100, 40)),    # left edge
+    ((200, 35, 225, 315), (100, 100, 100)), # right edge
+    ((0, 315, 225, 350), (120, 0, 0)),      # the bottom row, never drawn
+]
+
+
+def gis_frame(x, y):
+    for (l, t, r, b), colour in GIS_PIECES:
+        if l <= x < r and t <= y < b:
+            return colour
+    return (227, 227, 227)
+
+
 def write_chat(program):
     for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "Common")),
                            (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
         os.makedirs(skins, exist_ok=True)
         os.makedirs(buttons, exist_ok=True)
         write_gif(os.path.join(skins, "text1.gif"), 172, 85, chat_frame)
+        write_gif(os.path.join(skins, "gis.gif"), 225, 350, gis_frame)
         for name in ("text_font", "text_color"):
             write_bmp(os.path.join(buttons, name + ".bmp"), 72, 18, chat_button_strip)
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DlgGisPage.h"
 #include "DlgInviteUsers.h"
 #include "DlgNetworkProblem.h"
 #include "DlgTollCharge.h"
@@ -15,6 +16,8 @@
 #include "SessionTestSupport.h"
 #include "ServerLink.h"
 #include "UserRecords.h"
+#include "ServerOptions.h"
+#include "plat/display.h"
 #include "plat/testdriver.h"
 #include "plat/testhttp.h"
 
@@ -24,11 +27,12 @@ namespace {
 class AnswerRecorder : public CWnd {
  public:
   std::vector<LPARAM> answers;
+  std::vector<LPARAM> gisStates;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_NETWORK_ANSWER) {
-      answers.push_back(lParam);
+    if (message == WM_NETWORK_ANSWER || message == WM_GIS_PAGE_STATE) {
+      (message == WM_NETWORK_ANSWER ? answers : gisStates).push_back(lParam);
       return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -256,4 +260,68 @@ TEST(WebDictionaryTest, OnlyWebAddressesAreOpened) {
   EXPECT_EQ(std::string(url.GetString()).find("file:"), std::string::npos);
   DestroyWebDictionary();
   SetWebDictionaryAddress("");
+}
+
+namespace {
+
+constexpr uint32_t Rgb(int r, int g, int b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
+
+}  // namespace
+
+TEST(GisPageTest, FramePiecesInPlaceAndTheInvertedBottomRowDrawsNothing) {
+  lobby_test::LobbyScope scope(45);
+  setenv("PLMT_DISPLAY", "headless", 1);
+  ASSERT_EQ(plat::StartDisplay(), plat::DisplayBackend::Headless);
+  struct StopDisplay {
+    ~StopDisplay() { plat::StopDisplay(); }
+  } stopDisplay;
+  AnswerRecorder document;
+  ASSERT_TRUE(document.CreateEx(0, AfxRegisterWndClass(0), "document", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 400),
+                                nullptr, 0));
+  CDlgGisPage page(&document);
+  ASSERT_TRUE(page.Create(IDD_GIS_PAGE, &document));
+  page.MoveWindow(0, 0, 300, 400);
+  page.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(page.IsBackgroundLoaded());
+  ASSERT_TRUE(page.IsCreated());
+  const RECT browser = plat::test::ClientRect(page.GetBrowser()->GetSafeHwnd());
+  EXPECT_EQ(browser.right, 300);
+  EXPECT_EQ(browser.bottom, 396) << "the browser fills the panel from 4 pixels below its top";
+
+  page.GetBrowser()->ShowWindow(SW_HIDE);  // to see the whole frame
+  plat::test::Pump();
+  const lobby_test::ClientPixels shot(document.GetSafeHwnd());
+  plat::SaveScreenshotPng(::testing::TempDir() + "gis-page.png", document.GetSafeHwnd());
+  struct Piece {
+    const char* name;
+    int x, y;
+    uint32_t colour;
+  } pieces[] = {
+      {"top-left corner", 5, 5, Rgb(200, 60, 60)},    {"top edge", 150, 5, Rgb(120, 40, 160)},
+      {"top-right corner", 295, 5, Rgb(60, 160, 60)}, {"left edge", 5, 200, Rgb(160, 100, 40)},
+      {"right edge", 295, 200, Rgb(100, 100, 100)},   {"bottom row untouched", 150, 395, Rgb(227, 227, 227)},
+      {"middle filled", 150, 200, Rgb(227, 227, 227)},
+  };
+  for (const Piece& p : pieces) EXPECT_EQ(shot.At(p.x, p.y), p.colour) << p.name;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 300; x += 7) ASSERT_NE(shot.At(x, y), Rgb(120, 0, 0)) << "an inverted piece drawn at " << x << "," << y;
+
+  // Escape and the close box ask the document window to dock the page back.
+  page.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  page.SendMessage(WM_CLOSE);
+  page.SendMessage(WM_COMMAND, IDOK, 0);  // Enter does nothing
+  plat::test::Pump();
+  EXPECT_EQ(document.gisStates, (std::vector<LPARAM>{0, 0}));
+  EXPECT_TRUE(::IsWindow(page.GetSafeHwnd()));
+  page.DestroyWindow();
+  document.DestroyWindow();
+}
+
+TEST(GisPageTest, OnlyAWebAddressIsOpened) {
+  lobby_test::LobbyScope scope(45);
+  TheServerOptions().AText[7] = "http://127.0.0.1:9/map";
+  EXPECT_EQ(GisPageAddress(), "http://127.0.0.1:9/map");
+  TheServerOptions().AText[7] = "file:///etc/passwd";
+  EXPECT_EQ(GisPageAddress(), "");
+  TheServerOptions().AText[7].clear();
 }

@@ -71,6 +71,12 @@ class CDlgConfRoom : public CDlgSkin {
   void StopSessionClock() { sessionRunning_ = false; }
   // "%02d:%02d:%02d" of the seconds since the start, hours modulo 24.
   static std::string FormatElapsed(long long seconds);
+  // The three lines of SiteCode 66's strip (the point line only for role 0).
+  static std::vector<std::string> Site66Lines(const std::string& id, const std::string& login, int role,
+                                              int balance);
+
+  // The window's own painting over the skin (status texts, labels, pictures).
+  void PaintRoom(HDC dc);
 
   // ----- read access for tests and panels
   bool IsRoomStarted() const { return roomStarted_; }

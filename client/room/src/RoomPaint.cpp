@@ -29,6 +29,13 @@ std::string CDlgConfRoom::FormatElapsed(long long seconds) {
   return text;
 }
 
+std::vector<std::string> CDlgConfRoom::Site66Lines(const std::string& id, const std::string& login, int role,
+                                                   int balance) {
+  std::vector<std::string> lines{"ID : " + id, "Login : " + login};
+  if (role == 0) lines.push_back(balance < 0 ? std::string("Quib point : 정액") : "Quib point : " + std::to_string(balance));
+  return lines;
+}
+
 BOOL CDlgConfRoom::OnEraseRoom(HDC dc) {
   CDlgSkin::WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   TheRoomPaneVideo().RefreshAlias();
@@ -38,13 +45,15 @@ BOOL CDlgConfRoom::OnEraseRoom(HDC dc) {
 void CDlgConfRoom::OnPaintRoom() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
+  PaintRoom(dc);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+void CDlgConfRoom::PaintRoom(HDC dc) {
   RoomEnvironment& env = TheRoomEnvironment();
   const int site = env.Site();
   // 1.
-  if ((site == 109 && env.ConferenceMode() == 100 && env.IsScreenFull()) || site == 114) {
-    ::EndPaint(m_hWnd, &ps);
-    return;
-  }
+  if ((site == 109 && env.ConferenceMode() == 100 && env.IsScreenFull()) || site == 114) return;
   const int panes = std::clamp(env.MaxUsers(), 0, kPaneCount);
   // 2. The state labels in the bottom 30 pixels of the video.
   for (int i = 0; i < panes; ++i) {
@@ -80,15 +89,11 @@ void CDlgConfRoom::OnPaintRoom() {
     ::DeleteObject(fill);
     std::string login;
     if (env.DirectoryLoginText(env.SelfId(), login)) {
-      auto line = [&](int n, const std::string& text) {
-        Text(dc, text, RECT{strip.left, strip.top + 3 + 20 * n, strip.right, strip.top + 23 + 20 * n}, RGB(0, 0, 0),
-             kLeftLine, 10);
-      };
-      line(0, "ID : " + env.SelfId());
-      line(1, "Login : " + login);
-      if (env.Role() == 0)
-        line(2, env.PointBalance() < 0 ? std::string("Quib point : 정액")
-                                       : "Quib point : " + std::to_string(env.PointBalance()));
+      const std::vector<std::string> lines = Site66Lines(env.SelfId(), login, env.Role(), env.PointBalance());
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        const int top = strip.top + 3 + 20 * static_cast<int>(n);
+        Text(dc, lines[n], RECT{strip.left, top, strip.right, top + 20}, RGB(0, 0, 0), kLeftLine, 10);
+      }
     }
   } else if (site == 113) {
     Text(dc, env.RoomOwner(), title, RGB(0, 0, 255), kCentredLine, 8);
@@ -102,7 +107,6 @@ void CDlgConfRoom::OnPaintRoom() {
   // 4. The tool panel paints nothing.
   PaintIdlePanes(dc);
   PaintOnCallPictures(dc);
-  ::EndPaint(m_hWnd, &ps);
 }
 
 void CDlgConfRoom::PaintIdlePanes(HDC /*dc*/) {}

@@ -165,3 +165,47 @@ TEST_F(LayoutTest, NoDragForANonLecturerOrWithTheOptionOff) {
 
 }  // namespace
 }  // namespace room_test
+
+namespace room_test {
+namespace {
+
+class MaximisedTest : public RoomTest {};
+
+TEST_F(MaximisedTest, AMaximisedWindowShiftsEveryPaneToTheMiddle) {
+  struct Case {
+    int site;
+    CPoint shift;
+  } cases[] = {{56, CPoint(128, 145)}, {109, CPoint(21, 130)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    env.site = c.site;
+    env.layoutType = 6;
+    env.lecturers = {"a"};
+    env.presenters = {"b"};
+    env.participants.clear();
+    AddParticipant("a");
+    AddParticipant("b");
+    ASSERT_NE(Open(), nullptr);
+    Fill(0, "a");
+    Fill(1, "b");
+    room->ShowWindow(SW_MAXIMIZE);
+    room->MoveWindow(0, 0, 1280, 1024, FALSE);
+    CRect client;
+    room->GetClientRect(&client);
+    ASSERT_TRUE(room->IsZoomed());
+    ASSERT_EQ(client.Size(), CSize(1280, 1024));
+    room->LayoutVideoPanes(-1);
+    RECT expected{}, label{};
+    if (c.site == 109) {
+      CSkinLayout().GetVideoPaneRectSite109(1, 2, expected, label, false);
+    } else {
+      CSkinLayout().GetVideoPaneRect(1, 8, expected, label, false);
+    }
+    ::OffsetRect(&expected, c.shift.x, c.shift.y);
+    EXPECT_EQ(CRect(room->GetPane(1).videoRect), CRect(expected));
+    Close();
+  }
+}
+
+}  // namespace
+}  // namespace room_test

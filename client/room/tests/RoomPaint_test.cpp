@@ -1,0 +1,81 @@
+#include "RoomFixture.h"
+
+namespace room_test {
+namespace {
+
+TEST(RoomPaint, SiteCode66ShowsPointsOnlyForRoleZero) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(CDlgConfRoom::Site66Lines("me", "2026-12-18", 0, 12),
+            (V{"ID : me", "Login : 2026-12-18", "Quib point : 12"}));
+  EXPECT_EQ(CDlgConfRoom::Site66Lines("me", "x", 0, -1), (V{"ID : me", "Login : x", "Quib point : 정액"}));
+  EXPECT_EQ(CDlgConfRoom::Site66Lines("me", "x", 2, 12), (V{"ID : me", "Login : x"}));
+}
+
+class PaintTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+  }
+  // How many pixels near `colour` (text edges are blended) the room paints
+  // inside the client rectangle `r`, drawn over white into a memory bitmap.
+  int CountColour(const RECT& r, COLORREF colour) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 1100, 800);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, 1100, 800};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    room->PaintRoom(dc);
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF p = ::GetPixel(dc, x, y);
+        const int dr = int(GetRValue(p)) - GetRValue(colour);
+        const int dg = int(GetGValue(p)) - GetGValue(colour);
+        const int db = int(GetBValue(p)) - GetBValue(colour);
+        count += dr * dr + dg * dg + db * db < 60 * 60;
+      }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return count;
+  }
+};
+
+TEST_F(PaintTest, PanesInStatesOneAndTwoCarryTheirLabel) {
+  UnregisterAll();  // nothing over the panes
+  env.site = 56;
+  ASSERT_NE(Open(), nullptr);
+  Fill(0, "a");
+  VideoPane& pane = room->Pane(0);
+  pane.videoRect = RECT{300, 100, 460, 220};
+  const RECT band{300, 190, 460, 220};
+  const COLORREF blue = RGB(0, 0, 255);
+  EXPECT_EQ(CountColour(band, blue), 0);
+  pane.videoState = 1;
+  const int taking = CountColour(band, blue);
+  EXPECT_GT(taking, 20);
+  pane.videoState = 2;
+  const int recording = CountColour(band, blue);
+  EXPECT_GT(recording, 20);
+  EXPECT_NE(taking, recording) << "two different texts";
+  // A pane not in use shows no label.
+  pane.inUse = 0;
+  EXPECT_EQ(CountColour(band, blue), 0);
+}
+
+TEST_F(PaintTest, SiteCode45TitlesTheFirstRemotePaneOnly) {
+  UnregisterAll();
+  env.site = 45;
+  ASSERT_NE(Open(), nullptr);
+  const RECT title = CSkinLayout().GetRoomTitleRect();
+  const COLORREF blue = RGB(0, 0, 255);
+  Fill(0, "me", true);
+  EXPECT_EQ(CountColour(title, blue), 0);
+  Fill(1, "remote");
+  EXPECT_GT(CountColour(title, blue), 10);
+}
+
+}  // namespace
+}  // namespace room_test

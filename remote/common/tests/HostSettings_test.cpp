@@ -2,6 +2,7 @@
 // asks for or replaces the capture region.
 #include <gtest/gtest.h>
 
+#include "KeepPicture.h"
 #include "plat/controls.h"
 #include "plat/display.h"
 #include "plat/testdriver.h"
@@ -35,7 +36,7 @@ void AnswerName(test::ModalScript& script, const char* caption, const char* name
 class HostSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("PLMT_DISPLAY", "headless", 1);
+    setenv("PLMT_DISPLAY", "headless", 0);  // a real display when asked for
     plat::StartDisplay();
   }
   void TearDown() override {
@@ -62,6 +63,11 @@ TEST_F(HostSettings, OpeningShowsThePackAndOkStoresRights) {
   TrdHostSettings* d = Open(false);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(test::Text(d->Handle()), "Host Settings");
+  ShowWindow(d->Handle(), SW_SHOW);
+  KeepPicture(d->Handle(), "hostsettings-users");
+  d->ShowPage(TrdHostSettings::Desktop);
+  KeepPicture(d->Handle(), "hostsettings-desktop");
+  d->ShowPage(TrdHostSettings::Users);
   EXPECT_FALSE(Checked(d->Control(TrdHostSettings::Users, "Enter my Chatroom")));
   EXPECT_TRUE(Checked(d->Control(TrdHostSettings::SuperUsers, "Enter my Chatroom")));
   EXPECT_TRUE(Checked(d->Control(TrdHostSettings::Desktop, "Send complete Frames (do not split in blocks)")));

@@ -3,24 +3,45 @@
 //
 // Started by the main client with three arguments (gateway address, port,
 // report window); anything else ends the program at once without an event.
-// The main form stays hidden.
+// The main form stays hidden then; a user who brings it up (from its tray
+// icon) sees its Setup and Hosting pages.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "HostService.h"
+#include "plat/controls.h"
 #include "plat/deskportal.h"
 #include "plat/display.h"
 #include "plat/files.h"
 #include "remote/ChatForm.h"
 #include "remote/DeskProgram.h"
 #include "remote/FileTransferForm.h"
+#include "remote/HostSettings.h"
+
+extern char** environ;
 
 namespace {
 
 namespace desk = plat::desk;
 
 constexpr long kHostOptionCount = 12;
+constexpr char kIdleStatus[] = "Click \"START\" to log in and start Hosting.";
+constexpr char kServiceName[] = "Rtc_HostService";
+
+// Runs a program with its arguments (no shell) and waits for it.
+void RunProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+  int status = 0;
+  waitpid(child, &status, 0);
+}
 
 class HostProgram : public remote::DeskProgram {
  public:
@@ -32,7 +53,9 @@ class HostProgram : public remote::DeskProgram {
                      .kind = remote::SettingsProgram::Host,
                      .settingsKeyName = "HostSettingsKey",
                      .defaultSettingsKey = remote::kHostSettingsKey,
-                     .statusWord = "HOST,"}) {}
+                     .statusWord = "HOST,",
+                     .form = remote::MainFormKind::Host,
+                     .idleStatus = kIdleStatus}) {}
 
  protected:
   void StartModules() override;
@@ -42,7 +65,12 @@ class HostProgram : public remote::DeskProgram {
     StartAckWait();
   }
   void OnAckWait() override { commander_->SendEvent(DeskEvent::LoggedIn, "20"); }  // the login goes on
-  void OnLoggedOut() override { connected_.clear(); }
+  void OnLoggedIn() override;
+  void OnLoggedOut() override { ClearConnected(); }
+  void BeginLogin() override;
+  void CloseDialogs() override;
+  void OnFormControl(const std::string& name, UINT code) override;
+  LRESULT OnProgramMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
  private:
   std::string SetOption(long index, const std::string& value);
@@ -50,12 +78,19 @@ class HostProgram : public remote::DeskProgram {
   void ApplyDefaultOptions();
   void Connected(const std::string& user);
   void Disconnected(const std::string& user);
+  void ClearConnected();
+  void ShowConnectedList();
+  void ViewersChanged(int change);
+  void OpenHostSettings();
+  void AdvancedChanged();
 
   desk::DeskHostModule desktop_;
   desk::ChatModule chat_;
   desk::FileTransferModule files_;
   std::string awaited_;                // the login name of a command login
   std::vector<std::string> connected_;  // one entry per module a user opened
+  int viewers_ = 0;                     // remote users with the desktop open
+  HWND hostSettings_ = nullptr;         // the open Host Settings dialog
 };
 
 void HostProgram::StartModules() {
@@ -66,8 +101,14 @@ void HostProgram::StartModules() {
   files_.rights = &desktop_;
   desktop_.SetFileTransfer(&files_);
   files_.inbox = plat::GetProgramFolder() + "/INBOX";
-  desktop_.onOpen = [this](const std::string& user) { Connected(user); };
-  desktop_.onClose = [this](const std::string& user) { Disconnected(user); };
+  desktop_.onOpen = [this](const std::string& user) {
+    Connected(user);
+    ViewersChanged(+1);
+  };
+  desktop_.onClose = [this](const std::string& user) {
+    Disconnected(user);
+    ViewersChanged(-1);
+  };
   chat_.onUserOpen = files_.onUserOpen = [this](const std::string& user) { Connected(user); };
   chat_.onUserClose = files_.onUserClose = [this](const std::string& user) { Disconnected(user); };
   chat_.onNewUI = [this](const std::string& user) {
@@ -75,6 +116,7 @@ void HostProgram::StartModules() {
     if (!form) return;
     form->Bind(&chat_, user);
     ShowWindow(form->Handle(), SW_SHOW);
+    if (!IsIconic(form->Handle())) SetForegroundWindow(form->Handle());
   };
   files_.onNewUI = [this](const std::string& user) {
     remote::TrdFileTransfer* form = remote::TrdFileTransfer::Create();
@@ -82,7 +124,18 @@ void HostProgram::StartModules() {
     form->Bind(&files_, user);
     ShowWindow(form->Handle(), SW_SHOWMINIMIZED);
   };
+  client_.onParamsLoaded = [this] {
+    if (main_->Checked("xAdvanced")) {
+      main_->SetChecked("xAdvanced", false);
+      AdvancedChanged();
+      OpenHostSettings();
+      EnableWindow(main_->Control("btnLogin"), TRUE);
+    } else if (!desktop_.fullScreen && desktop_.region.left == desktop_.region.right) {
+      desktop_.fullScreen = true;
+    }
+  };
   client_.onStart = [this] {
+    ShowConnected("Connected as Host \"" + client_.loginUserName + "\".");
     if (awaited_.empty()) return;
     StopAckWait();
     if (awaited_ == client_.loginUserName) {
@@ -91,14 +144,103 @@ void HostProgram::StartModules() {
     }
     awaited_.clear();
   };
-  client_.onLogIn = [this] { connected_.clear(); };
 }
 
-void HostProgram::Connected(const std::string& user) { connected_.push_back(user); }
+void HostProgram::OnLoggedIn() { ClearConnected(); }
+
+void HostProgram::Connected(const std::string& user) {
+  connected_.push_back(user);
+  ShowConnectedList();
+}
 
 void HostProgram::Disconnected(const std::string& user) {
   auto found = std::find(connected_.begin(), connected_.end(), user);
   if (found != connected_.end()) connected_.erase(found);
+  ShowConnectedList();
+}
+
+// Logged in or out: nobody connected, no viewer, no drop panel.
+void HostProgram::ClearConnected() {
+  connected_.clear();
+  ShowConnectedList();
+  viewers_ = 0;
+  ViewersChanged(0);
+}
+
+void HostProgram::ShowConnectedList() {
+  HWND list = main_->Control("eConnected");
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& user : connected_) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(user.c_str()));
+}
+
+// While a remote user has the desktop open, files dropped on the form go to
+// the user in control.
+void HostProgram::ViewersChanged(int change) {
+  viewers_ = std::max(0, viewers_ + change);
+  const bool on = viewers_ > 0;
+  ShowWindow(main_->Control("pDrop"), on && main_->CurrentPage() == remote::DeskMainForm::Work ? SW_SHOW : SW_HIDE);
+  DragAcceptFiles(form_, on ? TRUE : FALSE);
+}
+
+// START reads "Settings" while "Change Settings" is ticked: it loads the
+// host's parameters from the gateway and opens the Host Settings dialog.
+void HostProgram::AdvancedChanged() {
+  const bool advanced = main_->Checked("xAdvanced");
+  SetWindowText(main_->Control("btnLogin"), advanced ? "Settings" : "START");
+  main_->SetStatus(advanced ? "Click \"Settings\" to change Host settings." : kIdleStatus);
+}
+
+void HostProgram::BeginLogin() {
+  if (main_->Checked("xAdvanced")) client_.LoadHostParams();
+  else client_.Activate();
+}
+
+void HostProgram::OpenHostSettings() {
+  if (hostSettings_ && IsWindow(hostSettings_)) {
+    SetForegroundWindow(hostSettings_);
+    return;
+  }
+  remote::TrdHostSettings* dialog = remote::TrdHostSettings::Create(form_, desktop_, client_.LoggedIn());
+  if (!dialog) return;
+  dialog->onApplied = [this] { client_.SaveHostParams(); };
+  hostSettings_ = dialog->Handle();
+  ShowWindow(hostSettings_, SW_SHOW);
+}
+
+void HostProgram::CloseDialogs() {
+  if (hostSettings_ && IsWindow(hostSettings_)) DestroyWindow(hostSettings_);
+  hostSettings_ = nullptr;
+}
+
+void HostProgram::OnFormControl(const std::string& name, UINT code) {
+  if (code != BN_CLICKED) return;
+  const std::string self = plat::GetProgramFolder() + "/DeskHost";
+  if (name == "xAdvanced") {
+    AdvancedChanged();
+    if (main_->Checked("xAdvanced")) StartButton();
+  } else if (name == "btnSettings") {
+    OpenHostSettings();
+  } else if (name == "btnInstall") {
+    Save();
+    RunProgram({self, "/INSTALL"});
+  } else if (name == "btnUninstall") {
+    RunProgram({self, "/UNINSTALL"});
+  } else if (name == "btnRun") {
+    Save();
+    RunProgram({"systemctl", "--user", "start", kServiceName});
+  } else if (name == "btnStop") {
+    RunProgram({"systemctl", "--user", "stop", kServiceName});
+  }
+}
+
+LRESULT HostProgram::OnProgramMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, bool& handled) {
+  if (message != WM_DROPFILES) return 0;
+  handled = true;
+  const std::vector<std::string> paths = remote::DroppedPaths(reinterpret_cast<HDROP>(wParam));
+  const std::string controller = desktop_.CurrentController();
+  if (!client_.LoggedIn() || controller.empty()) return 0;
+  for (const std::string& path : paths) files_.Send(controller, path);
+  return 0;
 }
 
 // The host options after a command login: access list off; chat and files not

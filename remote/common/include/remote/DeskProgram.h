@@ -9,6 +9,7 @@
 
 #include "plat/deskportal.h"
 #include "remote/DeskCommander.h"
+#include "remote/DeskMainForm.h"
 #include "remote/DeskSettings.h"
 
 namespace remote {
@@ -22,6 +23,9 @@ std::string InstallSetting(const char* key, const char* fallback);
 // command line's gateway taken, and the portal client set from them; with a
 // command line the installation's secure key replaces the stored one. The
 // client logs to "LOG/<program>.yyyy_mm_dd.log".
+// The portal client's connection settings from the settings (the secure key
+// aside: it comes from the installation).
+void ApplyConnection(const DeskSettings& settings, plat::desk::DeskPortalClient& client);
 DeskSettings StartSettings(const std::string& program, SettingsProgram kind, const std::string& settingsKey,
                            const DeskCommandLine& line, plat::desk::DeskPortalClient& client);
 std::string SettingsPath(const std::string& program);
@@ -41,6 +45,8 @@ class DeskProgram {
     const char* settingsKeyName;  // in the installation's settings
     const char* defaultSettingsKey;
     const char* statusWord;  // "HOST,", "CONTORL,", "VIEWER,"
+    MainFormKind form;
+    const char* idleStatus;  // the status line before the first login
   };
   explicit DeskProgram(const Identity& identity) : identity_(identity) {}
   virtual ~DeskProgram() = default;
@@ -55,20 +61,41 @@ class DeskProgram {
   virtual std::string Command(DeskCommand code, const std::vector<std::string>& fields) = 0;
   virtual void OnLoginStarted() {}  // a command login has started
   virtual void OnAckWait() = 0;     // the wait timer's tick (it is off again)
+  virtual void OnLoggedIn() {}
   virtual void OnLoggedOut() {}
+  // START / LOG IN and command login: log in (DeskHost may load its
+  // parameters instead).
+  virtual void BeginLogin() { client_.Activate(); }
+  // Dialogs of the program to close before logging out or reconnecting.
+  virtual void CloseDialogs() {}
+  // A named control of the main form the frame does not handle.
+  virtual void OnFormControl(const std::string& /*name*/, UINT /*code*/) {}
+  // Messages of the program's own (before the frame's).
+  virtual LRESULT OnProgramMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, bool& /*handled*/) {
+    return 0;
+  }
 
   void Save();
+  // The pages after a portal event: the work page with "Connected as ..." or
+  // the Setup page alone with the login button enabled.
+  void ShowConnected(const std::string& status);
+  void ShowSetup(const std::string& status);
+  void StartButton();   // START or LOG IN
+  void LogoutButton();  // LOG OUT, and closing the form
   void StartAckWait();
   void StopAckWait();
 
   HWND form_ = nullptr;
+  DeskMainForm* main_ = nullptr;
   std::unique_ptr<DeskCommander> commander_;
   plat::desk::DeskPortalClient client_;
   DeskSettings settings_;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+  void OnControl(const std::string& name, UINT code);
+  void PrepareLogin();
+  void FillSetup();
   std::string Run(DeskCommand code, const std::vector<std::string>& fields);
   std::string Login(const std::vector<std::string>& fields);
   void Quit();

@@ -236,3 +236,39 @@ TEST_F(VideoLibraryTest, RemoteVideoIsDecodedAndPaintedIntoItsView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoLibraryTest, ALocalViewWithOptionOneFollowsItsParentInTheSmoothDrawMode) {
+  AddSyntheticCamera({.name = "Webcam", .modes = {{320, 240, "RGB24"}}});
+  PLMTVideo_Init(host_, 1);
+  PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 1);
+  PLMTVideo_ShowMainAlias(0);
+  HWND pane = CreateWindowEx(0, "VideoHost", "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 80, host_, nullptr, nullptr,
+                             nullptr);
+  ASSERT_EQ(PLMTVideo_AddLoc(pane, 0, 0, 10, 10, 1, 0), 0);
+  ASSERT_EQ(PLMTVideo_StartCapture(0, 0, 320, 240), 1);
+  SetWindowPos(pane, nullptr, 0, 0, 240, 120, SWP_NOMOVE | SWP_NOZORDER);
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(pane);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(pane, dc);
+    return c;
+  };
+  // The seventh of eight colour bars (blue) near the right edge of the grown pane.
+  ASSERT_TRUE(Eventually([&] {
+    Advance(40);
+    const COLORREF c = pixel(240 * 13 / 16, 20);
+    return GetBValue(c) > 150 && GetRValue(c) < 40 && GetGValue(c) < 40;
+  })) << "the view follows the parent's client area";
+  // Option 1 carries the caption: pure white text over the 75 % white bar.
+  int white = 0;
+  for (int y = 2; y < 20; ++y)
+    for (int x = 2; x < 40; ++x) white += pixel(x, y) == RGB(255, 255, 255);
+  EXPECT_GT(white, 0);
+  PLMTVideo_Stop();
+  DestroyWindow(pane);
+  PLMTVideo_ShowMainAlias(1);
+}
+
+}  // namespace

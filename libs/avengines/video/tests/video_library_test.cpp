@@ -272,3 +272,29 @@ TEST_F(VideoLibraryTest, ALocalViewWithOptionOneFollowsItsParentInTheSmoothDrawM
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoLibraryTest, StopWithPacketsStillQueuedEndsTheQueueThreadAndDiscardsThem) {
+  PLMTVideo_Init(host_, 1);
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  PLMTVideo_AddRmt("peer", "Peer", 0, nullptr, 10);
+  const std::vector<videotest::Packet> frame = videotest::CodedFrame(320, 240, 1);
+  for (int i = 0; i < 150; ++i)
+    for (const auto& p : frame) video::VideoReceiveCallback("peer", p.data(), int(p.size()));
+  PLMTVideo_Stop();
+  EXPECT_EQ(PLMTVideo_GetLastRcvTime("peer"), 0u) << "Stop freed the slot";
+  // Started again, the library works from an empty queue.
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  PLMTVideo_AddRmt("peer", "Peer", 0, nullptr, 10);
+  for (const auto& p : frame) video::VideoReceiveCallback("peer", p.data(), int(p.size()));
+  unsigned frames = 0;
+  int lost = 0;
+  EXPECT_TRUE(Eventually([&] {
+    PLMTVideo_GetPktLosePercent("peer", &frames, &lost);
+    return frames == 1;
+  }));
+  PLMTVideo_Stop();
+}
+
+}  // namespace

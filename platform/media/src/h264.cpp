@@ -130,13 +130,13 @@ H264Decoder::~H264Decoder() = default;
 bool H264Decoder::Begun() const { return state_ != nullptr; }
 void H264Decoder::End() { state_.reset(); }
 
-bool H264Decoder::Begin(const FrameLayout& layout) {
+bool H264Decoder::Begin(const FrameLayout& layout, int codecId, int bitsPerCodedSample) {
   End();
   // Damaged input is reported through the results; the library's own
   // complaints would only flood the log of a bad connection.
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  const AVCodec* codec = avcodec_find_decoder(codecId ? AVCodecID(codecId) : AV_CODEC_ID_H264);
   if (!codec) return false;
   auto s = std::make_unique<State>();
   s->layout = layout;
@@ -147,6 +147,9 @@ bool H264Decoder::Begin(const FrameLayout& layout) {
   // One thread and low delay: the picture of an access unit comes out of the
   // call that took it. Damage is reported, not concealed.
   s->context->thread_count = 1;
+  s->context->width = layout.width;
+  s->context->height = layout.height;
+  s->context->bits_per_coded_sample = bitsPerCodedSample;
   s->context->flags |= AV_CODEC_FLAG_LOW_DELAY;
   s->context->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
   s->context->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER;

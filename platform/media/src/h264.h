@@ -49,7 +49,10 @@ class H264Decoder {
  public:
   H264Decoder();
   ~H264Decoder();
-  bool Begin(const FrameLayout& layout);
+  // codecId: libavcodec's id of the stream's coder (0: H.264); the other
+  // compressors' streams decode through the same path. bitsPerCodedSample is
+  // the stream format's bit count, which some coders need.
+  bool Begin(const FrameLayout& layout, int codecId = 0, int bitsPerCodedSample = 0);
   void End();
   bool Begun() const;
   // Decodes one access unit into exactly layout.Bytes() bytes at `out`.

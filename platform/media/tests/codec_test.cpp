@@ -268,12 +268,16 @@ TEST(Codec, DamagedStreamsAreErrorsNeverCrashes) {
   }
 }
 
-TEST(CodecManager, OpensLocatesAndDescribesTheOneCompressor) {
+TEST(CodecManager, OpensLocatesAndDescribesTheCompressors) {
   ICINFO info{};
-  ASSERT_TRUE(ICInfo(ICTYPE_VIDEO, 0, &info));
-  EXPECT_EQ(info.fccHandler, DWORD(ICHANDLER_X264));
-  EXPECT_EQ(info.szName[0], u'X');
-  EXPECT_FALSE(ICInfo(ICTYPE_VIDEO, 1, &info));
+  const DWORD installed[] = {ICHANDLER_X264, ICHANDLER_MP43, ICHANDLER_DIV3, ICHANDLER_MSVC};
+  for (DWORD i = 0; i < 4; ++i) {
+    ASSERT_TRUE(ICInfo(ICTYPE_VIDEO, i, &info));
+    EXPECT_EQ(info.fccHandler, installed[i]);
+    EXPECT_EQ(info.szName[0], WCHAR(installed[i] & 0xFF));
+    EXPECT_NE(info.szDescription[0], 0);
+  }
+  EXPECT_FALSE(ICInfo(ICTYPE_VIDEO, 4, &info));
 
   EXPECT_EQ(ICOpen(ICTYPE_VIDEO, mmioFOURCC('M', 'J', 'P', 'G'), ICMODE_COMPRESS), nullptr);
   EXPECT_EQ(ICOpen(mmioFOURCC('a', 'u', 'd', 'c'), ICHANDLER_X264, ICMODE_COMPRESS), nullptr);
@@ -309,9 +313,9 @@ TEST(CodecManager, RefusesFormatsItCannotCode) {
     return h;
   };
   const Row rows[] = {
-      {"32 bits", with([](auto& h) { h.biBitCount = 32; })},
+      {"8 bits", with([](auto& h) { h.biBitCount = 8; })},
       {"compressed input", with([](auto& h) { h.biCompression = mmioFOURCC('Y', 'U', 'Y', '2'); })},
-      {"odd width", with([](auto& h) { h.biWidth = 161; })},
+      {"negative width", with([](auto& h) { h.biWidth = -160; })},
       {"zero height", with([](auto& h) { h.biHeight = 0; })},
       {"huge", with([](auto& h) { h.biWidth = 100000; })},
       {"short header", with([](auto& h) { h.biSize = 12; })},

@@ -1,17 +1,27 @@
 // Video services: the codec manager and DrawDib.
 //
-// Codec manager. One compressor is installed: type "vidc", handler "X264",
-// an H.264 coder (libx264 codes, libavcodec decodes). It takes and gives
-// 24-bit uncompressed frames (bottom-up when biHeight > 0, top-down when < 0;
-// rows padded to 4 bytes) and codes them into one H.264 access unit per frame:
+// Codec manager. Compressors of type "vidc", in ICInfo's order:
+//  - "X264": H.264 (libx264 codes, libavcodec decodes);
+//  - "MP43" and "DIV3": MPEG-4 v3 (libavcodec's msmpeg4v3, 4:2:0), one coder
+//    writing the four-character code it was opened as;
+//  - "MSVC": Video 1 (libavcodec's msvideo1, 16-bit stream format).
+// They take BI_RGB frames of 16 (5-5-5), 24 or 32 bits (bottom-up when
+// biHeight > 0, top-down when < 0; rows padded to 4 bytes). A size the coder
+// cannot take (odd for X264 and MPEG-4 v3, not a multiple of 4 for MSVC) is
+// coded padded, the last column and row repeated; the output format names the
+// padded size, and decoders give 24-bit frames of it. They code one frame per
+// call:
 //  - one frame in, one frame out: no B-frames and no look-ahead, so
 //    ICCompress returns the coded form of the very frame it was given;
 //  - every key frame carries the sequence and picture parameter sets, so a
-//    decoder may start at any key frame; a key frame comes at least every
-//    kX264KeyInterval frames and whenever ICCOMPRESS_KEYFRAME is passed;
+//    decoder may start at any key frame (X264); a key frame comes at least
+//    every kX264KeyInterval frames (or the state's interval) and whenever
+//    ICCOMPRESS_KEYFRAME is passed;
 //  - *lpdwFlags is exactly AVIIF_KEYFRAME on key frames and 0 on others;
 //  - quality 0..10,000 maps linearly onto x264's constant-quality scale
-//    (X264QualityToCrf); ICQUALITY_DEFAULT means kX264DefaultQuality;
+//    (X264QualityToCrf) and onto MPEG-4 v3's quantiser 31..2; Video 1 has
+//    one quality of its own; ICQUALITY_DEFAULT means the state's quality,
+//    else kX264DefaultQuality;
 //  - ICCompress never writes more than ICCompressGetSize bytes: a frame that
 //    would not fit is refused with ICERR_BADSIZE.
 // The decompressor turns one access unit into a 24-bit frame of the size the
@@ -39,6 +49,9 @@ PLAT_DECLARE_HANDLE(HIC);
 
 #define ICTYPE_VIDEO mmioFOURCC('v', 'i', 'd', 'c')
 #define ICHANDLER_X264 mmioFOURCC('X', '2', '6', '4')
+#define ICHANDLER_MP43 mmioFOURCC('M', 'P', '4', '3')
+#define ICHANDLER_DIV3 mmioFOURCC('D', 'I', 'V', '3')
+#define ICHANDLER_MSVC mmioFOURCC('M', 'S', 'V', 'C')
 
 // Open modes.
 #define ICMODE_COMPRESS 1
@@ -98,6 +111,20 @@ HIC ICLocate(DWORD fccType, DWORD fccHandler, const BITMAPINFOHEADER* lpbiIn, co
              WORD mode);
 LRESULT ICGetInfo(HIC hic, ICINFO* info, DWORD size);
 LRESULT ICClose(HIC hic);
+
+// A compressor's settings as a block of our own: version, quality (0..10,000
+// or ICQUALITY_DEFAULT), key frame every N frames (0 = the default), data rate
+// in bytes per second (0 = constant quality), four DWORDs. ICGetState with a
+// null buffer gives the size; ICSetState answers the bytes taken, 0 when it
+// refuses a block of another size or version or with values out of range
+// (a null block restores the defaults and answers 0).
+constexpr DWORD kCodecStateVersion = 1;
+constexpr DWORD kCodecStateBytes = 16;
+constexpr DWORD kMaxKeyFrameEvery = 10000;
+constexpr DWORD kMaxBytesPerSecond = 100000000;
+LRESULT ICGetStateSize(HIC hic);
+LRESULT ICGetState(HIC hic, void* pv, DWORD cb);
+LRESULT ICSetState(HIC hic, const void* pv, DWORD cb);
 
 // Compression. GetFormat with a null output returns the size of the output
 // format; with one it fills it and returns ICERR_OK.

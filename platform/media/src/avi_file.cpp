@@ -1,6 +1,10 @@
 // AVI 1.0 writing and reading (see avi_file.h).
 #include "avi_file.h"
 
+#include "plat/media_test.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,10 +36,17 @@ std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
+std::atomic<std::uint64_t> g_sizeLimit{AviWriter::kMaxFileBytes};
+
 // File positions of the fields patched at Close.
 constexpr long kRiffSize = 4, kTotalFrames = 48, kSuggestedBuffer = 60;
 
 }  // namespace
+
+void SetAviSizeLimitForTests(std::uint64_t bytes) {
+  g_sizeLimit = bytes ? std::min<std::uint64_t>(bytes, AviWriter::kMaxFileBytes) : AviWriter::kMaxFileBytes;
+}
+std::uint64_t AviWriter::SizeLimit() { return g_sizeLimit; }
 
 bool AviWriter::Open(const std::string& path, const BITMAPINFOHEADER& format, std::int64_t period100ns) {
   Close();
@@ -99,7 +110,7 @@ bool AviWriter::WriteFrame(const void* data, std::size_t bytes, bool keyFrame) {
   const long at = std::ftell(file_);
   const std::uint64_t padded = bytes + (bytes & 1);
   // The chunk, its index entry and the index header must stay within the limit.
-  if (std::uint64_t(at) + 8 + padded + 16 * (index_.size() + 1) + 8 > kMaxFileBytes) return false;
+  if (std::uint64_t(at) + 8 + padded + 16 * (index_.size() + 1) + 8 > SizeLimit()) return false;
   PutCode(file_, format_.biCompression == BI_RGB ? "00db" : "00dc");
   Put32(file_, std::uint32_t(bytes));
   if (bytes) std::fwrite(data, 1, bytes, file_);

@@ -16,6 +16,9 @@ namespace plat::media {
 class AviWriter {
  public:
   static constexpr std::uint64_t kMaxFileBytes = 1u << 30;
+  // The limit in force: kMaxFileBytes, or a smaller one a test set
+  // (SetAviSizeLimitForTests).
+  static std::uint64_t SizeLimit();
   ~AviWriter() { Close(); }
   // `format`: the frames' header (biCompression BI_RGB or a four-character
   // code); `period100ns`: the time of one frame.

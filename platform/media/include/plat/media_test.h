@@ -41,6 +41,10 @@ bool Eventually(Pred pred) {
   return pred();
 }
 
+// AVI files written from now on stop growing at `bytes` instead of the AVI
+// 1.0 limit of 1 GB (0 restores it), so a test reaches the limit quickly.
+void SetAviSizeLimitForTests(std::uint64_t bytes);
+
 // The header of a bottom-up 24-bit uncompressed frame, biSizeImage filled in.
 BITMAPINFOHEADER RgbFrameHeader(int width, int height);
 // Fills `bits` (stride bytes per row; bottomUp: first row in memory is the

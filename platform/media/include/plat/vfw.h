@@ -173,3 +173,6 @@ BOOL DrawDibEnd(HDRAWDIB hdd);
 // them; otherwise the draw begins again itself. lpBits null: bits follow lpbi.
 BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* lpbi,
                  const void* lpBits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);
+
+// AVI files through streams.
+#include "plat/avifile.h"

@@ -484,7 +484,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
     return b->height;
   }
   int bpp = h.biBitCount;
-  if (bpp != 1 && bpp != 24 && bpp != 32) return 0;
+  if (bpp != 1 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   int width = b->width;
   bool topDown = h.biHeight < 0;
   int height = b->height;
@@ -508,6 +508,9 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
         std::memcpy(row + 4 * x, &p, 4);
       } else if (bpp == 24) {
         row[3 * x] = p & 0xFF, row[3 * x + 1] = (p >> 8) & 0xFF, row[3 * x + 2] = (p >> 16) & 0xFF;
+      } else if (bpp == 16) {  // 5-5-5, blue in the low bits
+        const unsigned v = ((p & 0xFF) >> 3) | (((p >> 8) & 0xFF) >> 3) << 5 | (((p >> 16) & 0xFF) >> 3) << 10;
+        row[2 * x] = std::uint8_t(v), row[2 * x + 1] = std::uint8_t(v >> 8);
       } else if (MonoPixel(p)) {
         row[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
       }

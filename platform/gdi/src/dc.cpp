@@ -1,5 +1,6 @@
 // Device contexts: kinds, state, coordinates, clipping, saving and printing.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -241,6 +242,13 @@ void SetScreenSize(int width, int height) {
   if (width > 0 && height > 0) s.width = width, s.height = height;
 }
 
+namespace {
+std::atomic<int> g_screenBitsPerPixel{32};
+}  // namespace
+
+void SetScreenBitsPerPixel(int bits) { g_screenBitsPerPixel = bits > 0 ? bits : 32; }
+int GetScreenBitsPerPixel() { return g_screenBitsPerPixel; }
+
 SIZE GetScreenSize() {
   auto& s = screen();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -299,7 +307,9 @@ int GetDeviceCaps(HDC hdc, int index) {
     case PHYSICALHEIGHT: return size.cy;
     case HORZSIZE: return size.cx * 254 / (plat::kScreenDpi * 10);
     case VERTSIZE: return size.cy * 254 / (plat::kScreenDpi * 10);
-    case BITSPIXEL: return (dc && dc->dcKind == DCKind::Memory && dc->s.bitmap && dc->s.bitmap->bpp == 1) ? 1 : 32;
+    case BITSPIXEL:
+      if (dc && dc->dcKind == DCKind::Memory && dc->s.bitmap && dc->s.bitmap->bpp == 1) return 1;
+      return printer ? 32 : plat::GetScreenBitsPerPixel();
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case RASTERCAPS: return 0;

@@ -158,6 +158,13 @@ HCURSOR GetCursor() { return plat::win::C().current.load(); }
 
 int ShowCursor(BOOL show) { return plat::win::C().showCount += show ? 1 : -1; }
 
+BOOL GetCursorInfo(PCURSORINFO info) {
+  if (!info || info->cbSize != sizeof(CURSORINFO)) return FALSE;
+  info->hCursor = GetCursor();
+  info->flags = plat::GetCursorShowCount() >= 0 && info->hCursor ? CURSOR_SHOWING : 0;
+  return GetCursorPos(&info->ptScreenPos);
+}
+
 namespace plat {
 
 int StandardCursorId(HCURSOR cursor) {

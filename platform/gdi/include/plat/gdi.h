@@ -786,6 +786,11 @@ void SetScreenSurfaceProvider(ScreenSurfaceProvider provider);
 HDC CreateScreenDC();
 void SetScreenSize(int width, int height);
 SIZE GetScreenSize();
+// The bits per pixel the screen reports (GetDeviceCaps BITSPIXEL of screen
+// and memory DCs): 32 unless a test sets another depth (8, 15, 16, ...). The
+// pixels themselves stay 32-bit; GetDIBits converts to the depth asked for.
+void SetScreenBitsPerPixel(int bits);
+int GetScreenBitsPerPixel();
 constexpr int kScreenDpi = 96;
 
 // Fonts: the file a face name resolves to (fontconfig match after our own

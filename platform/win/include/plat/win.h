@@ -1029,6 +1029,16 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Raises (show) or lowers the display counter; the cursor shows while it is >= 0.
 int ShowCursor(BOOL show);
+// The cursor as a screen grab draws it: shown or not, its handle and position.
+#define CURSOR_SHOWING 0x00000001
+struct CURSORINFO {
+  DWORD cbSize;
+  DWORD flags;
+  HCURSOR hCursor;
+  POINT ptScreenPos;
+};
+using PCURSORINFO = CURSORINFO*;
+BOOL GetCursorInfo(PCURSORINFO info);
 
 // ---------------------------------------------------------------------------
 // Message boxes (modal; run a message loop that keeps serving sent messages)

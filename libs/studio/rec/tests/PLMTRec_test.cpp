@@ -408,4 +408,78 @@ TEST_F(Recorder, StartFailsWhenTheWriterThreadCannotBeMade) {
   IRecDestroyCapture(h);
 }
 
+// A 16 x 16 magenta cursor with its hot spot at (4, 6).
+HCURSOR MagentaCursor() {
+  std::vector<std::uint32_t> pixels(16 * 16, 0x00FF00FF);
+  std::vector<std::uint8_t> mask(16 * 2, 0);  // all opaque
+  ICONINFO info{};
+  info.fIcon = FALSE;
+  info.xHotspot = 4;
+  info.yHotspot = 6;
+  info.hbmMask = CreateBitmap(16, 16, 1, 1, mask.data());
+  info.hbmColor = CreateBitmap(16, 16, 1, 32, pixels.data());
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(info.hbmMask);
+  DeleteObject(info.hbmColor);
+  return cursor;
+}
+
+TEST_F(Recorder, CursorIsDrawnAtItsHotSpotInsideTheAreaOnly) {
+  HCURSOR cursor = MagentaCursor();
+  ASSERT_NE(cursor, nullptr);
+  struct Row {
+    const char* name;
+    POINT at;  // screen position
+    bool recordCursor;
+    bool custom;  // set on the capture instead of as the system's cursor
+    bool drawn;
+  };
+  const Row rows[] = {
+      {"inside", {kArea.left + 100, kArea.top + 80}, true, false, true},
+      {"inside, custom cursor", {kArea.left + 100, kArea.top + 80}, true, true, true},
+      {"outside", {kArea.right + 40, kArea.top + 80}, true, false, false},
+      {"switch off", {kArea.left + 100, kArea.top + 80}, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    {
+      std::lock_guard lock(mutex_);
+      tried_.clear();
+    }
+    writes_ = 0;
+    SetCursor(row.custom ? LoadCursor(nullptr, IDC_ARROW) : cursor);
+    SetCursorPos(row.at.x, row.at.y);
+    HANDLE h = NewCapture(ICHANDLER_MP43, 10);
+    IRecSetRecordCursor(h, row.recordCursor);
+    if (row.custom) IRecSetCustomCursor(h, cursor);
+    PaintScreen(7);
+    ASSERT_TRUE(IRecStart(h));
+    ASSERT_TRUE(WaitTries(1));
+    WaitWritten(1);
+    ASSERT_TRUE(IRecStop(h));
+    IRecDestroyCapture(h);
+    const auto back = ReadAviBack(path_);
+    ASSERT_EQ(back.frames.size(), 1u);
+    const auto& bgr = back.frames[0].bgr;
+    // The cursor's middle: position - area corner - hot spot + 8.
+    const int x = int(row.at.x - kArea.left) - 4 + 8, y = int(row.at.y - kArea.top) - 6 + 8;
+    if (row.drawn) {
+      const std::uint8_t* p = &bgr[Stride(kWidth) * std::size_t(kHeight - 1 - y) + 3 * std::size_t(x)];
+      EXPECT_GT(p[0], 180) << "blue";
+      EXPECT_LT(p[1], 80) << "green";
+      EXPECT_GT(p[2], 180) << "red";
+      // Its top-left pixel lies at the hot spot's offset, not before it.
+      const std::uint8_t* before = &bgr[Stride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
+      const auto picture = plat::media::SyntheticPicture(kWidth, kHeight, 7);
+      const std::uint8_t* expected = &picture[Stride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(before[c], expected[c], 40);
+    } else {
+      const auto picture = plat::media::SyntheticPicture(kWidth, kHeight, 7);
+      EXPECT_GE(plat::media::PicturePsnrDb(kWidth, kHeight, picture.data(), bgr.data(), Stride(kWidth)), 30.0);
+    }
+  }
+  SetCursor(nullptr);
+  DestroyCursor(cursor);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "RecGrab.h"
 #include "plat/clock.h"
 #include "plat/kernel.h"
 #include "plat/win.h"
@@ -272,29 +273,17 @@ void RecCapture::ScreenThread() {
 }
 
 bool RecCapture::Grab(std::uint32_t index) {
-  const int width = grabArea_.right - grabArea_.left, height = grabArea_.bottom - grabArea_.top;
-  HDC screenDC = GetDC(nullptr);
-  const BOOL copied = BitBlt(memoryDC_, 0, 0, width, height, screenDC, grabArea_.left, grabArea_.top,
-                             SRCCOPY | CAPTUREBLT);
-  ReleaseDC(nullptr, screenDC);
-  if (!copied) return false;
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof(cursor);
-  if (recordCursor && GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) {
-    HCURSOR shape = customCursor ? customCursor.load() : cursor.hCursor;
-    ICONINFO icon{};
-    if (shape && GetIconInfo(shape, &icon)) {
-      if (icon.hbmMask) DeleteObject(icon.hbmMask);
-      if (icon.hbmColor) DeleteObject(icon.hbmColor);
-      DrawIcon(memoryDC_, cursor.ptScreenPos.x - grabOffset_.x - int(icon.xHotspot),
-               cursor.ptScreenPos.y - int(icon.yHotspot) - grabOffset_.y, shape);
-    }
-  }
+  GrabSetup setup{.memoryDC = memoryDC_,
+                  .bitmap = memoryBitmap_,
+                  .area = grabArea_,
+                  .cursorOffset = grabOffset_,
+                  .recordCursor = recordCursor,
+                  .customCursor = customCursor,
+                  .format = format_};
+  if (!CopyScreen(setup)) return false;
   RecFrameBuffer* buffer = writer_.TakeFree();
   if (!buffer) return false;  // the writer is behind: this frame is dropped
-  BITMAPINFO info{};
-  info.bmiHeader = format_;
-  if (GetDIBits(memoryDC_, memoryBitmap_, 0, UINT(height), buffer->data.data(), &info, DIB_RGB_COLORS) <= 0) {
+  if (!ConvertFrame(setup, buffer->data.data())) {
     writer_.GiveBack(buffer);
     return false;
   }

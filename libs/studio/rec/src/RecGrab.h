@@ -1,0 +1,26 @@
+// One frame of the screen as PLMTRec grabs it: the area copied from the
+// screen (layered windows included), the cursor drawn in at its hot spot, and
+// the rows converted into the frame format. Used by the screen thread and the
+// bench.
+#pragma once
+
+#include "plat/gdi.h"
+
+namespace plmt::rec {
+
+struct GrabSetup {
+  HDC memoryDC = nullptr;    // with `bitmap` selected, of the area's size
+  HBITMAP bitmap = nullptr;
+  RECT area{};               // screen coordinates
+  POINT cursorOffset{};      // subtracted from the cursor's position
+  bool recordCursor = true;
+  HCURSOR customCursor = nullptr;  // else the system's current cursor
+  BITMAPINFOHEADER format{};       // the frame format (16, 24 or 32 bits)
+};
+
+// Copies the screen into the memory bitmap and draws the cursor.
+bool CopyScreen(const GrabSetup& setup);
+// Converts the memory bitmap into `out` (format.biSizeImage bytes).
+bool ConvertFrame(const GrabSetup& setup, void* out);
+
+}  // namespace plmt::rec

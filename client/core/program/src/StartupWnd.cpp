@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "ChatWindowTable.h"
 #include "ConferenceController.h"
 #include "DocFileHelper.h"
 #include "DlgLobby.h"
@@ -196,6 +197,7 @@ bool CStartupWnd::PrepareManagers() {
   managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook);
   SetUserMessageServices(managers.keyHookServices.get());
   InstallRoomWindow();
+  InstallChatWindowTable();  // relay channel 4 reaches the room's chat windows
   managers.fieldRecorder = std::make_unique<FieldRecorderWnd>();
   managers.fieldRecorder->Create(GetSafeHwnd());
   return true;

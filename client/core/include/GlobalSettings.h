@@ -232,6 +232,9 @@ class GlobalSettings {
   // The document key given to the file-encryption library at start; every
   // client of one installation must hold the same one. Never logged.
   std::string DocumentKey = "_rOJAHkdiw__";
+  // Set by the edition: files put on the file server are encrypted copies
+  // named "<name>.ecf" and are decrypted after download.
+  int DocumentEncryption = 0;
   int DocumentState = 0;
   int DocumentSubState = 0;
 

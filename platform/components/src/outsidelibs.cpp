@@ -2,13 +2,13 @@
 
 #include <mutex>
 
+#include "PLMTCrypt.h"
+
 namespace {
 
 struct OutsideState {
   std::mutex mutex;
   std::vector<std::string> calls;
-  int cryptMethod = -1;
-  std::string cryptKey;
   bool pollingActive = false;
 };
 
@@ -28,17 +28,6 @@ std::string Text(const char* text) { return text ? text : ""; }
 }  // namespace
 
 extern "C" {
-
-int PLMTCrypt_SetMethod(int method, const char* key, int length) {
-  {
-    OutsideState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.cryptMethod = method;
-    state.cryptKey = (key && length > 0) ? std::string(key, static_cast<std::size_t>(length)) : std::string();
-  }
-  Record("PLMTCrypt_SetMethod " + std::to_string(method) + " " + std::to_string(length > 0 ? length : 0));
-  return 1;
-}
 
 int Polling_Init() {
   {
@@ -82,15 +71,9 @@ void ClearCallLog() {
   State().calls.clear();
 }
 
-int CryptMethod() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().cryptMethod;
-}
+int CryptMethod() { return plat::crypt::HeldMethod(); }
 
-std::string CryptKey() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().cryptKey;
-}
+std::string CryptKey() { return plat::crypt::HeldKey(); }
 
 bool PollingActive() {
   std::lock_guard<std::mutex> lock(State().mutex);

@@ -4,28 +4,6 @@
 
 namespace {
 
-TEST(OutsideLibraries, CryptKeepsMethodAndKeyAndNeverLogsTheKey) {
-  plat::outside::ClearCallLog();
-  struct Case {
-    const char* name;
-    int method;
-    const char* key;
-    int length;
-    std::string kept;
-  } cases[] = {
-      {"first 10 bytes", 0, "_rOJAHkdiw__", 10, "_rOJAHkdiw"},
-      {"all 12 bytes", 3, "_rOJAHkdiw__", 12, "_rOJAHkdiw__"},
-      {"null key", 1, nullptr, 10, ""},
-      {"length 0", 2, "abc", 0, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PLMTCrypt_SetMethod(c.method, c.key, c.length), 1) << c.name;
-    EXPECT_EQ(plat::outside::CryptMethod(), c.method) << c.name;
-    EXPECT_EQ(plat::outside::CryptKey(), c.kept) << c.name;
-  }
-  for (const std::string& call : plat::outside::CallLog()) EXPECT_EQ(call.find("rOJ"), std::string::npos) << call;
-}
-
 TEST(OutsideLibraries, PollingCallsAreAcceptedAndRecorded) {
   plat::outside::ClearCallLog();
   EXPECT_EQ(Polling_Init(), 1);

@@ -1,20 +1,16 @@
-// The least form of two outside libraries the main client binds to: the
-// file-encryption library (PLMTCrypt) and the polling library (Polling).
-// Every call is accepted, answers success and is recorded in a call log that
-// tests read; PLMTCrypt_SetMethod keeps the method and the key it was given.
-// A key never enters the call log (only its length does).
+// The least form of the polling library (Polling) the main client binds to:
+// every call is accepted, answers success and is recorded in a call log that
+// tests read. The file-encryption library is the real one (PLMTCrypt.h);
+// CryptMethod and CryptKey read what it holds.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "PLMTCrypt.h"
 #include "plat/types.h"
 
 extern "C" {
-
-// Keeps `method` and the first `length` bytes of `key` (none for a null key
-// or a length below 1). Returns 1.
-int PLMTCrypt_SetMethod(int method, const char* key, int length);
 
 int Polling_Init();
 int Polling_Release();
@@ -29,7 +25,7 @@ namespace plat::outside {
 // The calls seen so far, one text each ("Polling_Init", "PLMTCrypt_SetMethod 0 10", ...).
 std::vector<std::string> CallLog();
 void ClearCallLog();
-// What PLMTCrypt_SetMethod holds.
+// What PLMTCrypt_SetMethod holds (-1 and empty before it).
 int CryptMethod();
 std::string CryptKey();
 // Polling_Init seen and no Polling_Release after it.

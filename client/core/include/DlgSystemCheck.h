@@ -58,6 +58,6 @@ class CDlgSystemCheck : public CTkDialog {
   void PaintNotice();
 
   COleDispatchDriver m_driver;
-  std::unique_ptr<FileClientEventSink> m_sink;
+  std::unique_ptr<FileClientEventListener> m_sink;
   int m_stage = 0;
 };

@@ -90,7 +90,7 @@ BOOL CDlgSystemCheck::OnInitDialog() {
 bool CDlgSystemCheck::ConnectComponent() {
   if (m_driver.m_lpDispatch) return true;
   if (!m_driver.CreateDispatch(plat::kFileClientProgId)) return false;
-  m_sink = std::make_unique<FileClientEventSink>([this](DISPID id, DISPPARAMS*) { OnComponentEvent(id); });
+  m_sink = std::make_unique<FileClientEventListener>([this](DISPID id, DISPPARAMS*) { OnComponentEvent(id); });
   if (!m_sink->Advise(m_driver.m_lpDispatch)) WriteLog("The file-transfer component offers no events");
   return true;
 }

@@ -1,10 +1,10 @@
 #include "plat/fileclientevents.h"
 
-FileClientEventSink::FileClientEventSink(Handler handler)
+FileClientEventListener::FileClientEventListener(Handler handler)
     : sink_(new plat::EventSink(plat::kFileClientEventsIid, std::move(handler))) {}
 
-FileClientEventSink::~FileClientEventSink() { Unadvise(); }
+FileClientEventListener::~FileClientEventListener() { Unadvise(); }
 
-bool FileClientEventSink::Advise(IUnknown* component) { return component && SUCCEEDED(sink_->Advise(component)); }
+bool FileClientEventListener::Advise(IUnknown* component) { return component && SUCCEEDED(sink_->Advise(component)); }
 
-void FileClientEventSink::Unadvise() { sink_->Unadvise(); }
+void FileClientEventListener::Unadvise() { sink_->Unadvise(); }

@@ -53,5 +53,5 @@ class CDlgScenarioDownload : public CDialog {
   ScenarioList list_;
   int step_ = -1;
   COleDispatchDriver component_;
-  std::unique_ptr<FileClientEventSink> sink_;
+  std::unique_ptr<FileClientEventListener> sink_;
 };

@@ -68,7 +68,7 @@ BOOL CDlgScenarioDownload::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  sink_ = std::make_unique<FileClientEventSink>([this](DISPID id, DISPPARAMS* params) { OnEvent(id, params); });
+  sink_ = std::make_unique<FileClientEventListener>([this](DISPID id, DISPPARAMS* params) { OnEvent(id, params); });
   sink_->Advise(component_.m_lpDispatch);
   SetTimer(kOpenTimer, kOpenTimerMs, nullptr);
   return TRUE;

@@ -60,40 +60,7 @@ namespace {
 constexpr CLSID kFileClientClass = {0x3E9A6C51, 0x4B7D, 0x4F12, {0x8C, 0x3A, 0x5D, 0x61, 0x7E, 0x20, 0x91, 0x4B}};
 constexpr int kConnectWaitMs = 10000;
 
-enum Member : DISPID {
-  kCancelDownload = 204,
-  kCancelUpload = 206,
-  kOpenSession = 209,
-  kCreateFolder = 210,
-  kCloseSession = 211,
-  kDeleteFile = 212,
-  kDeleteFolder = 213,
-  kDownload = 214,
-  kListFolder = 215,
-  kRenameFile = 222,
-  kRenameFolder = 223,
-  kUpload = 230,
-  kSecurityMode = 240,
-  kPublicKey = 241,
-  kPrivateKey = 242,
-};
-
-enum Event : DISPID {
-  kOnSessionRejected = 201,
-  kOnSessionOpen = 203,
-  kOnCreateFolderDone = 204,
-  kOnDeleteFileDone = 205,
-  kOnDeleteFolderDone = 206,
-  kOnSessionClosed = 207,
-  kOnDownloadDone = 208,
-  kOnDownloadProgress = 209,
-  kOnHaveListItem = 213,
-  kOnListFolderDone = 214,
-  kOnRenameFileDone = 217,
-  kOnRenameFolderDone = 218,
-  kOnUploadDone = 228,
-  kOnUploadProgress = 229,
-};
+using namespace plat::fileclient;
 
 std::atomic<int> g_objects{0};
 

@@ -17,6 +17,7 @@
 #include "VideoPane.h"
 #include "plat/afx.h"
 
+class CHtmlBrowser;
 class CSkinCommandButton;
 
 inline constexpr UINT IDD_CONF_ROOM = 130;
@@ -27,6 +28,19 @@ inline constexpr UINT kRoomStartDelayMs = 100;
 inline constexpr UINT WM_ROOM_CALL_ENTRY = 1237;
 inline constexpr UINT WM_ROOM_MOBILE_REFRESH = 1235;
 inline constexpr UINT WM_NO_KEY_FRAME = 2804;
+inline constexpr UINT WM_ROOM_TRAY = 1036;
+inline constexpr UINT WM_ROOM_SHARE_QUESTION = 1180;
+inline constexpr UINT WM_ROOM_1234 = 1234;
+inline constexpr UINT WM_ROOM_CONNECT_FORWARD = 1238;
+inline constexpr UINT WM_ROOM_PEER_1245 = 1245;
+inline constexpr UINT WM_ROOM_STUDIO = 10702;
+inline constexpr UINT WM_ROOM_TRAY_CALLBACK = 32867;
+inline constexpr UINT kClockTimer = 1;
+inline constexpr UINT kDelayedStartTimer = 2;
+inline constexpr UINT kLecturerClockTimer = 4;
+inline constexpr UINT kLecturerClockMs = 30000;
+inline constexpr UINT kMainWebPaneId = 4102;
+inline constexpr UINT kSeatWebPaneId = 4101;
 
 class CDlgConfRoom : public CDlgSkin {
  public:
@@ -55,6 +69,39 @@ class CDlgConfRoom : public CDlgSkin {
   int SeatAtPoint(CPoint point) const;
   int CountUnconnectedPanes() const;
 
+  // ----- participants: arrivals, departures and the own pane
+  // 1 when a pane was filled; 0 for my own id, an unknown id, a user who
+  // has a pane already, no free pane or a relay peer that failed.
+  int AddParticipant(const char* userId, bool reloading);
+  // 1, or 0 when the user had no pane (he still leaves the relay conference).
+  int RemoveParticipant(const char* userId, bool guest, bool monitor, bool supporter, bool shown);
+  int AddSelfPane();
+  void AddExistingParticipants();
+  // SiteCode 45's mobile clients: users whose directory type is "tarvumpc".
+  static bool IsMobileClientType(const std::string& typeText);
+  void AddMobileClientUser(const char* userId);
+  void RemoveMobileClientUser(const char* userId);
+  void AddAllMobileClientUsers();
+  void SetPaneVideoState(const char* userId, int state);
+  // User message 17 to every other participant; 0 when there is nobody.
+  int BroadcastVideoState(int state);
+  // "%s\\%s\\%s_%d.bmp" of the snapshot, the alias reduced to a plain
+  // file name (no separators, no "..").
+  static std::string SnapshotPath(const std::string& documents, const std::string& appFolder, const std::string& alias,
+                                  unsigned ticks);
+  // The pane a user gets by the room's rule; -1 when none is free (or the
+  // room's seat map names a seat outside the panes or in use).
+  int ChooseFreePane(const char* userId) const;
+  bool GetFirstRemoteParticipant(std::string& userId) const;
+  // The address and relay choice of a newcomer's peer (same public address:
+  // the private one, relayed when the private ones differ; relayed too by
+  // the monitor option and the relay list).
+  RemotePeer ChoosePeer(const std::string& userId, bool reloading) const;
+  // Media sending decided anew (talk rights and media sending).
+  void UpdateMediaSending() {}
+  const std::string& GetStartTimeText() const { return startTimeText_; }
+  bool IsLecturerClockTimerRunning() const { return lecturerClockTimer_; }
+
   // ----- operations other parts call
   void GetContentAreaRect(CRect& rect) const;
   void MoveMobileClientList(int x, int y, int width, int height);
@@ -66,9 +113,31 @@ class CDlgConfRoom : public CDlgSkin {
   void RefreshStatusBar();
   void RefreshSidePanels() {}
 
-  // ----- the session clock (started and stopped by the session rules)
-  void StartSessionClock(time_t start) { sessionStart_ = start, sessionRunning_ = true; }
-  void StopSessionClock() { sessionRunning_ = false; }
+  // ----- the session: what the room starts once loaded and stops at leave
+  // 1; the parts of the start that need the media engines, the studio and
+  // the reports are not part of this window yet.
+  int StartSession();
+  int StopSession();
+  bool IsSessionRunning() const { return sessionRunning_; }
+  // The period of timer 14 for a configured number of seconds; 0 (no timer)
+  // for a value below 1 or one whose milliseconds do not fit 32 bits.
+  static UINT Timer14Period(long long seconds);
+
+  // ----- conference modes 100 (video) to 104 (documents in full screen)
+  // Store the mode and send the room state; a refused send restores the old
+  // mode (ChangeConferenceMode says so). SetConferenceMode always applies
+  // the mode, ChangeConferenceMode only when it changed. 1 when sent.
+  int SetConferenceMode(int mode);
+  int ChangeConferenceMode(int mode);
+  void ApplyConferenceMode();
+  // Which arrangement the last ApplyConferenceMode chose: 0 none, 1 video, 2 documents.
+  int GetArrangement() const { return arrangement_; }
+  bool IsDocumentFullScreen() const { return documentFullScreen_; }
+
+  // ----- the session clock (started and stopped by the session rules);
+  // timer 1 repaints the status area every second while it runs
+  void StartSessionClock(time_t start);
+  void StopSessionClock();
   // "%02d:%02d:%02d" of the seconds since the start, hours modulo 24.
   static std::string FormatElapsed(long long seconds);
   // The three lines of SiteCode 66's strip (the point line only for role 0).
@@ -78,11 +147,23 @@ class CDlgConfRoom : public CDlgSkin {
   // The window's own painting over the skin (status texts, labels, pictures).
   void PaintRoom(HDC dc);
 
+  // ----- the web panes of idle-pane mode 2 (made at session start)
+  void CreateWebPanes();
+  // "%s?id=%s&type=%d" with the room key percent-encoded; empty when the
+  // server's address is not an http or https address.
+  static std::string RoomPageAddress(const std::string& page, const std::string& roomKey, int type);
+  CHtmlBrowser* GetMainWebPane() const { return mainWeb_; }
+  CHtmlBrowser* GetSeatWebPane(int seat) const {
+    return seat >= 0 && seat < kPaneCount ? seatWeb_[std::size_t(seat)] : nullptr;
+  }
+
   // ----- read access for tests and panels
   bool IsRoomStarted() const { return roomStarted_; }
   RoomPanel* GetPanel(UINT kind, int seat = -1) const;
   CSkinCommandButton* GetSkinButton(int index) const { return buttons_[std::size_t(index)].get(); }
   int GetSelectedPane() const { return selectedPane_; }
+  // Outside-capture ends obeyed (10524-10527), for the helper filter tests.
+  int GetOutsideCaptureEnds() const { return outsideCaptureEnds_; }
 
   // The process-wide current room window; null while none exists.
   static CDlgConfRoom* Current();
@@ -111,6 +192,49 @@ class CDlgConfRoom : public CDlgSkin {
   void OnLButtonDownRoom(CPoint point);
   void OnMouseMoveRoom(CPoint point);
   void OnLButtonUpRoom(CPoint point);
+  // Routed messages whose rules live with other parts of the room (pane
+  // menus, room commands, notices, tray, helpers, call-in, desktop, studio,
+  // session clock); empty until those parts fill them in.
+  bool RouteRoomMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void OnRButtonDownRoom(CPoint /*point*/) {}
+  void OnLButtonDblClkRoom(CPoint /*point*/) {}
+  void OnPaneCommand(UINT /*id*/) {}
+  void OnRoomCommand(UINT /*id*/) {}
+  void OnNotice(LPARAM /*code*/) {}
+  void OnTrayMenu(LPARAM /*lParam*/) {}
+  void OnShareQuestion(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnRoomMessage1234(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnCallEntry(LPARAM /*lParam*/) {}
+  // 1238 goes on to the call-in road's connect-request panel while it has a window.
+  void OnConnectForward() {}
+  void OnPeerTimeout(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnPeerMessage1245(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnMoveRoom() {}
+  void OnNoKeyFrame(LPARAM /*peer*/) {}
+  void OnHelperMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnStudioMessage(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  void OnOutsideCaptureEnd(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnTrayCallback(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  // The leave rules of the session clock, reports and recording (run first
+  // at destruction) and the field helper made ready before the first
+  // layout; empty until their parts land.
+  void RunLeaveRules() {}
+  void StartSessionClockTimer() {}
+  void ResetSharedContents() {}
+  void ArrivalEditionRules(const std::string& id, bool reloading);
+  void DepartureEditionRules(const std::string& id, bool hidden, bool shown, const RECT& oldRect);
+  void StopLecturerClock();
+  // Refresh, layout and repaint after an arrival or departure.
+  void Relayout();
+  VideoPane& TakePane(int index, const std::string& id, const std::string& alias, bool local);
+  void VideoArrangement();
+  void DocumentArrangement();
+  void PrepareFieldHelper() {}
+  CHtmlBrowser* MakeWebPane(UINT id, const CRect& rect, const std::string& address);
+  void DestroyWebPane(CHtmlBrowser*& pane);
+  // The seat rectangle of the default table for the current layout, centred
+  // when maximised; false for a seat at or beyond the pane count.
+  bool DefaultSeatRect(int seat, RECT& video) const;
   // The seat rectangles of the edition's table, centred when maximised.
   bool SeatRects(int seat, int paneCount, RECT& video, RECT& label, bool style) const;
   void Centre(RECT& video, RECT& label) const;
@@ -123,6 +247,9 @@ class CDlgConfRoom : public CDlgSkin {
   std::array<std::unique_ptr<RoomPanel>, kPaneCount> seatCamera_;
   std::array<std::unique_ptr<RoomPanel>, kPaneCount> seatNetwork_;
   std::unique_ptr<RoomPanel> dragPanel_;
+  // The web panes delete themselves with their windows.
+  CHtmlBrowser* mainWeb_ = nullptr;
+  std::array<CHtmlBrowser*, kPaneCount> seatWeb_{};
   std::unique_ptr<RoomPanel> volume_, record_, mobileList_, mobileVideo_, side_, doc_, sharedFolder_, participant_,
       lecture_, assign_, grid_, twoVideo_, exitBar_;
   std::array<std::unique_ptr<RoomPanel>, 2> videoType_;
@@ -140,6 +267,10 @@ class CDlgConfRoom : public CDlgSkin {
   CPoint dragStart_;
   std::string dragUser_;
   bool registered_ = false;
+  int outsideCaptureEnds_ = 0;
+  bool lecturerClockTimer_ = false;
+  int arrangement_ = 0;
+  bool documentFullScreen_ = false;
   // While Make creates the window, a destroyed window leaves the object to Make.
   bool creating_ = false;
 };

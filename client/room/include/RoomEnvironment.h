@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class CWnd;
+
 class RoomEnvironment {
  public:
   virtual ~RoomEnvironment() = default;
@@ -71,9 +73,11 @@ class RoomEnvironment {
   virtual void SetLayoutType(int type);
   virtual bool IsMultiVideo() const;
   virtual int ConferenceMode() const;
+  virtual void SetConferenceModeValue(int mode);
   virtual bool IsScreenFull() const;
   virtual int GetUserSlot(const std::string& id) const;
   virtual void SetUserSlot(const std::string& id, int seat);
+  virtual void RemoveUserSlot(const std::string& id);
   virtual bool SendRoomState();
 
   // ----- the session clock and status texts
@@ -83,6 +87,45 @@ class RoomEnvironment {
   // The login text of the user directory's record; false when the user is not listed.
   virtual bool DirectoryLoginText(const std::string& id, std::string& text) const;
   virtual std::string ProgramFolder() const;
+
+  // ----- idle panes: 1 pictures, 2 web pages, other values nothing; the
+  // room page address and the room key it is given
+  virtual int IdlePaneMode() const;
+  virtual std::string RoomPageAddress() const;
+  virtual std::string RoomKey() const;
+
+  // ----- arrivals and departures
+  // What the room reads of a participant's record: alias, the four flag
+  // characters given to the panels (camera, microphone, and two more) and
+  // the addresses the relay peer is made with.
+  struct PeerRecord {
+    std::string alias;
+    char cameraFlag = 0;
+    char microphoneFlag = 0;
+    std::string publicAddress;
+    std::string privateAddress;
+    int port = 0;
+  };
+  virtual bool GetPeerRecord(const std::string& id, PeerRecord& record) const;
+  virtual std::string OwnPublicAddress() const;
+  virtual std::string OwnPrivateAddress() const;
+  // The server's rule that monitors and supporters talk through the relay.
+  virtual bool RelayForMonitorsOption() const { return false; }
+  virtual bool IsInRelayList(const std::string& id) const;
+  virtual bool IsLectureSite() const;
+  virtual bool IsSessionClockOption() const { return false; }
+  virtual bool IsStartTimeOption() const { return false; }
+  virtual int ParticipantType(const std::string& /*id*/) const { return 0; }
+  // The directory's user type text ("tarvumpc" marks a mobile client).
+  virtual std::string UserTypeText(const std::string& id) const;
+  virtual std::vector<std::string> DirectoryIds() const;
+  // An information box over the room (topmost, the program title as caption).
+  virtual void ShowInformation(CWnd* owner, const std::string& text);
+  virtual void ShowError(CWnd* owner, const std::string& text);
+  // User message 17 "%d," to the users; false when the server refused.
+  virtual bool SendVideoState(const std::vector<std::string>& ids, int state);
+  // User message 45 "0,0,0,0," to the presenter.
+  virtual void SendPresenterReset();
 };
 
 void SetRoomEnvironment(RoomEnvironment* environment);

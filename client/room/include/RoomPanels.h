@@ -71,8 +71,20 @@ class IMobileClientList : public RoomPanel {  // 140
   virtual void RefreshTiles() {}
   virtual void ForwardLocation(const char* /*userId*/, int /*value*/) {}
 };
-class IDocSharePanel : public RoomPanel {};  // 143, the document window
-class ISidePanel : public RoomPanel {};      // 145
+class IDocSharePanel : public RoomPanel {  // 143, the document window
+ public:
+  // Sends the shared web address to a newcomer.
+  virtual void SendSharedAddressTo(const char* /*userId*/) {}
+};
+// The participant rows of the side panel (lecture editions) and of the
+// participant panel: camera and microphone are 1 when the record's flag is 'N'.
+class IParticipantRows {
+ public:
+  virtual ~IParticipantRows() = default;
+  virtual void AddParticipant(const char* /*userId*/, const char* /*alias*/, int /*camera*/, int /*microphone*/) {}
+  virtual void RemoveParticipant(const char* /*userId*/) {}
+};
+class ISidePanel : public RoomPanel, public IParticipantRows {};  // 145
 class IMobileVideoPanel : public RoomPanel {  // 166
  public:
   virtual void SetMode(int /*mode*/) {}
@@ -83,7 +95,7 @@ class IMobileVideoPanel : public RoomPanel {  // 166
   virtual bool IsShown() const { return false; }
 };
 class ISharedFolderPanel : public RoomPanel {};      // 187
-class IParticipantPanel : public RoomPanel {};       // 188
+class IParticipantPanel : public RoomPanel, public IParticipantRows {};  // 188
 class ILectureVideoPanel : public RoomPanel {        // 190
  public:
   virtual void Show(int /*command*/) {}
@@ -122,7 +134,10 @@ class IVideoTypePanel : public RoomPanel {  // 265
   virtual void AssignVideo(const char* /*userId*/, bool /*local*/) {}
   virtual void ClearVideo() {}
 };
-class ICameraControlPanel : public RoomPanel {};  // 19247
+class ICameraControlPanel : public RoomPanel {  // 19247
+ public:
+  virtual void Reset() {}
+};
 class INetworkCheckPanel : public RoomPanel {     // 19254
  public:
   virtual void SetUser(const char* /*userId*/) {}

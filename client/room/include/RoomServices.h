@@ -18,6 +18,10 @@ class RoomWindowServices : public UserMessageServices {
   void RoomRelayoutAfterAssignment() override;
   int RoomCountUnconnectedPanes() override;
   bool RoomGetFirstRemoteParticipant(std::string& userId) override;
+  void RoomStartSession() override;
+  void RoomAddParticipant(const char* userId) override;
+  bool RoomRemoveParticipant(const char* userId, bool guest, bool monitor, bool supporter, bool shown) override;
+  void RoomSetPaneVideoState(const char* userId, int state) override;
 };
 
 // Installs the room window factory and the foreign-message filter (chained

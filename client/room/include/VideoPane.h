@@ -40,11 +40,33 @@ int PaneCountOfLayoutType(int type);
 // Types 1-3 and 8-10: the conference-room styles (multi-video).
 bool IsConferenceStyleLayout(int type);
 
-// Where a pane moves its video: the video engine's views. The media
-// subsystem installs its own; until then nothing moves but the rectangles.
+// How a remote user's video and voice reach a pane: the address the relay
+// peer is made with and whether its traffic goes through the relay server.
+struct RemotePeer {
+  std::string userId;
+  std::string alias;
+  std::string address;
+  int port = 0;
+  bool sameNetwork = false;
+  bool relay = false;
+  bool reloading = false;
+};
+
+// Where a pane gets and moves its video: the video engine's tiles and views.
+// The media subsystem installs its own; until then a pane is filled without
+// video and nothing moves but the rectangles.
 class RoomPaneVideo {
  public:
   virtual ~RoomPaneVideo() = default;
+  // Connects the relay peer, creates the remote view in the pane and adds
+  // the voice by the edition's rules; false when that failed.
+  virtual bool AddRemote(const VideoPane& /*pane*/, const RemotePeer& /*peer*/) { return true; }
+  // The own camera's view in the pane.
+  virtual bool AddLocal(const VideoPane& /*pane*/) { return true; }
+  // State 3 shows the remote video and sends mine; others stop both.
+  virtual void SetState(const VideoPane& /*pane*/, int /*state*/) {}
+  // A user without a pane leaves the relay conference only.
+  virtual void RemoveFromConference(const std::string& /*userId*/) {}
   // The pane got new rectangles (already stored in `pane`).
   virtual void MoveView(const VideoPane& /*pane*/) {}
   // The pane is emptied: its view, voice user and relay peer go.

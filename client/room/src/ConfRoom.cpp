@@ -3,14 +3,19 @@
 // pane drags, and the destruction in its fixed order.
 #include "ConfRoom.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <initializer_list>
 
 #include "ConferenceController.h"
+#include "HtmlViews.h"
+#include "PeerAliveMonitor.h"
 #include "RoomEnvironment.h"
 #include "SkinButton.h"
 #include "SkinButtonInfo.h"
 #include "SkinLayout.h"
+#include "url_text.h"
 
 namespace {
 
@@ -35,6 +40,10 @@ bool FramesWithoutFlag(int s) {
 }
 
 CRect RectOf(const RECT& r) { return CRect(r.left, r.top, r.right, r.bottom); }
+
+bool IsWebAddress(const std::string& address) {
+  return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
+}
 
 }  // namespace
 
@@ -307,11 +316,30 @@ BOOL CDlgConfRoom::OnInitDialog() {
 }
 
 void CDlgConfRoom::OnTimerRoom(UINT_PTR id) {
+  const int site = TheRoomEnvironment().Site();
+  if (id == kClockTimer) {
+    if (site != 113 && site != 114) {
+      const RECT status = CSkinLayout().GetRoomStatusRect();
+      InvalidateRect(&status, FALSE);
+      if (site == 59) {
+        const RECT tolls{507, 11, 554, 29};
+        InvalidateRect(&tolls, FALSE);
+      }
+    }
+    return;
+  }
+  if (id == kDelayedStartTimer) {
+    KillTimer(kDelayedStartTimer);
+    return;
+  }
   if (id != kRoomStartTimer) return;
   KillTimer(kRoomStartTimer);
   if (roomStarted_) return;
   roomStarted_ = true;
-  if (!videoStarted_) InitPanes();
+  if (!videoStarted_) {
+    PrepareFieldHelper();
+    InitPanes();
+  }
   if (TheRoomEnvironment().Site() == 46)
     PostMessage(WM_ROOM_CALL_ENTRY, 0, 1);
   else if (controller_)
@@ -353,6 +381,38 @@ void CDlgConfRoom::SetSeatNetworkText(int seat, const char* userId) {
 void CDlgConfRoom::ClearSeatNetworkText(int seat) {
   if (!TheRoomEnvironment().SeminarNetworkOption() || seat < 0 || seat >= kPaneCount) return;
   if (auto* panel = As<INetworkCheckPanel>(seatNetwork_[std::size_t(seat)])) panel->ClearUser();
+}
+
+// ----- the web panes
+
+std::string CDlgConfRoom::RoomPageAddress(const std::string& page, const std::string& roomKey, int type) {
+  if (!IsWebAddress(page)) return {};
+  return page + "?id=" + PercentEncode(roomKey) + "&type=" + std::to_string(type);
+}
+
+CHtmlBrowser* CDlgConfRoom::MakeWebPane(UINT id, const CRect& rect, const std::string& address) {
+  auto* pane = new CHtmlBrowser;
+  if (!pane->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, this, id)) {
+    delete pane;
+    return nullptr;
+  }
+  pane->EnableWindow(FALSE);
+  pane->ShowWindow(SW_SHOW);
+  pane->Navigate2(address.c_str());
+  return pane;
+}
+
+void CDlgConfRoom::CreateWebPanes() {
+  RoomEnvironment& env = TheRoomEnvironment();
+  if (env.IdlePaneMode() != 2) return;
+  const std::string page = env.RoomPageAddress();
+  const std::string key = env.RoomKey();
+  // An address the server gave that is not a web address opens nothing.
+  if (RoomPageAddress(page, key, 0).empty()) return;
+  if (!mainWeb_) mainWeb_ = MakeWebPane(kMainWebPaneId, CRect(7, 7, 190, 35), RoomPageAddress(page, key, 0));
+  const int seats = std::clamp(env.SeatCount(), 0, kPaneCount);
+  for (int i = 0; i < seats; ++i)
+    if (!seatWeb_[std::size_t(i)]) seatWeb_[std::size_t(i)] = MakeWebPane(kSeatWebPaneId, CRect(), RoomPageAddress(page, key, 1));
 }
 
 bool CDlgConfRoom::IsInCaption(CPoint point) const {
@@ -525,8 +585,17 @@ void CDlgConfRoom::DestroyPanel(std::unique_ptr<RoomPanel>& panel) {
   panel.reset();
 }
 
+void CDlgConfRoom::DestroyWebPane(CHtmlBrowser*& pane) {
+  // The view deletes itself when its window goes.
+  if (pane && pane->GetSafeHwnd())
+    pane->DestroyWindow();
+  else
+    delete pane;
+  pane = nullptr;
+}
+
 void CDlgConfRoom::OnDestroyRoom() {
-  // The leave rules of the session clock and reports run first (none yet).
+  RunLeaveRules();
   if (g_current == this) g_current = nullptr;
   registered_ = false;
   for (auto& button : buttons_) {
@@ -537,7 +606,9 @@ void CDlgConfRoom::OnDestroyRoom() {
     DestroyPanel(seatVideo_[std::size_t(i)]);
     DestroyPanel(seatCamera_[std::size_t(i)]);
     DestroyPanel(seatNetwork_[std::size_t(i)]);
+    DestroyWebPane(seatWeb_[std::size_t(i)]);
   }
+  DestroyWebPane(mainWeb_);
   DestroyPanel(dragPanel_);
   for (auto& panel : videoType_) DestroyPanel(panel);
   for (auto* panel : {&volume_, &record_, &mobileList_, &mobileVideo_, &doc_, &side_, &sharedFolder_, &participant_,
@@ -547,6 +618,53 @@ void CDlgConfRoom::OnDestroyRoom() {
 }
 
 // ----- the message table
+
+void CDlgConfRoom::OnOutsideCaptureEnd(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  // The end of an outside capture: its rules live with the helper messages.
+  ++outsideCaptureEnds_;
+}
+
+// The messages whose rules other parts of the room own; true when handled.
+bool CDlgConfRoom::RouteRoomMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  switch (message) {
+    case WM_RBUTTONDOWN: OnRButtonDownRoom(point); return true;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClkRoom(point); return true;
+    case WM_DIALOG_NOTIFY: OnNotice(lParam); return true;
+    case WM_ROOM_TRAY: OnTrayMenu(lParam); return true;
+    case WM_ROOM_SHARE_QUESTION: OnShareQuestion(wParam, lParam); return true;
+    case WM_ROOM_1234: OnRoomMessage1234(wParam, lParam); return true;
+    case WM_ROOM_CALL_ENTRY: OnCallEntry(lParam); return true;
+    case WM_ROOM_CONNECT_FORWARD: OnConnectForward(); return true;
+    case WM_PEER_TIMEOUT: OnPeerTimeout(wParam, lParam); return true;
+    case WM_ROOM_PEER_1245: OnPeerMessage1245(wParam, lParam); return true;
+    case WM_NO_KEY_FRAME: OnNoKeyFrame(lParam); return true;
+    case WM_ROOM_STUDIO: OnStudioMessage(wParam, lParam); return true;
+    case WM_ROOM_TRAY_CALLBACK: OnTrayCallback(wParam, lParam); return true;
+    default: break;
+  }
+  if (message >= 6124 && message <= 6131) {
+    OnHelperMessage(message, wParam, lParam);
+    return true;
+  }
+  if (message >= 10524 && message <= 10527) {
+    OnOutsideCaptureEnd(message, wParam, lParam);
+    return true;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == 0) {
+    const UINT id = LOWORD(wParam);
+    if ((id >= 32771 && id <= 32783) || id == 32804) {
+      OnPaneCommand(id);
+      return true;
+    }
+    if ((id >= 32784 && id <= 32867) || id == 1142) {
+      OnRoomCommand(id);
+      return true;
+    }
+  }
+  return false;
+}
 
 LRESULT CDlgConfRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -565,6 +683,10 @@ LRESULT CDlgConfRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       CDlgSkin::WindowProc(message, wParam, lParam);
       OnSizeRoom(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_MOVE:
+      CDlgSkin::WindowProc(message, wParam, lParam);
+      OnMoveRoom();
       return 0;
     case WM_PAINT:
       OnPaintRoom();
@@ -587,11 +709,11 @@ LRESULT CDlgConfRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutVideoPanes(-1);
       Invalidate();
       return 0;
-    case WM_NO_KEY_FRAME:
-      // Carries a pointer: only the video library inside this program sends it.
-      return 0;
-    default:
+    default: {
+      LRESULT result = 0;
+      if (RouteRoomMessage(message, wParam, lParam, result)) return result;
       break;
+    }
   }
   return CDlgSkin::WindowProc(message, wParam, lParam);
 }

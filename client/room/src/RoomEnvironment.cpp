@@ -7,7 +7,9 @@
 #include "GlobalSettings.h"
 #include "ServerOptions.h"
 #include "SessionLists.h"
+#include "UserMessageChannel.h"
 #include "UserRecords.h"
+#include "plat/afx.h"
 
 namespace {
 
@@ -106,9 +108,11 @@ int RoomEnvironment::LayoutType() const { return TheRoomState().GetScreenLayout(
 void RoomEnvironment::SetLayoutType(int type) { TheRoomState().SetScreenLayout(type); }
 bool RoomEnvironment::IsMultiVideo() const { return TheRoomState().IsMultiVideoMode(); }
 int RoomEnvironment::ConferenceMode() const { return TheRoomState().GetConferenceMode(); }
+void RoomEnvironment::SetConferenceModeValue(int mode) { TheRoomState().SetConferenceMode(mode); }
 bool RoomEnvironment::IsScreenFull() const { return TheRoomState().IsFullScreen(); }
 int RoomEnvironment::GetUserSlot(const std::string& id) const { return TheRoomState().GetUserSlot(id.c_str()); }
 void RoomEnvironment::SetUserSlot(const std::string& id, int seat) { TheRoomState().SetUserSlot(id.c_str(), seat); }
+void RoomEnvironment::RemoveUserSlot(const std::string& id) { TheRoomState().RemoveUserSlots(id.c_str()); }
 bool RoomEnvironment::SendRoomState() { return Controller() && Controller()->SendRoomState() != 0; }
 
 int RoomEnvironment::Role() const { return TheSettings().UserType; }
@@ -123,3 +127,53 @@ bool RoomEnvironment::DirectoryLoginText(const std::string& id, std::string& tex
 }
 
 std::string RoomEnvironment::ProgramFolder() const { return TheSettings().ProgramFolder; }
+
+// The options reply names the web panes of the room's video area in one
+// place: D24 (mode) and D29 (the page address).
+int RoomEnvironment::IdlePaneMode() const { return TheServerOptions().D[24]; }
+std::string RoomEnvironment::RoomPageAddress() const { return TheServerOptions().DText[29]; }
+std::string RoomEnvironment::RoomKey() const { return Controller() ? Controller()->GetCurrentRoomName() : ""; }
+
+bool RoomEnvironment::GetPeerRecord(const std::string& id, PeerRecord& out) const {
+  ParticipantRecord record{};
+  if (!Controller() || !Controller()->GetParticipant(id.c_str(), record)) return false;
+  out.alias = record.alias;
+  out.cameraFlag = record.videoFlag;
+  out.microphoneFlag = record.flagD;
+  // The relay server's view of the participant (text 1), his own adapter's
+  // address (text 2) and the port (number 1).
+  out.publicAddress = record.text1;
+  out.privateAddress = record.text2;
+  out.port = record.number1;
+  return true;
+}
+std::string RoomEnvironment::OwnPublicAddress() const { return TheSettings().NatAddress; }
+std::string RoomEnvironment::OwnPrivateAddress() const { return TheSettings().LocalAddress; }
+bool RoomEnvironment::IsInRelayList(const std::string& id) const {
+  return Ask(id, [](ConferenceController& c, const char* u) { return c.IsInRelayList(u); });
+}
+bool RoomEnvironment::IsLectureSite() const { return Controller() && Controller()->IsLectureSite(); }
+std::string RoomEnvironment::UserTypeText(const std::string& id) const {
+  UserRecord* record = TheUserDirectory().Find(id.c_str());
+  return record ? record->userType : "";
+}
+std::vector<std::string> RoomEnvironment::DirectoryIds() const {
+  std::vector<std::string> ids;
+  for (int i = 0; i < TheUserDirectory().GetCount(); ++i) ids.push_back(TheUserDirectory().GetAt(i)->userId);
+  return ids;
+}
+void RoomEnvironment::ShowInformation(CWnd* owner, const std::string& text) {
+  ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), ProgramTitle().c_str(),
+               MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+bool RoomEnvironment::SendVideoState(const std::vector<std::string>& ids, int state) {
+  return TheUserMessageChannel().SendUserMessage17To(ids, state);
+}
+void RoomEnvironment::SendPresenterReset() {
+  const std::string presenter = TheRoomState().GetPresenterId();
+  if (!presenter.empty()) TheUserMessageChannel().SendUserMessage45(presenter.c_str(), "0,0,0,0,");
+}
+void RoomEnvironment::ShowError(CWnd* owner, const std::string& text) {
+  ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), ProgramTitle().c_str(),
+               MB_OK | MB_ICONERROR | MB_TOPMOST);
+}

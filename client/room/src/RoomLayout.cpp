@@ -1,5 +1,7 @@
 // The panes and the screen layouts: the default rectangles, the fixed grid,
 // the participants' seats by the edition's rules, and the pane look-ups.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -41,7 +43,7 @@ bool HasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 int CDlgConfRoom::FindPane(const char* userId) const {
   if (!userId || !*userId) return -1;
   for (int i = 0; i < kPaneCount; ++i)
-    if (panes_[std::size_t(i)].inUse && panes_[std::size_t(i)].userId == userId) return i;
+    if (panes_[std::size_t(i)].inUse && strcasecmp(panes_[std::size_t(i)].userId.c_str(), userId) == 0) return i;
   return -1;
 }
 

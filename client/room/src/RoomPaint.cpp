@@ -7,7 +7,9 @@
 #include "ClientDrawing.h"
 #include "ConfRoom.h"
 #include "Dib.h"
+#include "HtmlViews.h"
 #include "RoomEnvironment.h"
+#include "RoomMediaList.h"
 #include "SkinLayout.h"
 
 namespace {
@@ -109,7 +111,64 @@ void CDlgConfRoom::PaintRoom(HDC dc) {
   PaintOnCallPictures(dc);
 }
 
-void CDlgConfRoom::PaintIdlePanes(HDC /*dc*/) {}
+bool CDlgConfRoom::DefaultSeatRect(int seat, RECT& video) const {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int count = std::min(PaneCountOfLayoutType(env.LayoutType()), kPaneCount);
+  video = RECT{};
+  RECT label{};
+  if (seat >= count || !CSkinLayout().GetVideoPaneRect(seat, count, video, label, env.IsMultiVideo())) return false;
+  Centre(video, label);
+  return true;
+}
+
+void CDlgConfRoom::PaintIdlePanes(HDC dc) {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int mode = env.IdlePaneMode();
+  if (mode <= 0) return;
+  const int panes = std::clamp(env.MaxUsers(), 0, kPaneCount);
+  if (env.ConferenceMode() != 100) {
+    for (CHtmlBrowser* web : seatWeb_)
+      if (web && web->GetSafeHwnd()) web->MoveWindow(0, 0, 0, 0, TRUE);
+    return;
+  }
+  if (mode == 1) {
+    RoomMediaList& media = TheRoomMediaList();
+    if (RoomMediaItem* frame = media.FindActive(1); frame && !frame->localPath.empty()) {
+      plat::Picture picture;
+      if (plat::LoadPictureFile(frame->localPath, &picture)) {
+        HDC source = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(source, picture.bitmap);
+        ::TransparentBlt(dc, 7, 7, picture.width, picture.height, source, 0, 0, picture.width, picture.height,
+                         RGB(255, 0, 255));
+        ::SelectObject(source, old);
+        ::DeleteDC(source);
+        ::DeleteObject(picture.bitmap);
+      }
+    }
+    RoomMediaItem* still = media.FindActive(2);
+    if (!still || !still->image || !still->image->loaded) return;
+    HBITMAP bitmap = plat::CreateBitmapFromImage(still->image->picture);
+    if (!bitmap) return;
+    plat::SmoothGraphics graphics(dc);
+    for (int i = 0; i < panes; ++i) {
+      RECT seat{};
+      if (panes_[std::size_t(i)].inUse || !DefaultSeatRect(i, seat)) continue;
+      graphics.DrawBitmap(bitmap, float(seat.left), float(seat.top), float(seat.right - seat.left),
+                          float(seat.bottom - seat.top));
+    }
+    ::DeleteObject(bitmap);
+  } else if (mode == 2) {
+    for (int i = 0; i < panes; ++i) {
+      CHtmlBrowser* web = seatWeb_[std::size_t(i)];
+      if (!web || !web->GetSafeHwnd()) continue;
+      RECT seat{};
+      if (panes_[std::size_t(i)].inUse || !DefaultSeatRect(i, seat))
+        web->MoveWindow(0, 0, 0, 0, TRUE);
+      else
+        web->MoveWindow(seat.left, seat.top, seat.right - seat.left, seat.bottom - seat.top, TRUE);
+    }
+  }
+}
 
 void CDlgConfRoom::PaintOnCallPictures(HDC dc) {
   RoomEnvironment& env = TheRoomEnvironment();
@@ -117,13 +176,11 @@ void CDlgConfRoom::PaintOnCallPictures(HDC dc) {
   CDib picture;
   const std::string path = env.ProgramFolder() + "\\Skins\\Skin\\oncall.jpg";
   if (!picture.LoadPictureFile(path.c_str())) return;
-  const int count = std::min(PaneCountOfLayoutType(env.LayoutType()), kPaneCount);
   const int panes = std::clamp(env.MaxUsers(), 0, kPaneCount);
   for (int i = 0; i < panes; ++i) {
     const VideoPane& p = panes_[std::size_t(i)];
-    if (!p.inUse || p.userId.rfind("-UC_", 0) == 0 || i >= count) continue;
-    RECT video{}, label{};
-    if (!SeatRects(i, count, video, label, env.IsMultiVideo())) continue;
+    RECT video{};
+    if (!p.inUse || p.userId.rfind("-UC_", 0) == 0 || !DefaultSeatRect(i, video)) continue;
     picture.StretchDraw(dc, video.left, video.top, video.right - video.left, video.bottom - video.top);
   }
 }

@@ -84,12 +84,23 @@ int RoomWindowServices::RoomCountUnconnectedPanes() {
 
 bool RoomWindowServices::RoomGetFirstRemoteParticipant(std::string& userId) {
   CDlgConfRoom* room = CDlgConfRoom::Current();
-  for (int i = 0; room && i < kPaneCount; ++i) {
-    const VideoPane& pane = room->GetPane(i);
-    if (pane.inUse && !pane.local) {
-      userId = pane.userId;
-      return true;
-    }
-  }
-  return false;
+  return room && room->GetFirstRemoteParticipant(userId);
+}
+
+void RoomWindowServices::RoomStartSession() {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->StartSession();
+}
+
+void RoomWindowServices::RoomAddParticipant(const char* userId) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->AddParticipant(userId, false);
+}
+
+bool RoomWindowServices::RoomRemoveParticipant(const char* userId, bool guest, bool monitor, bool supporter,
+                                               bool shown) {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  return room && room->RemoveParticipant(userId, guest, monitor, supporter, shown) != 0;
+}
+
+void RoomWindowServices::RoomSetPaneVideoState(const char* userId, int state) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->SetPaneVideoState(userId, state);
 }

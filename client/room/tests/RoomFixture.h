@@ -47,6 +47,20 @@ class TableEnvironment : public RoomEnvironment {
   int conferenceMode = 100;
   bool screenFull = false;
   int statesSent = 0;
+  std::set<std::string> supporters, monitors, relayList, talkers;
+  std::map<std::string, PeerRecord> records;
+  std::string ownPublic = "1.1.1.1", ownPrivate = "10.0.0.1";
+  bool relayForMonitors = false;
+  bool lectureSite = false;
+  bool clockOption = false;
+  bool site59Extended = false;
+  std::map<std::string, std::string> userTypes;
+  std::vector<std::string> shownTexts;
+  std::vector<std::pair<std::vector<std::string>, int>> videoStatesSent;
+  int presenterResets = 0;
+  int idleMode = 0;
+  std::string pageAddress = "http://rooms.test/page";
+  std::string roomKey = "room 1";
 
   int Site() const override { return site; }
   int BaseSite() const override { return base; }
@@ -68,7 +82,7 @@ class TableEnvironment : public RoomEnvironment {
   bool IsControlSite() const override { return false; }
   bool IsRoomPolicySite() const override { return false; }
   bool IsLargeRoomMode() const override { return false; }
-  bool IsSite59Extended() const override { return false; }
+  bool IsSite59Extended() const override { return site59Extended; }
   std::string RoomOwner() const override { return "owner"; }
   std::vector<Participant> Participants() const override { return participants; }
   bool IsParticipant(const std::string& id) const override {
@@ -80,14 +94,18 @@ class TableEnvironment : public RoomEnvironment {
   bool IsLecturer(const std::string& id) const override { return lecturers.count(id) != 0; }
   bool IsInterpreter(const std::string& id) const override { return interpreters.count(id) != 0; }
   bool IsGuest(const std::string& id) const override { return guests.count(id) != 0; }
-  bool IsSupporter(const std::string&) const override { return false; }
-  bool IsMonitor(const std::string&) const override { return false; }
+  bool IsSupporter(const std::string& id) const override { return supporters.count(id) != 0; }
+  bool IsMonitor(const std::string& id) const override { return monitors.count(id) != 0; }
+  bool InTalkRightList(const std::string& id) const override { return talkers.count(id) != 0; }
+  bool IsAppSharingHolder(const std::string&) const override { return false; }
+  bool IsAppControlHolder(const std::string&) const override { return false; }
   bool HasPresenterRight(const std::string& id) const override { return presenters.count(id) != 0; }
   bool OtherPresenterPresent() const override { return false; }
   int LayoutType() const override { return layoutType; }
   void SetLayoutType(int type) override { layoutType = type; }
   bool IsMultiVideo() const override { return IsConferenceStyleLayout(layoutType); }
   int ConferenceMode() const override { return conferenceMode; }
+  void SetConferenceModeValue(int mode) override { conferenceMode = mode; }
   bool IsScreenFull() const override { return screenFull; }
   int GetUserSlot(const std::string& id) const override {
     const auto found = slots.find(id);
@@ -95,6 +113,37 @@ class TableEnvironment : public RoomEnvironment {
   }
   void SetUserSlot(const std::string& id, int seat) override { slots[id] = seat; }
   bool SendRoomState() override { return ++statesSent, true; }
+  int IdlePaneMode() const override { return idleMode; }
+  bool GetPeerRecord(const std::string& id, PeerRecord& record) const override {
+    const auto found = records.find(id);
+    if (found == records.end()) return false;
+    record = found->second;
+    return true;
+  }
+  std::string OwnPublicAddress() const override { return ownPublic; }
+  std::string OwnPrivateAddress() const override { return ownPrivate; }
+  bool RelayForMonitorsOption() const override { return relayForMonitors; }
+  bool IsInRelayList(const std::string& id) const override { return relayList.count(id) != 0; }
+  bool IsLectureSite() const override { return lectureSite; }
+  bool IsSessionClockOption() const override { return clockOption; }
+  std::string UserTypeText(const std::string& id) const override {
+    const auto found = userTypes.find(id);
+    return found == userTypes.end() ? "" : found->second;
+  }
+  std::vector<std::string> DirectoryIds() const override {
+    std::vector<std::string> ids;
+    for (const auto& [id, type] : userTypes) ids.push_back(id);
+    return ids;
+  }
+  void ShowInformation(CWnd*, const std::string& text) override { shownTexts.push_back(text); }
+  bool SendVideoState(const std::vector<std::string>& ids, int state) override {
+    videoStatesSent.emplace_back(ids, state);
+    return true;
+  }
+  void SendPresenterReset() override { ++presenterResets; }
+  void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
+  std::string RoomPageAddress() const override { return pageAddress; }
+  std::string RoomKey() const override { return roomKey; }
 };
 
 // What the fake panels saw: creations in order (kind, seat), window
@@ -185,6 +234,33 @@ inline void UnregisterAll() {
                     kCameraControlKind, kNetworkCheckKind, kVideoGridKind, kFullScreenLectureKind})
     RegisterRoomPanel(kind, {});
 }
+
+// A white 1,100 x 800 memory bitmap to paint the room into.
+class MemoryCanvas {
+ public:
+  MemoryCanvas() {
+    HDC screen = ::GetDC(nullptr);
+    dc_ = ::CreateCompatibleDC(screen);
+    bitmap_ = ::CreateCompatibleBitmap(screen, 1100, 800);
+    ::ReleaseDC(nullptr, screen);
+    old_ = ::SelectObject(dc_, bitmap_);
+    RECT all{0, 0, 1100, 800};
+    ::FillRect(dc_, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  }
+  ~MemoryCanvas() {
+    ::SelectObject(dc_, old_);
+    ::DeleteObject(bitmap_);
+    ::DeleteDC(dc_);
+  }
+  MemoryCanvas(const MemoryCanvas&) = delete;
+  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
 
 // The controller as the room sees it: a window recording what is posted to it.
 class RecordingController : public CWnd {

@@ -19,13 +19,8 @@ class PaintTest : public RoomTest {
   // How many pixels near `colour` (text edges are blended) the room paints
   // inside the client rectangle `r`, drawn over white into a memory bitmap.
   int CountColour(const RECT& r, COLORREF colour) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 1100, 800);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    RECT all{0, 0, 1100, 800};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    MemoryCanvas canvas;
+    HDC dc = canvas.dc();
     room->PaintRoom(dc);
     int count = 0;
     for (int y = r.top; y < r.bottom; ++y)
@@ -36,9 +31,6 @@ class PaintTest : public RoomTest {
         const int db = int(GetBValue(p)) - GetBValue(colour);
         count += dr * dr + dg * dg + db * db < 60 * 60;
       }
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
     return count;
   }
 };

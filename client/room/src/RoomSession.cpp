@@ -1,0 +1,152 @@
+// The room's session: started once the controller has loaded the room,
+// stopped when the room is left; the session clock's timer.
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <initializer_list>
+
+#include "ConfRoom.h"
+#include "RoomEnvironment.h"
+#include "SkinLayout.h"
+
+void CDlgConfRoom::StartSessionClock(time_t start) {
+  sessionStart_ = start;
+  sessionRunning_ = true;
+  if (GetSafeHwnd()) SetTimer(kClockTimer, 1000);
+}
+
+void CDlgConfRoom::StopSessionClock() {
+  sessionRunning_ = false;
+  if (GetSafeHwnd()) KillTimer(kClockTimer);
+}
+
+UINT CDlgConfRoom::Timer14Period(long long seconds) {
+  // A zero period would fire without pause; an overflowing one at random.
+  if (seconds < 1 || seconds > static_cast<long long>(UINT_MAX) / 1000) return 0;
+  return static_cast<UINT>(seconds * 1000);
+}
+
+int CDlgConfRoom::StartSession() {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int site = env.Site();
+  StartSessionClock(std::time(nullptr));
+  ApplyScreenLayout();
+  if (!videoStarted_) {
+    videoStarted_ = true;
+    if (!AddSelfPane()) return 0;
+    if (site == 45) AddAllMobileClientUsers();
+  }
+  AddExistingParticipants();
+  LayoutVideoPanes(-1);
+  UpdateMediaSending();
+  ApplyScreenLayout();
+  UpdateMediaSending();
+  SetTimer(kDelayedStartTimer, 3000);
+  Invalidate();
+  CreateWebPanes();
+  return 1;
+}
+
+int CDlgConfRoom::StopSession() {
+  const int site = TheRoomEnvironment().Site();
+  if (site == 45 || site == 46 || site == 113 || site == 114) ResetSharedContents();
+  ClearPanes(false);
+  RefreshStatusBar();
+  StopSessionClock();
+  return 1;
+}
+
+// ----- conference modes
+
+namespace {
+
+bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
+bool Between(int value, int low, int high) { return value >= low && value <= high; }
+
+bool IsModeConferenceEdition(int s) {
+  return In(s, {50, 64, 105, 109, 117, 120}) || Between(s, 52, 62) || Between(s, 66, 70) || Between(s, 72, 75) ||
+         Between(s, 77, 95) || Between(s, 99, 101);
+}
+
+void ShowPanel(RoomPanel* panel, bool show) {
+  if (panel && panel->Window() && panel->Window()->GetSafeHwnd()) panel->Window()->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace
+
+int CDlgConfRoom::SetConferenceMode(int mode) {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int old = env.ConferenceMode();
+  env.SetConferenceModeValue(mode);
+  if (!env.SendRoomState()) {
+    env.SetConferenceModeValue(old);
+    return 0;
+  }
+  ApplyConferenceMode();
+  return 1;
+}
+
+int CDlgConfRoom::ChangeConferenceMode(int mode) {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int old = env.ConferenceMode();
+  env.SetConferenceModeValue(mode);
+  if (!env.SendRoomState()) {
+    env.SetConferenceModeValue(old);
+    env.ShowError(this, "Failed to change mode");
+    return 0;
+  }
+  if (mode != old) ApplyConferenceMode();
+  return 1;
+}
+
+void CDlgConfRoom::VideoArrangement() {
+  RoomEnvironment& env = TheRoomEnvironment();
+  arrangement_ = 1;
+  ShowPanel(doc_.get(), false);
+  ShowPanel(lecture_.get(), false);
+  if (env.IsMultiVideo() && GetSafeHwnd() && IsZoomed()) {
+    ShowWindow(SW_RESTORE);
+    SetButtonState(4, 0);
+  }
+  if (env.IsSharedScreenRoom()) {
+    if (auto* grid = As<IVideoGridPanel>(grid_)) grid->Show();
+  }
+  LayoutVideoPanes(-1);
+}
+
+void CDlgConfRoom::DocumentArrangement() {
+  RoomEnvironment& env = TheRoomEnvironment();
+  arrangement_ = 2;
+  ShowPanel(doc_.get(), true);
+  ShowPanel(lecture_.get(), !documentFullScreen_);
+  if (env.IsSharedScreenRoom())
+    if (auto* grid = As<IVideoGridPanel>(grid_)) grid->Hide();
+}
+
+void CDlgConfRoom::ApplyConferenceMode() {
+  RoomEnvironment& env = TheRoomEnvironment();
+  const int site = env.Site();
+  const int mode = env.ConferenceMode();
+  arrangement_ = 0;
+  if (site == 45 || site == 114 || site == 46) {
+    DocumentArrangement();
+  } else if (IsModeConferenceEdition(site) || In(site, {63, 71, 76, 113})) {
+    const bool toDocuments = In(site, {63, 71, 76}) || env.IsRoomPolicySite() || env.IsControlSite();
+    if (mode == 100 && toDocuments && site != 113) {
+      // These rooms show no video arrangement: documents instead.
+      env.SetConferenceModeValue(101);
+      documentFullScreen_ = false;
+      DocumentArrangement();
+    } else if (mode == 100) {
+      documentFullScreen_ = false;
+      VideoArrangement();
+    } else if (mode >= 101 && mode <= 103) {
+      if (site != 113 || mode == 103) documentFullScreen_ = false;
+      DocumentArrangement();
+    } else if (mode == 104) {
+      documentFullScreen_ = true;
+      DocumentArrangement();
+    }
+  }
+  RefreshStatusBar();
+}

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PLMTRUDPorxy.h"
+#include "CaptureSources.h"
 #include "PLMTVideo.h"
 #include "plat/clock.h"
 #include "plat/kernel.h"
@@ -22,19 +23,7 @@ std::atomic<int> g_inCallback{0};
 
 const char* Text(const char* s) { return s ? s : ""; }
 
-std::vector<std::string> SplitBars(const char* text) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '|') {
-      parts.push_back(current);
-      current.clear();
-    } else {
-      current += *p;
-    }
-  }
-  return parts;
-}
+using avengines::SplitBars;
 
 std::string OwnAlias() {
   std::lock_guard hold(TheIdentity().lock);
@@ -128,22 +117,8 @@ void CloseKitCompletely(KitCaptureSource& source) {
   source.kit = nullptr;
 }
 
-std::string KitFormatName(CameraKit* kit, int mode) {
-  char name[64] = {};
-  kit->GetFormatName(kit->GetModeFormat(mode), name, sizeof name);
-  return name;
-}
-
-int FindKitMode(CameraKit* kit, int width, int height) {
-  const int modes = kit->GetModeCount();
-  for (int pass = 0; pass < 2; ++pass)
-    for (int m = 0; m < modes; ++m) {
-      if (kit->GetModeWidth(m) != width || kit->GetModeHeight(m) != height) continue;
-      const std::string name = KitFormatName(kit, m);
-      if (pass == 0 ? plat::EqualsNoCase(name, "RGB24") : name != "MJPEG") return m;
-    }
-  return -1;
-}
+using avengines::FindKitMode;
+using avengines::KitCameraUsable;
 
 void EnumerateKit(KitCaptureSource& source) {
   source.devices.clear();
@@ -159,9 +134,7 @@ void EnumerateKit(KitCaptureSource& source) {
   WaitForKit([kit] { return kit->IsInitialized(); });
   for (int d = 0; d < kit->GetDeviceCount(); ++d) {
     if (!kit->Connect(d) || !WaitForKit([kit] { return kit->IsConnected(); })) continue;
-    bool usable = false;
-    for (int m = 0; m < kit->GetModeCount(); ++m) usable |= KitFormatName(kit, m) != "MJPEG";
-    if (usable) {
+    if (KitCameraUsable(kit)) {
       char name[256] = {};
       kit->GetDeviceName(d, name, sizeof name);
       source.devices.push_back(name);

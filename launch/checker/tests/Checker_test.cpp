@@ -145,6 +145,9 @@ TEST_F(PLMTChecker, TheSecondServerIsAskedOnlyWhenTheFirstFails) {
   checker_.RunCheck();
   EXPECT_EQ(manager_->RequestLog().size(), 2u);
   EXPECT_TRUE(boxes_.Boxes().empty());
+  // Both checks start the updater; its stand-in writes into the test's folder,
+  // so the test ends only once both have written.
+  EXPECT_EQ(Started(2).size(), 2u);
 }
 
 TEST_F(PLMTChecker, AnEqualCompanyVersionStartsTheUpdaterAtOnceWithTheRepliedAddress) {

@@ -7,6 +7,7 @@ program folder (GIF and BMP; standard library only).
     scripts/make_skin_pictures.py --lobby <program folder>
     scripts/make_skin_pictures.py --sign-in <program folder>
     scripts/make_skin_pictures.py --room <program folder>
+    scripts/make_skin_pictures.py --documents <program folder>
 
 The default output folder is client/controls/tests/data/skin. With --lobby the
 pictures go under "Skins\Skin\" and "Skins\Button\room\" of the program
@@ -15,6 +16,9 @@ With --sign-in the sign-in dialogs' background ("login.gif") and its OK,
 Cancel and sign-up button strips go under "Skins\Skin\" and
 "Skins\Button\Common\" (copies under "Skins\" for the classic editions),
 their words drawn in a small block font.
+With --documents the drawing toolbar's button strips ("doctool_*.bmp", 27 x 26
+frames, each with a small mark of its own) go under "Skins\button\drawing\"
+and "Skins\" (the classic editions), with the point mark's "marking.bmp".
 With --room the in-conference window's pictures go under "Skins\Skin\" and
 "Skins\Button\Common\": the 1,024 x 734 frame and the backgrounds of the pane
 counts, the video-area overlays, the title-bar button strips and
@@ -500,7 +504,94 @@ def write_room(program):
         write_bmp(os.path.join(buttons, name), width, height, room_title_strip(width, height))
     write_bmp(os.path.join(skins, "VideoStop.bmp"), 160, 120, lambda x, y: (20, 20, 20))
 
+DOC_FRAME = (27, 26)
+DOC_FRAMES = [(236, 236, 236), (200, 225, 250), (150, 190, 235), (200, 200, 200)]
+# Each button's mark: a shape drawn in the frame's middle (16 x 16 area).
+DOC_MARKS = {
+    "doctool_openl.bmp": "box", "doctool_opens.bmp": "boxes", "doctool_browser.bmp": "ring",
+    "doctool_save.bmp": "save", "doctool_print.bmp": "print", "doctool_capture1.bmp": "dash",
+    "doctool_capture2.bmp": "window", "doctool_normal.bmp": "arrow", "doctool_mark.bmp": "check",
+    "doctool_pen1.bmp": "diag", "doctool_pen2.bmp": "thick", "doctool_text.bmp": "T",
+    "doctool_line.bmp": "line", "doctool_framerect.bmp": "box", "doctool_fillrect.bmp": "fill",
+    "doctool_arc.bmp": "ring", "doctool_ellipse.bmp": "disc", "doctool_erase1.bmp": "eraser",
+    "doctool_erase2.bmp": "dash", "doctool_erase3.bmp": "cross", "doctool_color.bmp": "colour",
+    "doctool_penwidth.bmp": "widths", "doctool_option.bmp": "O", "doctool_pton.bmp": "full",
+    "doctool_ptoff.bmp": "window", "doctool_fullscr.bmp": "full", "doctool_dcon.bmp": "diag",
+    "doctool_dcoff.bmp": "cross",
+}
+
+
+def doc_mark(kind, x, y):
+    """Whether (x, y) of the 16 x 16 mark area is inked."""
+    inside = 2 <= x <= 13 and 2 <= y <= 13
+    edge = inside and (x in (2, 13) or y in (2, 13))
+    if kind == "box":
+        return edge
+    if kind == "boxes":
+        return edge or (x in (5, 10) and 5 <= y <= 10) or (y in (5, 10) and 5 <= x <= 10)
+    if kind in ("ring", "disc"):
+        d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+        return d <= 36 if kind == "disc" else 25 <= d <= 42
+    if kind == "save":
+        return edge or (4 <= x <= 11 and 2 <= y <= 5)
+    if kind == "print":
+        return (3 <= x <= 12 and 6 <= y <= 10) or (5 <= x <= 10 and (2 <= y <= 5 or 11 <= y <= 13) and x in (5, 10))
+    if kind == "dash":
+        return edge and (x + y) % 3 != 0
+    if kind == "window":
+        return edge or (y == 5 and inside)
+    if kind == "arrow":
+        return (x <= 8 and y <= 12 and x <= y and y - x < 6) or (x == y and x < 13)
+    if kind == "check":
+        return abs(y - (10 - abs(x - 6))) < 1.5 and 2 <= x <= 13
+    if kind == "diag":
+        return abs(x + y - 15) <= 1 and inside
+    if kind == "thick":
+        return abs(x + y - 15) <= 3 and inside
+    if kind == "line":
+        return x == y and inside
+    if kind == "fill":
+        return inside
+    if kind == "eraser":
+        return 4 <= x <= 11 and 6 <= y <= 11
+    if kind == "cross":
+        return (x == y or x + y == 15) and inside
+    if kind == "colour":
+        return 3 <= x <= 12 and 2 <= y <= 9
+    if kind == "widths":
+        return (3 <= x <= 12) and (y in (3,) or 6 <= y <= 7 or 10 <= y <= 12)
+    if kind == "full":
+        return edge or ((x <= 5 or x >= 10) and (y <= 5 or y >= 10) and inside)
+    if kind in ("T", "O"):
+        points, _ = text_mask(kind, 2)
+        return (x - 3, y - 1) in points
+    return False
+
+
+def doc_button(kind):
+    def pixel(x, y):
+        fx = x % DOC_FRAME[0]
+        mx, my = fx - 5, y - 5
+        if 0 <= mx < 16 and 0 <= my < 16 and doc_mark(kind, mx, my):
+            return (120, 120, 120) if x // DOC_FRAME[0] == 3 else (30, 50, 90)
+        return rounded_frames(x, y, DOC_FRAME[0], DOC_FRAME[1], DOC_FRAMES, 3)
+    return pixel
+
+
+def write_documents(program):
+    for folder in (os.path.join(program, "Skins", "button", "drawing"), os.path.join(program, "Skins")):
+        os.makedirs(folder, exist_ok=True)
+        for name, kind in DOC_MARKS.items():
+            write_bmp(os.path.join(folder, name), DOC_FRAME[0] * 4, DOC_FRAME[1], doc_button(kind))
+        # The point mark: a red flag on magenta, drawn at (-19, -5) of the point.
+        write_bmp(os.path.join(folder, "marking.bmp"), 24, 24,
+                  lambda x, y: (220, 30, 30) if (x >= 12 and y < 12) or (18 <= x <= 19) else MAGENTA)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--documents":
+        write_documents(sys.argv[2])
+        return
     if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
         write_lobby(sys.argv[2])
         write_chat(sys.argv[2])

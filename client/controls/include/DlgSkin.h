@@ -11,6 +11,12 @@
 #include "SkinHelper.h"
 #include "plat/afx.h"
 
+// Fills a tool-tip text request (TTN_NEEDTEXTA or TTN_NEEDTEXTW) with `text`,
+// cut to the request's 80-character field.
+void AnswerToolTipText(NMHDR* header, const CString& text);
+// The control a tool-tip text request asks about (tools given by id or by window).
+UINT ToolTipRequestControlId(const NMHDR* header);
+
 class CDlgSkin : public CDialog, public CSkinHelper {
  public:
   enum BackgroundMode { kAtOrigin = 0, kTiled = 1, kStretched = 2, kCentred = 3, kFrame = 4 };

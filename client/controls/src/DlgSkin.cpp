@@ -415,11 +415,21 @@ BOOL CDlgSkin::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 
 BOOL CDlgSkin::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
   if (!header) return FALSE;
-  auto* ansi = reinterpret_cast<NMTTDISPINFOA*>(header);
-  auto* wide = reinterpret_cast<NMTTDISPINFOW*>(header);
+  const UINT id = ToolTipRequestControlId(header);
+  AnswerToolTipText(header, id != 0 ? FindToolTipText(id) : CString(""));
+  if (result) *result = 0;
+  return TRUE;
+}
+
+UINT ToolTipRequestControlId(const NMHDR* header) {
   UINT_PTR id = header->idFrom;
   if (ToolFlags(header) & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
-  const CString text = id != 0 ? FindToolTipText(static_cast<UINT>(id)) : CString("");
+  return static_cast<UINT>(id);
+}
+
+void AnswerToolTipText(NMHDR* header, const CString& text) {
+  auto* ansi = reinterpret_cast<NMTTDISPINFOA*>(header);
+  auto* wide = reinterpret_cast<NMTTDISPINFOW*>(header);
   if (header->code == TTN_NEEDTEXTA) {
     // At most 79 bytes and the terminator, never splitting a character.
     int length = std::min(text.GetLength(), kToolTipChars - 1);
@@ -433,6 +443,4 @@ BOOL CDlgSkin::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
     NarrowToWide(text, wide->szText, static_cast<int>(sizeof(wide->szText)));
     wide->lpszText = wide->szText;
   }
-  if (result) *result = 0;
-  return TRUE;
 }

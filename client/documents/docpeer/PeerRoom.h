@@ -50,4 +50,9 @@ class WhiteboardEnvironment : public ViewDocEnvironment {
   std::string ProgramFolder() override { return "."; }
   bool FreeDrawing() override { return true; }
   bool FullScreen() override { return false; }
+  HWND DrawingToolbar() override { return toolbar_; }
+  void SetToolbar(HWND toolbar) { toolbar_ = toolbar; }
+
+ private:
+  HWND toolbar_ = nullptr;
 };

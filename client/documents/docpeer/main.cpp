@@ -16,15 +16,20 @@
 #include <string>
 
 #include "BRXServer.h"
+#include "DlgDocToolbar.h"
 #include "DocumentChannel.h"
 #include "FieldList.h"
 #include "PLMTRUDPorxy.h"
 #include "PeerRoom.h"
 #include "ViewDoc.h"
+#include "GlobalSettings.h"
 #include "plat/afx.h"
+#include "plat/files.h"
 #include "plat/display.h"
 
 namespace {
+
+constexpr int kStripHeight = 36;
 
 struct Options {
   std::string user = "me";
@@ -72,6 +77,40 @@ class PeerHost : public DocumentChannelHost {
   int applied_ = 0;
 };
 
+// The drawing toolbar's document window: only zoom and clearing mean
+// something on a lone whiteboard.
+class PeerToolbarHost : public DocToolbarHost {
+ public:
+  explicit PeerToolbarHost(CViewDoc& view) : view_(view) {}
+  ToolbarRoles Roles() override {
+    ToolbarRoles roles;
+    roles.siteCode = 50;
+    roles.lecturer = roles.presenter = true;
+    return roles;
+  }
+  int Option(char list, int index) override { return list == 'A' && index == 6 ? 4 : 0; }
+  void RunDocumentAction(int button) override {
+    if (button == 19) view_.ClearAllDrawings();
+  }
+  void ApplyZoom(float zoom) override {
+    view_.SetZoom(zoom);
+    view_.ShowPageId(1);
+  }
+  void SendZoom(int value) override { view_.Sender().SendDocumentValue(kDocZoom, value); }
+  void FocusDocumentWindow() override { view_.SetFocus(); }
+  HWND PageView() override { return view_.GetSafeHwnd(); }
+  void RebuildEraserCursor() override { view_.RebuildEraserCursor(); }
+  bool FitFlag() override { return fit_; }
+  void SetFitFlag(bool on) override { fit_ = on; }
+  bool FreeDrawing() override { return true; }
+  void SetFreeDrawing(bool) override {}
+  std::string ProgramTitle() override { return "docpeer"; }
+
+ private:
+  CViewDoc& view_;
+  bool fit_ = false;
+};
+
 int Request(std::uint16_t command, const std::string& body) {
   auto request = std::make_unique<ServerPacket>();
   auto reply = std::make_unique<ServerPacket>();
@@ -115,6 +154,9 @@ int main(int argc, char** argv) {
     else if (key == "--dump-after") o.dumpAfter = std::atoi(value.c_str());
   }
   plat::StartDisplay();
+  // The skin catalogue of an ordinary conference edition draws the toolbar.
+  TheSettings().SetSiteCode(50);
+  TheSettings().ProgramFolder = plat::GetProgramFolder();
   if (std::getenv("PLMT_SCREENSHOT")) plat::SaveScreenshotWhenIdle(GetCurrentThreadId());
   OpenPeerRoom room(o.user, o.room);
   WhiteboardEnvironment environment;
@@ -130,13 +172,28 @@ int main(int argc, char** argv) {
   CWnd frame;
   const std::string title = "docpeer " + o.user;
   if (!frame.CreateEx(0, AfxRegisterWndClass(0), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                      CRect(0, 0, 820, 640), nullptr, 0))
+                      CRect(0, 0, 820, 640 + kStripHeight), nullptr, 0))
     return 1;
   auto* view = new CViewDoc;  // deletes itself with its window
   view->Attach(environment, room, pages, store, TheDocumentTransport(), tools);
-  if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 800, 600), &frame, 1))
+  if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, kStripHeight, 800, 600 + kStripHeight),
+                    &frame, 1))
     return 1;
   view->SendMessage(WM_INITIALUPDATE, 0, 0);
+  // The drawing toolbar above the view; the tool and zoom asked for on the
+  // command line hold over its start state.
+  PeerToolbarHost toolbarHost(*view);
+  CDlgDocToolbar toolbar(toolbarHost, tools);
+  if (!toolbar.CreateStrip(&frame)) return 1;
+  toolbar.SetWindowPos(nullptr, 0, 0, 800, kStripHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  environment.SetToolbar(toolbar.GetSafeHwnd());
+  tools.tool = o.tool;
+  tools.colour = RGB(0, 0, 200);
+  tools.width = 3;
+  tools.zoomSetting = o.zoom;
+  toolbar.Refresh();
+  toolbar.UpdateSwatch();
+  toolbar.ShowZoom(o.zoom);
   view->SetZoom(o.zoom / 100.0f);
   view->ShowPageId(1);
   PeerHost host(*view, o);

@@ -63,6 +63,9 @@ class DrawingActionHost {
   // again removes it; it never touches the page bitmaps.
   enum class Band { kLine, kRectangle, kEllipse };
   virtual void DrawBand(Band band, POINT a, POINT b) = 0;
+  // The text tool's step on a release of tool 11: the release point and the
+  // point stored at the previous release, both view points.
+  virtual void TextToolStep(POINT p, POINT stored) = 0;
 };
 
 class DrawingActions {

@@ -8,10 +8,12 @@
 // What the view asks of the session comes through ViewDocEnvironment.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "DrawingActions.h"
+#include "TextTool.h"
 #include "plat/afxdocview.h"
 
 class ViewDocEnvironment {
@@ -26,9 +28,24 @@ class ViewDocEnvironment {
   virtual std::string ProgramFolder() = 0;
   virtual bool FreeDrawing() = 0;  // the switch of toolbar button 24
   virtual bool FullScreen() = 0;   // the document window is in full screen
+  // The drawing toolbar, told with WM_DOCTOOLBAR_REFRESH after a tool change.
+  virtual HWND DrawingToolbar() { return nullptr; }
+  // Menu 164: the shared file viewer of the document window, and the
+  // whiteboard colour kept ("%d") in the room state and sent to the room.
+  virtual void OpenSharedFileViewer() {}
+  virtual void SetWhiteboardColour(COLORREF) {}
+  virtual void SendRoomState() {}
 };
 
-class CViewDoc : public CScrollView, public PageCanvasHost, public DrawingActionHost, public DocumentPageSource {
+inline constexpr UINT kViewMenu = 164;
+inline constexpr UINT kViewMenuSharedFiles = 32855;
+inline constexpr UINT kViewMenuWhiteboardColour = 32860;
+
+class CViewDoc : public CScrollView,
+                 public PageCanvasHost,
+                 public DrawingActionHost,
+                 public DocumentPageSource,
+                 public TextFormatSink {
   DECLARE_DYNCREATE(CViewDoc)
  public:
   CViewDoc();
@@ -73,6 +90,24 @@ class CViewDoc : public CScrollView, public PageCanvasHost, public DrawingAction
   void Repaint(const RECT& client) override;
   void PlaceReceivedPicture(const unsigned char* payload, int length) override;
   void DrawBand(Band band, POINT a, POINT b) override;
+  void TextToolStep(POINT p, POINT stored) override { OnTextTool(p, stored); }
+  // TextFormatSink: a font toolbar change reaches the open box.
+  void ApplyTextFormat(const TextFormat& format) override;
+
+  // The text tool: opens a box at the new point when none is open, else
+  // commits the open box's text at the stored point (view points).
+  void OnTextTool(POINT newPoint, POINT storedPoint);
+  // WM_DOCVIEW_TEXT_END: commit (at the box's corner plus the scroll) or discard.
+  void OnTextEnd(bool commit);
+  CDlgTextBox* TextBox() { return textBox_.get(); }
+  // The eraser cursor for the width in force; the old one stays when it cannot be made.
+  void RebuildEraserCursor();
+  HCURSOR ToolCursor(int tool) const { return tool >= 8 && tool <= 19 ? cursors_[static_cast<std::size_t>(tool - 8)] : nullptr; }
+  // Whether menu 164's whiteboard colour item may be chosen.
+  bool MayChooseWhiteboardColour();
+  // The colour chosen in the dialog of menu item 32860.
+  void ApplyWhiteboardColour(COLORREF colour);
+  CDlgFontToolbar* FontToolbar() { return fontToolbar_.get(); }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -83,6 +118,13 @@ class CViewDoc : public CScrollView, public PageCanvasHost, public DrawingAction
  private:
   void ApplyMapping(HDC dc);
   void SendScroll();
+  void LayoutChildren();
+  void CommitText(POINT at);
+  // Hides the font toolbar, puts the pen in force unless `keepDrawingTool`
+  // and a drawing tool is chosen, tells the toolbar, repaints and destroys the box.
+  void CloseTextBox(bool keepDrawingTool);
+  void ShowContextMenu(POINT client);
+  void ChooseWhiteboardColour();
 
   ViewDocEnvironment* environment_ = nullptr;
   DocumentRoom* room_ = nullptr;
@@ -96,4 +138,8 @@ class CViewDoc : public CScrollView, public PageCanvasHost, public DrawingAction
   SIZE viewportExtent_{100, 100};
   SIZE pageExtent_{0, 0};
   bool initialised_ = false;
+  std::unique_ptr<CDlgTextBox> textBox_;
+  std::unique_ptr<CDlgFontToolbar> fontToolbar_;
+  std::array<HCURSOR, 12> cursors_{};
+  HCURSOR eraserCursor_ = nullptr;
 };

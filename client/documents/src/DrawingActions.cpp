@@ -71,7 +71,9 @@ void DrawingActions::ButtonDown(POINT client) {
   const POINT p = ViewPoint(client);
   drawing_ = true;
   strokeStarted_ = true;
-  lastPoint_ = p;
+  // The text tool keeps the point of its previous release: where its box opened.
+  const int tool = tools_.tool;
+  if (tool != kToolPointer && tool != kToolPointMark && tool != kToolText) lastPoint_ = p;
   if (IsStrokeTool(tools_.tool)) {
     canvas_.DrawSegment(tools_.colour, tools_.width, p, p, tools_.tool == kToolMarker, true);
     sender_.SendDocumentStroke(tools_.tool, static_cast<int>(tools_.colour), tools_.width, p.x, p.y, false);
@@ -133,6 +135,9 @@ void DrawingActions::ButtonUp(POINT client) {
     if (strokeStarted_) canvas_.DrawSegment(colour, width, lastPoint_, p, tool == kToolMarker, true);
     sender_.SendDocumentStroke(tool, static_cast<int>(colour), width, p.x, p.y, true);
     strokeStarted_ = false;
+  } else if (tool == kToolText) {
+    host_.TextToolStep(p, lastPoint_);
+    lastPoint_ = p;
   } else if (tool == kToolLine) {
     lineEnd_ = p;
     canvas_.DrawLine(colour, width, lastPoint_, lineEnd_, true);

@@ -1,6 +1,10 @@
 // The page view window over the canvas and the drawing actions.
 #include "ViewDoc.h"
 
+#include "ViewDocCursors.h"
+#include "plat/afxdlgs.h"
+#include "plat/resource.h"
+
 #include <strings.h>
 
 #include <cmath>
@@ -8,6 +12,21 @@
 IMPLEMENT_DYNCREATE(CViewDoc, CScrollView)
 
 namespace {
+
+PLAT_RESOURCES(ViewDocMenus) {
+  plat::MenuResource menu;
+  menu.id = kViewMenu;
+  plat::MenuItemResource preview;
+  preview.flags = MF_POPUP;
+  preview.text = "Preview";
+  preview.items = {{kViewMenuSharedFiles, 0, "Open Shared File Viewer...", {}},
+                   {kViewMenuWhiteboardColour, 0, "Whiteboard color setting...", {}}};
+  menu.items.push_back(std::move(preview));
+  plat::RegisterMenu(std::move(menu));
+}
+
+// The tool cursors of tools 8 to 19.
+constexpr UINT kToolCursorIds[12] = {159, 8078, 8076, 8074, 8074, 8074, 8074, 8074, 8074, 8072, 8073, 8081};
 
 int RoundHalfAway(double value) { return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
 
@@ -182,6 +201,116 @@ void CViewDoc::OnDraw(CDC* cdc) {
   }
 }
 
+void CViewDoc::LayoutChildren() {
+  if (!fontToolbar_ || !fontToolbar_->GetSafeHwnd()) return;
+  CRect client, strip;
+  GetClientRect(&client);
+  fontToolbar_->GetWindowRect(&strip);
+  // Room for the vertical scroll bar when the page is taller than the default.
+  const int narrower = pageExtent_.cy > environment_->DefaultPageSize().cy ? 18 : 0;
+  fontToolbar_->SetWindowPos(nullptr, 0, 0, client.Width() - narrower, strip.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CViewDoc::ApplyTextFormat(const TextFormat& format) {
+  if (textBox_) textBox_->ApplyFormat(format);
+}
+
+void CViewDoc::OnTextTool(POINT newPoint, POINT storedPoint) {
+  if (textBox_) {
+    CommitText(storedPoint);
+    return;
+  }
+  const CanvasMapping m = Mapping();
+  textBox_ = std::make_unique<CDlgTextBox>();
+  if (!textBox_->CreateAt(this, POINT{newPoint.x - m.scrollX, newPoint.y - m.scrollY})) {
+    textBox_.reset();
+    return;
+  }
+  if (fontToolbar_ && fontToolbar_->GetSafeHwnd()) {
+    textBox_->ApplyFormat(fontToolbar_->Current());
+    fontToolbar_->ShowWindow(SW_SHOWNOACTIVATE);
+    LayoutChildren();
+  }
+}
+
+void CViewDoc::OnTextEnd(bool commit) {
+  if (!textBox_) return;
+  if (!commit) {
+    CloseTextBox(false);
+    return;
+  }
+  CRect box;
+  textBox_->GetWindowRect(&box);
+  ScreenToClient(&box);
+  const CanvasMapping m = Mapping();
+  CommitText(POINT{box.left + m.scrollX, box.top + m.scrollY});
+}
+
+void CViewDoc::CommitText(POINT at) {
+  DocFontRecord font{};
+  COLORREF colour = 0;
+  std::u16string text;
+  textBox_->GetText(font, colour, text);
+  const int bytes = static_cast<int>(text.size() * 2);
+  canvas_->DrawText(at, font, colour, text.data(), bytes, true);
+  sender_->SendDocumentTextItem(kDocText, at.x, at.y, font, static_cast<int>(colour), text.data(), bytes);
+  CloseTextBox(true);
+}
+
+void CViewDoc::CloseTextBox(bool keepDrawingTool) {
+  if (fontToolbar_ && fontToolbar_->GetSafeHwnd()) fontToolbar_->ShowWindow(SW_HIDE);
+  if (!keepDrawingTool || tools_->tool < kToolPen || tools_->tool > kToolEraseArea) tools_->tool = kToolPen;
+  if (HWND toolbar = environment_->DrawingToolbar()) ::PostMessage(toolbar, WM_DOCTOOLBAR_REFRESH, 0, 0);
+  CRect box;
+  textBox_->GetWindowRect(&box);
+  ScreenToClient(&box);
+  box.right += 100;
+  box.bottom += 10;
+  Repaint(box);
+  textBox_->DestroyWindow();
+  textBox_.reset();
+}
+
+void CViewDoc::RebuildEraserCursor() {
+  int width = tools_->width;
+  if (environment_->Option('D', 21)) width = tools_->tool == kToolMarker ? tools_->markerWidth : tools_->penWidth;
+  HCURSOR cursor = MakeEraserCursor(width);
+  if (!cursor) {
+    ::MessageBox(GetSafeHwnd(), "Cannot create And and Xor masks...!", "", MB_OK);
+    return;
+  }
+  if (eraserCursor_) DestroyCursor(eraserCursor_);
+  eraserCursor_ = cursor;
+  cursors_[kToolEraser - 8] = cursor;
+}
+
+bool CViewDoc::MayChooseWhiteboardColour() { return IsWhiteboardPage() && room_->IsSelfLecturer(); }
+
+void CViewDoc::ShowContextMenu(POINT client) {
+  CMenu menu;
+  if (!menu.LoadMenu(kViewMenu)) return;
+  CMenu* preview = menu.GetSubMenu(0);
+  if (!preview) return;
+  if (!MayChooseWhiteboardColour()) preview->EnableMenuItem(kViewMenuWhiteboardColour, MF_GRAYED);
+  CPoint screen(client);
+  ClientToScreen(&screen);
+  preview->TrackPopupMenu(TPM_LEFTALIGN, screen.x, screen.y, this);
+}
+
+void CViewDoc::ChooseWhiteboardColour() {
+  if (!MayChooseWhiteboardColour()) return;
+  CColorDialog dialog(environment_->WhiteboardColour(), CC_FULLOPEN | CC_RGBINIT, this);
+  if (dialog.DoModal() != IDOK) return;
+  ApplyWhiteboardColour(dialog.GetColor());
+}
+
+void CViewDoc::ApplyWhiteboardColour(COLORREF colour) {
+  environment_->SetWhiteboardColour(colour);
+  canvas_->RefillBackground();
+  Invalidate();
+  environment_->SendRoomState();
+}
+
 void CViewDoc::SendScroll() {
   const CPoint scroll = GetScrollPosition();
   sender_->SendDocumentScroll(kDocScroll, scroll.x, scroll.y);
@@ -195,21 +324,73 @@ LRESULT CViewDoc::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       actions_->ButtonDown(point);
       return 0;
     case WM_MOUSEMOVE:
+      if (!actions_->IsDrawing()) {
+        // The document window follows the pointer while nothing is drawn.
+        if (CWnd* parent = GetParent()) {
+          CPoint at(point);
+          MapWindowPoints(parent, &at, 1);
+          parent->PostMessage(WM_MOUSEMOVE, wParam, MAKELPARAM(at.x, at.y));
+        }
+        return 0;
+      }
       actions_->MouseMove(point);
       return 0;
+    case WM_RBUTTONDOWN:
+      ShowContextMenu(point);
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        if (HCURSOR cursor = ToolCursor(tools_->tool); cursor && tools_->tool <= kToolEraseArea) {
+          ::SetCursor(cursor);
+          return TRUE;
+        }
+      }
+      return CScrollView::WindowProc(message, wParam, lParam);
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kViewMenuSharedFiles) {
+        environment_->OpenSharedFileViewer();
+        return 0;
+      }
+      if (LOWORD(wParam) == kViewMenuWhiteboardColour) {
+        ChooseWhiteboardColour();
+        return 0;
+      }
+      return CScrollView::WindowProc(message, wParam, lParam);
     case WM_LBUTTONUP:
       if (GetCapture() == this) ReleaseCapture();
       actions_->ButtonUp(point);
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
+      LayoutChildren();
       SendScroll();
       return CScrollView::WindowProc(message, wParam, lParam);
     case WM_MOUSEWHEEL: {
       const LRESULT result = CScrollView::WindowProc(message, wParam, lParam);
+      LayoutChildren();
       SendScroll();
       return result;
     }
+    case WM_CREATE: {
+      const LRESULT result = CScrollView::WindowProc(message, wParam, lParam);
+      if (result != -1) {
+        fontToolbar_ = std::make_unique<CDlgFontToolbar>(*this, *tools_);
+        if (!fontToolbar_->CreateHidden(this)) fontToolbar_.reset();
+        for (std::size_t i = 0; i < cursors_.size(); ++i) cursors_[i] = LoadToolCursor(kToolCursorIds[i]);
+        RebuildEraserCursor();
+      }
+      return result;
+    }
+    case WM_DESTROY:
+      if (textBox_) textBox_->DestroyWindow(), textBox_.reset();
+      if (fontToolbar_) fontToolbar_->DestroyWindow(), fontToolbar_.reset();
+      // The resource cursors are shared; only the drawn eraser is ours.
+      if (eraserCursor_) DestroyCursor(eraserCursor_), eraserCursor_ = nullptr;
+      cursors_.fill(nullptr);
+      return CScrollView::WindowProc(message, wParam, lParam);
+    case WM_DOCVIEW_TEXT_END:
+      OnTextEnd(lParam != 0);
+      return 0;
     default:
       return CScrollView::WindowProc(message, wParam, lParam);
   }

@@ -1,5 +1,5 @@
-// Two processes: this test draws a pen stroke, a line and a filled ellipse
-// in a page view of its own, which sends them through the relay server; a
+// Two processes: this test draws a pen stroke, a line, a filled ellipse and
+// a text in a page view of its own, which sends them through the relay server; a
 // docpeer in another process applies them. Its drawing bitmap then has the
 // same pixels, and its "1.ini" the same commands and payloads.
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(DocumentsTwoProcesses, APeerShowsWhatIsDrawnHere) {
   ASSERT_NE(relay.Start(), 0);
   const std::string dump = (home / "ben.png").string();
   const pid_t ben = StartPeer({"--user", "ben", "--room", "101", "--relay", std::to_string(relay.Port()), "--store",
-                               (home / "store").string(), "--dump", dump, "--dump-after", "4"},
+                               (home / "store").string(), "--dump", dump, "--dump-after", "5"},
                               home.string());
   ASSERT_TRUE(relay.WaitFor([](const auto& m) { return m.size() == 1 && m[0].joined; }, 20000)) << "the peer joined";
 
@@ -102,6 +102,12 @@ TEST(DocumentsTwoProcesses, APeerShowsWhatIsDrawnHere) {
   drag(kToolPen, stroke);
   drag(kToolLine, {{50, 300}, {400, 360}});
   drag(kToolFilledEllipse, {{300, 100}, {450, 220}});
+  // A text: a click opens the box, the next click commits it.
+  drag(kToolText, {{480, 380}});
+  ASSERT_NE(view->TextBox(), nullptr);
+  view->TextBox()->Edit().ReplaceSel("Hello, board", FALSE);
+  drag(kToolText, {{20, 20}});
+  ASSERT_EQ(view->TextBox(), nullptr);
 
   EXPECT_EQ(WaitForExit(ben, 30), 0);
   plat::Image theirs;

@@ -40,6 +40,8 @@ class Host : public PageCanvasHost, public DrawingActionHost, public DocumentPag
   void PlaceReceivedPicture(const unsigned char*, int) override {}
   int bands = 0;  // drawn minus removed, counted by parity
   void DrawBand(Band, POINT, POINT) override { bands ^= 1; }
+  std::vector<std::pair<POINT, POINT>> textSteps;
+  void TextToolStep(POINT p, POINT stored) override { textSteps.emplace_back(p, stored); }
   // DocumentPageSource
   bool FillPacketHeader(DocumentPacketHeader& out) override {
     out.pageName = "Whiteboard";

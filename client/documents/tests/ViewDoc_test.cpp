@@ -4,6 +4,7 @@
 // an outgoing packet names the page, the zoom setting and the scroll.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "DocumentTestSupport.h"
@@ -155,6 +156,175 @@ TEST_F(ViewDocTest, AtHalfZoomTheWindowShowsTheBitmapScaled) {
   view_->Invalidate();
   view_->UpdateWindow();
   EXPECT_EQ(Mismatches(0.5, RECT{0, 0, 150, 120}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The text tool on the page view: boxes opened and committed by clicks, by
+// the toolbar's message and discarded by Escape; the font toolbar's choices.
+class TextToolTest : public ViewDocTest {
+ protected:
+  void Click(POINT p) {
+    view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    view_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  }
+  void Type(const char* text) { view_->TextBox()->Edit().ReplaceSel(text, FALSE); }
+  static void Pump() {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  }
+  // The last command 11 sent: its record and text.
+  bool LastText(DocTextRecord& record, std::u16string& text) {
+    for (auto it = transport_.relay.rbegin(); it != transport_.relay.rend(); ++it) {
+      DocumentPacketView packet;
+      if (ReadDocumentPacket(it->data(), it->size(), packet) != nullptr || packet.command != kDocText) continue;
+      std::memcpy(&record, packet.payload, sizeof record);
+      text.resize(static_cast<std::size_t>(record.textLength / 2));
+      std::memcpy(text.data(), packet.payload + sizeof record, static_cast<std::size_t>(record.textLength));
+      return true;
+    }
+    return false;
+  }
+  int TextPackets() {
+    int n = 0;
+    for (const auto& bytes : transport_.relay) {
+      DocumentPacketView packet;
+      n += ReadDocumentPacket(bytes.data(), bytes.size(), packet) == nullptr && packet.command == kDocText;
+    }
+    return n;
+  }
+  bool InkNear(int x, int y) {
+    HDC dc = view_->Canvas().Drawing()->Dc();
+    for (int dy = 0; dy < 16; ++dy)
+      for (int dx = 0; dx < 30; ++dx)
+        if (::GetPixel(dc, x + dx, y + dy) != 0xFFFFFFu) return true;
+    return false;
+  }
+};
+
+TEST_F(TextToolTest, AbcTypedAtAClickIsSentAndDrawnThereByTheNextClick) {
+  tools_.tool = kToolText;
+  Click({300, 200});
+  ASSERT_NE(view_->TextBox(), nullptr);
+  CRect box;
+  view_->TextBox()->GetWindowRect(&box);
+  view_->ScreenToClient(&box);
+  EXPECT_EQ(box.TopLeft(), CPoint(300, 200));
+  EXPECT_TRUE(view_->FontToolbar()->IsWindowVisible());
+  Type("abc");
+  Click({40, 40});
+  EXPECT_EQ(view_->TextBox(), nullptr) << "the committing click opens no new box";
+  EXPECT_FALSE(view_->FontToolbar()->IsWindowVisible());
+  DocTextRecord record{};
+  std::u16string text;
+  ASSERT_TRUE(LastText(record, text));
+  EXPECT_EQ(record.x, 300);
+  EXPECT_EQ(record.y, 200);
+  EXPECT_EQ(record.textLength, 6);
+  EXPECT_EQ(text, u"abc");
+  EXPECT_TRUE(InkNear(300, 200));
+  EXPECT_EQ(tools_.tool, kToolText) << "a drawing tool stays";
+  EXPECT_EQ(store_.GetCount(1), 1) << "stored for the redraw";
+  Click({40, 40});
+  EXPECT_NE(view_->TextBox(), nullptr) << "the next click opens one";
+}
+
+TEST_F(TextToolTest, EscapeDiscardsAndLeavesThePen) {
+  tools_.tool = kToolText;
+  Click({100, 100});
+  Type("gone");
+  view_->TextBox()->Edit().SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump();
+  EXPECT_EQ(view_->TextBox(), nullptr);
+  EXPECT_EQ(TextPackets(), 0);
+  EXPECT_EQ(tools_.tool, kToolPen);
+  EXPECT_FALSE(InkNear(100, 100));
+  view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 0);  // without a box: nothing
+  EXPECT_EQ(TextPackets(), 0);
+}
+
+TEST_F(TextToolTest, ACommitFromTheToolbarOutsideTheDrawingToolsLeavesThePen) {
+  tools_.tool = kToolText;
+  Click({100, 100});
+  Type("x");
+  tools_.tool = kToolPointer;  // the "..." button, which then commits
+  view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 1);
+  EXPECT_EQ(TextPackets(), 1);
+  EXPECT_EQ(tools_.tool, kToolPen);
+}
+
+TEST_F(TextToolTest, ScrolledBy500BothPathsCommitAtTheViewPoint) {
+  view_->SetPageExtent(600, 1400);
+  view_->ScrollToPosition(POINT{0, 500});
+  ASSERT_EQ(view_->Mapping().scrollY, 500);
+  for (const bool byMessage : {false, true}) {
+    SCOPED_TRACE(byMessage ? "message" : "click");
+    tools_.tool = kToolText;
+    Click({100, 100});
+    ASSERT_NE(view_->TextBox(), nullptr);
+    Type("y");
+    if (byMessage) view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 1);
+    else Click({10, 10});
+    DocTextRecord record{};
+    std::u16string text;
+    ASSERT_TRUE(LastText(record, text));
+    EXPECT_EQ(record.x, 100);
+    EXPECT_EQ(record.y, 600);
+  }
+}
+
+TEST_F(TextToolTest, Size72AndBoldReachTheOpenBoxAndTheRecord) {
+  tools_.tool = kToolText;
+  Click({50, 50});
+  CDlgFontToolbar* strip = view_->FontToolbar();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->Sizes().GetCount(), 16);
+  strip->Sizes().SetCurSel(15);
+  strip->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgFontToolbar::kSizeId, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(strip->Sizes().GetSafeHwnd()));
+  strip->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgFontToolbar::kBoldId, BN_CLICKED), 0);
+  EXPECT_EQ(view_->TextBox()->Format().size, 72);
+  EXPECT_TRUE(view_->TextBox()->Format().bold);
+  Type("B");
+  view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 1);
+  DocTextRecord record{};
+  std::u16string text;
+  ASSERT_TRUE(LastText(record, text));
+  HDC screen = ::GetDC(nullptr);
+  const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(record.font.height, -(72 * ppi / 72));
+  EXPECT_EQ(record.font.weight, 700);
+  EXPECT_STREQ(record.font.faceName, "Arial");
+  // The next box takes the same choices.
+  tools_.tool = kToolText;
+  Click({50, 50});
+  ASSERT_NE(view_->TextBox(), nullptr);
+  EXPECT_EQ(view_->TextBox()->Format().size, 72);
+}
+
+TEST_F(TextToolTest, AnEmptyBoxSendsLengthZeroAndTheBoxStopsAt2009Units) {
+  tools_.tool = kToolText;
+  Click({60, 60});
+  view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 1);
+  DocTextRecord record{};
+  std::u16string text;
+  ASSERT_TRUE(LastText(record, text));
+  EXPECT_EQ(record.textLength, 0);
+
+  tools_.tool = kToolText;
+  Click({60, 60});
+  Type(std::string(2008, 'a').c_str());
+  Type("\xF0\x9F\x98\x80");  // one character of two units: no room for both
+  EXPECT_EQ(view_->TextBox()->Edit().GetTextLength(), 2008);
+  Type("bc");
+  EXPECT_EQ(view_->TextBox()->Edit().GetTextLength(), 2009) << "the 2,010th unit is refused";
+  view_->SendMessage(WM_DOCVIEW_TEXT_END, 0, 1);
+  ASSERT_TRUE(LastText(record, text));
+  EXPECT_EQ(record.textLength, 4018);
+  EXPECT_EQ(store_.GetCount(1), 2) << "both texts are kept for the redraw";
 }
 
 }  // namespace

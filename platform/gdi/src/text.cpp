@@ -437,6 +437,25 @@ std::string ResolveFontFile(const std::string& face, int weight, bool italic) {
   return MatchFace(alias ? alias : face, weight, italic).path;
 }
 
+std::vector<std::string> InstalledFontFaces() {
+  std::lock_guard<std::mutex> lock(engine().mutex);
+  std::vector<std::string> faces;
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr);
+  FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = pattern && fields ? FcFontList(nullptr, pattern, fields) : nullptr;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+      faces.emplace_back(reinterpret_cast<const char*>(family));
+  }
+  if (set) FcFontSetDestroy(set);
+  if (fields) FcObjectSetDestroy(fields);
+  if (pattern) FcPatternDestroy(pattern);
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  return faces;
+}
+
 }  // namespace plat
 
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*) {

@@ -8,6 +8,7 @@
 IMPLEMENT_DYNAMIC(CTkURLLinkButton, CButton)
 IMPLEMENT_DYNAMIC(CTkColorButton, CButton)
 IMPLEMENT_DYNAMIC(CTkButton, CButton)
+IMPLEMENT_DYNAMIC(CTkFontComboBox, CComboBox)
 
 namespace {
 
@@ -413,4 +414,32 @@ LRESULT CTkButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_ERASEBKGND) return 1;
   return CButton::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Font faces.
+
+int CTkFontComboBox::FillFonts() {
+  ResetContent();
+  for (const std::string& face : plat::InstalledFontFaces()) AddString(face.c_str());
+  return GetCount();
+}
+
+BOOL CTkFontComboBox::SelectFont(LPCTSTR face) {
+  if (!face || !*face) return FALSE;
+  int index = FindStringExact(-1, face);
+  if (index < 0) {
+    int at = 0;
+    CString item;
+    while (at < GetCount() && (GetLBText(at, item), item.CompareNoCase(face) < 0)) ++at;
+    index = InsertString(at, face);
+  }
+  return index >= 0 && SetCurSel(index) == index;
+}
+
+CString CTkFontComboBox::GetSelFont() const {
+  CString face;
+  const int index = GetCurSel();
+  if (index >= 0) GetLBText(index, face);
+  return face;
 }

@@ -796,6 +796,8 @@ constexpr int kScreenDpi = 96;
 // Fonts: the file a face name resolves to (fontconfig match after our own
 // face aliases), "" when none.
 std::string ResolveFontFile(const std::string& face, int weight, bool italic);
+// The family names of the installed scalable fonts, sorted, each once.
+std::vector<std::string> InstalledFontFaces();
 
 // Pictures. Decoders read BMP, JPEG, PNG, GIF (first frame; the transparent
 // index becomes alpha 0), TIFF and ICO/CUR (the largest image). The result is

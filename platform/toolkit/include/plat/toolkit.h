@@ -216,6 +216,20 @@ class CTkColorButton : public CButton {
   HWND m_popup = nullptr;
 };
 
+// A combo box of the installed font faces (sorted). Selecting a face that
+// is not installed adds it (a face name still resolves through the font
+// aliases), so a default such as "Arial" can always be shown.
+class CTkFontComboBox : public CComboBox {
+  DECLARE_DYNAMIC(CTkFontComboBox)
+ public:
+  CTkFontComboBox() = default;
+  // Fills the list with the installed faces; the count.
+  int FillFonts();
+  BOOL SelectFont(LPCTSTR face);
+  // The selected face; "" without a selection.
+  CString GetSelFont() const;
+};
+
 // A check box drawn with two bitmaps (unchecked, checked) beside its text.
 class CTkButton : public CButton {
   DECLARE_DYNAMIC(CTkButton)

@@ -1,0 +1,290 @@
+// The text box and the font toolbar of the text tool.
+#include "TextTool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "DlgSkin.h"
+#include "DrawingActions.h"
+#include "plat/resource.h"
+#include "plat/richedit.h"
+#include "plat/tooltip.h"
+
+namespace {
+
+constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+constexpr int kStartSizeIndex = 4;  // 12 points
+constexpr UINT kFocusTimer = 0;
+
+PLAT_RESOURCES(TextToolResources) {
+  plat::DialogResource box;
+  box.id = kTextBoxDialog;
+  box.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
+  box.cx = 133;
+  box.cy = 10;
+  box.fontFace = "Arial";
+  box.fontPointSize = 9;
+  plat::RegisterDialog(std::move(box));
+
+  plat::DialogResource strip;
+  strip.id = kFontToolbarDialog;
+  strip.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
+  strip.cx = 380;
+  strip.cy = 17;
+  strip.fontFace = "Arial";
+  strip.fontPointSize = 9;
+  strip.items = {
+      {"COMBOBOX", CDlgFontToolbar::kFaceId, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT,
+       0, 2, 2, 110, 160, ""},
+      {"COMBOBOX", CDlgFontToolbar::kSizeId, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 116,
+       2, 34, 160, ""},
+      {"BUTTON", CDlgFontToolbar::kColourId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 154, 2, 30, 13, ""},
+      {"BUTTON", CDlgFontToolbar::kBoldId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 188, 2,
+       14, 13, "B"},
+      {"BUTTON", CDlgFontToolbar::kItalicId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 204,
+       2, 14, 13, "I"},
+      {"BUTTON", CDlgFontToolbar::kUnderlineId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0,
+       220, 2, 14, 13, "U"},
+  };
+  plat::RegisterDialog(std::move(strip));
+}
+
+// Cuts a UTF-8 text to `bytes`, never inside a character.
+std::string CutUtf8(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
+}  // namespace
+
+DocFontRecord MakeFontRecord(const TextFormat& format, int pixelsPerInchY) {
+  DocFontRecord font{};
+  font.height = -(format.size * pixelsPerInchY / 72);
+  font.weight = format.bold ? 700 : 0;
+  font.italic = format.italic ? 1 : 0;
+  font.underline = format.underline ? 1 : 0;
+  const std::string face = CutUtf8(format.face, kDocFaceNameBytes - 1);
+  std::memcpy(font.faceName, face.data(), face.size());
+  return font;
+}
+
+// ---------------------------------------------------------------------------
+// The edit control.
+
+LRESULT CTextBoxEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS | CRichEditCtrl::WindowProc(message, wParam, lParam);
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+    // The box's parent is the view, which destroys the box: posted, so the
+    // box outlives this message.
+    HWND box = ::GetParent(GetSafeHwnd());
+    if (HWND view = box ? ::GetParent(box) : nullptr) ::PostMessage(view, WM_DOCVIEW_TEXT_END, 0, 0);
+    return 0;
+  }
+  return CRichEditCtrl::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// The text box.
+
+CDlgTextBox::CDlgTextBox() : CDialog(kTextBoxDialog) {}
+
+BOOL CDlgTextBox::CreateAt(CWnd* view, POINT client) {
+  if (!Create(kTextBoxDialog, view)) return FALSE;
+  SetWindowPos(nullptr, client.x, client.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(SW_SHOW);
+  edit_.SetFocus();
+  return TRUE;
+}
+
+BOOL CDlgTextBox::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
+  if (!edit_.Create(style, CRect(0, 0, kWidth, kHeight), this, kTextBoxEditId)) return FALSE;
+  edit_.LimitText(kTextBoxMaxUnits);
+  edit_.SetEventMask(edit_.GetEventMask() | ENM_REQUESTRESIZE);
+  SetBackground(kTextBoxBackground);
+  Apply();
+  SetTimer(kFocusTimer, 10, nullptr);
+  return FALSE;
+}
+
+void CDlgTextBox::GetFaceAndColour(std::string& face, COLORREF& colour) const {
+  face = format_.face;
+  colour = format_.colour;
+}
+
+void CDlgTextBox::GetText(DocFontRecord& font, COLORREF& colour, std::u16string& text) const {
+  HDC screen = ::GetDC(nullptr);
+  const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  font = MakeFontRecord(format_, ppi);
+  colour = format_.colour;
+  std::string bytes;
+  EDITSTREAM stream{};
+  stream.dwCookie = reinterpret_cast<DWORD_PTR>(&bytes);
+  stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* done) -> DWORD {
+    reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    *done = count;
+    return 0;
+  };
+  const_cast<CTextBoxEdit&>(edit_).StreamOut(SF_TEXT | SF_UNICODE, stream);
+  text.resize(bytes.size() / 2);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  // Line breaks stream out as two units: the record still takes at most the
+  // box's limit, never a half of a surrogate pair.
+  if (text.size() > static_cast<std::size_t>(kTextBoxMaxUnits)) {
+    std::size_t keep = kTextBoxMaxUnits;
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+    text.resize(keep);
+  }
+}
+
+void CDlgTextBox::ApplyFormat(const TextFormat& format) {
+  format_ = format;
+  Apply();
+}
+
+void CDlgTextBox::SetFace(const std::string& face) { format_.face = face, Apply(); }
+void CDlgTextBox::SetSize(int points) { format_.size = points, Apply(); }
+void CDlgTextBox::SetColour(COLORREF colour) { format_.colour = colour, Apply(); }
+void CDlgTextBox::SetBold(bool on) { format_.bold = on, Apply(); }
+void CDlgTextBox::SetItalic(bool on) { format_.italic = on, Apply(); }
+void CDlgTextBox::SetUnderline(bool on) { format_.underline = on, Apply(); }
+
+void CDlgTextBox::SetBackground(COLORREF colour) {
+  if (edit_.GetSafeHwnd()) edit_.SetBackgroundColor(FALSE, colour);
+}
+
+void CDlgTextBox::Apply() {
+  if (!edit_.GetSafeHwnd()) return;
+  CHARFORMAT format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;
+  format.dwEffects = (format_.bold ? CFE_BOLD : 0) | (format_.italic ? CFE_ITALIC : 0) |
+                     (format_.underline ? CFE_UNDERLINE : 0);
+  format.yHeight = format_.size * 20;
+  format.crTextColor = format_.colour;
+  const std::string face = CutUtf8(format_.face, LF_FACESIZE - 1);
+  std::memcpy(format.szFaceName, face.c_str(), face.size() + 1);
+  long start = 0, end = 0;
+  edit_.GetSel(start, end);
+  edit_.SetSel(0, -1);
+  edit_.SetSelectionCharFormat(format);
+  edit_.SetSel(start, end);
+  edit_.SetDefaultCharFormat(format);
+  edit_.RequestResize();
+  edit_.SetFocus();
+}
+
+void CDlgTextBox::OnRequestResize(const RECT& wanted) {
+  const int width = std::max<int>(kMinWidth, wanted.right - wanted.left + 1);
+  const int height = std::max<int>(kMinHeight, wanted.bottom - wanted.top + 1);
+  SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  edit_.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CDlgTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == EN_REQUESTRESIZE && header->idFrom == kTextBoxEditId) {
+      OnRequestResize(reinterpret_cast<const REQRESIZE*>(lParam)->rc);
+      return 0;
+    }
+  }
+  if (message == WM_TIMER && wParam == kFocusTimer) {
+    KillTimer(kFocusTimer);
+    edit_.SetFocus();
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// The font toolbar.
+
+CDlgFontToolbar::CDlgFontToolbar(TextFormatSink& sink, const DrawingToolState& tools)
+    : CTkDialog(kFontToolbarDialog), sink_(sink), tools_(tools) {}
+
+BOOL CDlgFontToolbar::CreateHidden(CWnd* view) {
+  if (!Create(kFontToolbarDialog, view)) return FALSE;
+  ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+const char* CDlgFontToolbar::ToolTipText(UINT controlId) {
+  switch (controlId) {
+    case kFaceId: return "Font";
+    case kSizeId: return "Font Size";
+    case kColourId: return "Font Color";
+    case kBoldId: return "Bold";
+    case kItalicId: return "Italic";
+    case kUnderlineId: return "Undereline";
+    default: return "";
+  }
+}
+
+BOOL CDlgFontToolbar::OnInitDialog() {
+  CTkDialog::OnInitDialog();
+  SetBackgroundColor(0xFFFFFF, FALSE);
+  faces_.SubclassDlgItem(kFaceId, this);
+  sizes_.SubclassDlgItem(kSizeId, this);
+  colour_.SubclassDlgItem(kColourId, this);
+  faces_.FillFonts();
+  faces_.SelectFont("Arial");
+  for (int size : kSizes) sizes_.AddString(std::to_string(size).c_str());
+  sizes_.SetCurSel(kStartSizeIndex);
+  colour_.EnableAutomaticButton("Automatic", tools_.colour);
+  colour_.EnableOtherButton("Other...");
+  colour_.SetColumnsNumber(10);
+  colour_.SetColor(tools_.colour);
+  plat::EnableToolTipsFor(GetSafeHwnd(), true);
+  return TRUE;
+}
+
+TextFormat CDlgFontToolbar::Current() const {
+  TextFormat format;
+  if (faces_.GetSafeHwnd()) {
+    const CString face = faces_.GetSelFont();
+    if (!face.IsEmpty()) format.face = static_cast<LPCTSTR>(face);
+  }
+  format.size = 10;
+  if (sizes_.GetSafeHwnd() && sizes_.GetCurSel() >= 0) {
+    CString item;
+    sizes_.GetLBText(sizes_.GetCurSel(), item);
+    const int size = std::atoi(item);
+    if (size > 0) format.size = size;
+  }
+  format.colour = colour_.GetSafeHwnd() ? colour_.GetColor() : tools_.colour;
+  if (format.colour == CLR_DEFAULT) format.colour = colour_.GetAutomaticColor();
+  format.bold = bold_, format.italic = italic_, format.underline = underline_;
+  return format;
+}
+
+BOOL CDlgFontToolbar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  bool changed = false;
+  if ((id == kFaceId || id == kSizeId) && code == CBN_SELCHANGE) changed = true;
+  else if (id == kColourId && code == BN_CLICKED) changed = true;
+  else if (code == BN_CLICKED && (id == kBoldId || id == kItalicId || id == kUnderlineId)) {
+    bool& flag = id == kBoldId ? bold_ : id == kItalicId ? italic_ : underline_;
+    flag = !flag;
+    changed = true;
+  }
+  if (!changed) return CTkDialog::OnCommand(wParam, lParam);
+  sink_.ApplyTextFormat(Current());
+  return TRUE;
+}
+
+BOOL CDlgFontToolbar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW)) {
+    AnswerToolTipText(header, CString(ToolTipText(ToolTipRequestControlId(header))));
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CTkDialog::OnNotify(wParam, lParam, result);
+}

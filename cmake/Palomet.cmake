@@ -90,14 +90,15 @@ function(plmt_tests name)
                        ${PLMT_TEST_PROPERTIES})
 endfunction()
 
-# plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>]) builds a test
-# program outside the per-folder rule (the demos' tests). PROGRAM builds <target> first and
-# hands its path to the test as the macro <MACRO>.
+# plmt_test_program(<name> SOURCES ... [DEPS ...] [PROGRAM <target> <MACRO>] [LOCK <name>])
+# builds a test program outside the per-folder rule (the demos' tests). PROGRAM builds <target>
+# first and hands its path to the test as the macro <MACRO>. LOCK names a ctest resource lock its
+# tests hold (a port the program it starts uses).
 function(plmt_test_program name)
   if(NOT PLMT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROGRAM" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;PROGRAM" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   if(ARG_PROGRAM)
@@ -108,6 +109,10 @@ function(plmt_test_program name)
   endif()
   plmt_warnings(${name})
   plmt_test_runtime_folder(${name} runtime)
+  set(locks "")
+  if(ARG_LOCK)
+    set(locks RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT XDG_RUNTIME_DIR=${runtime}
-    ${PLMT_TEST_PROPERTIES})
+    ${locks} ${PLMT_TEST_PROPERTIES})
 endfunction()

@@ -42,9 +42,12 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   bool ChooseSignInDialog();
   // Starts the edition's updater, once per process.
   void RunUpdater();
-  // The server's start time and the local time it was taken at.
+  // The server's start time and the tick it was taken at.
   void SyncServerTime();
   const SYSTEMTIME& ServerStartTime() const { return serverStartTime_; }
+  // The server's time now: its start time plus the time elapsed since on
+  // this machine's tick (a change of the local clock does not move it).
+  SYSTEMTIME ServerNow() const;
   // Records whether the video library answers that it is present.
   void CheckVideoLibrary();
   // The push-to-talk window while the managers exist.
@@ -68,5 +71,5 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   bool started_ = false;
   bool updaterRan_ = false;
   SYSTEMTIME serverStartTime_{};
-  SYSTEMTIME referenceTime_{};
+  ULONGLONG referenceTick_ = 0;
 };

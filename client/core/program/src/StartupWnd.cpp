@@ -16,6 +16,7 @@
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
 #include "KeyHookWnd.h"
+#include "LobbyServices.h"
 #include "Log.h"
 #include "PLMTMAINApp.h"
 #include "PathUtils.h"
@@ -30,6 +31,7 @@
 #include "TransferWindows.h"
 #include "UserMessageServices.h"
 #include "folder_setup.h"
+#include "plat/kernel.h"
 
 namespace {
 
@@ -258,7 +260,9 @@ bool CStartupWnd::ChooseSignInDialog() {
 
 void CStartupWnd::SyncServerTime() {
   ::GetLocalTime(&serverStartTime_);
-  ::GetLocalTime(&referenceTime_);
+  referenceTick_ = ::GetTickCount64();
+  // The lobby's reservation checks read the server's clock from here on.
+  SetLobbyServerClock([this] { return ServerNow(); });
   char reply[512] = {};
   int length = sizeof reply;
   if (!TheServerLink().SendServerTimeRequest(reply, length)) return;
@@ -271,7 +275,23 @@ void CStartupWnd::SyncServerTime() {
   serverStartTime_.wHour = static_cast<WORD>(std::atoi(fields.GetField(3)));
   serverStartTime_.wMinute = static_cast<WORD>(std::atoi(fields.GetField(4)));
   serverStartTime_.wSecond = static_cast<WORD>(std::atoi(fields.GetField(5)));
-  ::GetLocalTime(&referenceTime_);
+  serverStartTime_.wMilliseconds = 0;  // the server's time is in whole seconds
+  referenceTick_ = ::GetTickCount64();
+}
+
+SYSTEMTIME CStartupWnd::ServerNow() const {
+  FILETIME start{};
+  if (!::SystemTimeToFileTime(&serverStartTime_, &start)) {
+    // A server time that is no date: the local time rather than garbage.
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now;
+  }
+  const ULONGLONG elapsed = (::GetTickCount64() - referenceTick_) * 10000ULL;  // 100-ns units
+  const FILETIME later = plat::FileTimeFromValue(plat::FileTimeToValue(start) + elapsed);
+  SYSTEMTIME now{};
+  ::FileTimeToSystemTime(&later, &now);
+  return now;
 }
 
 void CStartupWnd::RunUpdater() {
@@ -408,6 +428,7 @@ void CStartupWnd::Shutdown() {
   // 6. The tray icon is never added (nothing to remove); the transfer status
   // dialog goes with the base.
   SetStartupWindowHandle(nullptr);
+  SetLobbyServerClock(nullptr);
   // 7.
   s.SaveIni();
 }

@@ -64,7 +64,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The demo edition file (SiteCode 50) pointing at this process's servers.
-  void WriteEdition(const char* userIdPrefix = nullptr) {
+  void WriteEdition(const char* userIdPrefix = nullptr, int serverPort = -1) {
     fs::create_directories(root_ / "program" / "Config");
     const fs::path path = root_ / "program" / "Config" / "PLMT.dat";
     { std::ofstream(path, std::ios::binary) << std::string(SiteBlock::kMinFileSize, '\0'); }
@@ -79,7 +79,7 @@ class ProgramTest : public ::testing::Test {
     }
     block.LoginMode = 1;
     std::strcpy(block.ServerAddress, "127.0.0.1");
-    block.ServerPort = server_.Port();
+    block.ServerPort = serverPort >= 0 ? serverPort : server_.Port();
     block.RelayServerPort = relay_.Port();
     ASSERT_TRUE(block.Write(path.string()));
   }
@@ -172,25 +172,36 @@ TEST_F(ProgramTest, DemoLineSignsInShowsTheLobbyAndSignsOut) {
 }
 
 TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {
+  enum Edition { kNone, kDemo, kShort, kNoServer };
   struct Case {
     const char* name;
-    bool edition;
+    Edition edition;
     const char* prefix;
     const char* line;
     const char* logged;
   };
   const Case cases[] = {
-      {"edition file missing", false, nullptr, kDemoLine, "Library file corrupted. Please re-install the program."},
-      {"short launch line", true, nullptr, "Palomet,Mirlan", "Required file missing."},
-      {"company prefix of 2 characters", true, "AB", kDemoLine,
+      {"edition file missing", kNone, nullptr, kDemoLine, "Library file corrupted. Please re-install the program."},
+      {"edition file too short", kShort, nullptr, kDemoLine, "Library file corrupted. Please re-install the program."},
+      {"short launch line", kDemo, nullptr, "Palomet,Mirlan", "Required file missing."},
+      {"quote in the user id", kDemo, nullptr, "Palomet,Mirlan,127.0.0.1,de'mo1,palomet,Demo One,,,,,",
+       "Special character('\\\") is not permitted in User Information"},
+      {"company prefix of 2 characters", kDemo, "AB", kDemoLine,
        "Failed to Initialize. Please contact system administrator."},
+      // Port 1 on loopback: nothing listens there, the connection is refused.
+      {"server unreachable", kNoServer, nullptr, kDemoLine, "No response from server."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "home");
     fs::create_directories(root_ / "home");
     fs::remove(root_ / "program" / "Config" / "PLMT.dat");
-    if (c.edition) WriteEdition(c.prefix);
+    if (c.edition == kDemo) WriteEdition(c.prefix);
+    if (c.edition == kNoServer) WriteEdition(nullptr, 1);
+    if (c.edition == kShort) {
+      WriteEdition();
+      fs::resize_file(root_ / "program" / "Config" / "PLMT.dat", SiteBlock::kMinFileSize - 1);
+    }
     server_.ClearRequests();
     EXPECT_EQ(Finish(Start(c.line)), 0);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

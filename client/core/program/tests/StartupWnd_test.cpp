@@ -18,6 +18,7 @@
 
 #include "AboutDialog.h"
 #include "InterfaceManager.h"
+#include "LobbyServices.h"
 #include "PLMTMAINApp.h"
 #include "plat/afxole.h"
 #include "folder_setup.h"
@@ -385,6 +386,15 @@ TEST_F(StartupWndTest, TheServerTimeIsTakenOnlyFromAFullReply) {
       EXPECT_EQ(start.wHour, 6);
       EXPECT_EQ(start.wMinute, 7);
       EXPECT_EQ(start.wSecond, 8);
+      // The lobby reads the server's clock: its start plus the ticks since,
+      // across midnight.
+      clock_.Advance((((24 - 6) * 60 - 7) * 60 - 8) * 1000 + 1500);
+      const SYSTEMTIME now = TheLobbyServices().ServerNow();
+      EXPECT_EQ(now.wMonth, 4);
+      EXPECT_EQ(now.wDay, 6);
+      EXPECT_EQ(now.wHour, 0);
+      EXPECT_EQ(now.wMinute, 0);
+      EXPECT_EQ(now.wSecond, 1);
     } else {
       EXPECT_EQ(start.wYear, before.wYear);
       EXPECT_EQ(start.wMonth, before.wMonth);

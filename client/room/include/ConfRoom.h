@@ -97,8 +97,27 @@ class CDlgConfRoom : public CDlgSkin {
   // the private one, relayed when the private ones differ; relayed too by
   // the monitor option and the relay list).
   RemotePeer ChoosePeer(const std::string& userId, bool reloading) const;
-  // Media sending decided anew (talk rights and media sending).
-  void UpdateMediaSending() {}
+  // ----- talk rights and media sending
+  // Media sending decided anew by the one table (MediaSending.h).
+  void UpdateMediaSending();
+  void UpdateMediaSendingAlias() { UpdateMediaSending(); }
+  void OnMediaStateChanged(const char* /*userId*/) {
+    UpdateMediaSending();
+    RefreshSidePanels();
+  }
+  void OnTalkRightGranted(const char* userId);
+  void OnTalkRightCancelled(const char* userId);
+  void OnTalkRightsCleared();
+  void OnSecondChannelTalkRight(const char* userId, bool granted);
+  // 0 when the user has no pane or no talker window, else 1.
+  int ShowTalkerVideo(const char* userId, bool show);
+  void ArrangeTalkerVideos();
+  // 1 when the voice engine started (always for BaseSiteCode 108).
+  int StartVoice();
+  void SetMuteFlags(int microphone, int speaker);
+  RoomPanel* GetTalkerWindow(int pane) const {
+    return pane >= 0 && pane < kPaneCount ? talkers_[std::size_t(pane)].get() : nullptr;
+  }
   const std::string& GetStartTimeText() const { return startTimeText_; }
   bool IsLecturerClockTimerRunning() const { return lecturerClockTimer_; }
 
@@ -180,7 +199,8 @@ class CDlgConfRoom : public CDlgSkin {
   void CreateButtons();
   void CreateEditionPanels();
   void CreateCommonTail();
-  std::unique_ptr<RoomPanel> MakePanel(UINT kind, CRect rect, bool visible, int seat = -1, CWnd* parent = nullptr);
+  std::unique_ptr<RoomPanel> MakePanel(UINT kind, CRect rect, bool visible, int seat = -1, CWnd* parent = nullptr,
+                                       bool floating = false);
   void DestroyPanel(std::unique_ptr<RoomPanel>& panel);
   void OnDestroyRoom();
   void OnTimerRoom(UINT_PTR id);
@@ -226,6 +246,12 @@ class CDlgConfRoom : public CDlgSkin {
   void StopLecturerClock();
   // Refresh, layout and repaint after an arrival or departure.
   void Relayout();
+  // The voice membership rule: never my own voice, nor a guest's or a
+  // monitor's (nor a supporter's in SiteCode 66).
+  void AddVoice(const std::string& id);
+  void RemoveVoice(const std::string& id);
+  void MarkTalker(const std::string& id, bool on);
+  void OnTalkRightChanged(const char* userId, bool granted);
   VideoPane& TakePane(int index, const std::string& id, const std::string& alias, bool local);
   void VideoArrangement();
   void DocumentArrangement();
@@ -247,6 +273,8 @@ class CDlgConfRoom : public CDlgSkin {
   std::array<std::unique_ptr<RoomPanel>, kPaneCount> seatCamera_;
   std::array<std::unique_ptr<RoomPanel>, kPaneCount> seatNetwork_;
   std::unique_ptr<RoomPanel> dragPanel_;
+  // The floating talker windows, one per pane, made on first use.
+  std::array<std::unique_ptr<RoomPanel>, kPaneCount> talkers_;
   // The web panes delete themselves with their windows.
   CHtmlBrowser* mainWeb_ = nullptr;
   std::array<CHtmlBrowser*, kPaneCount> seatWeb_{};

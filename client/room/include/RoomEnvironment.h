@@ -9,6 +9,7 @@
 #include <vector>
 
 class CWnd;
+struct MediaFacts;
 
 class RoomEnvironment {
  public:
@@ -126,6 +127,19 @@ class RoomEnvironment {
   virtual bool SendVideoState(const std::vector<std::string>& ids, int state);
   // User message 45 "0,0,0,0," to the presenter.
   virtual void SendPresenterReset();
+
+  // ----- talk rights and media sending
+  virtual bool IsConferenceSite() const;
+  virtual bool IsSharedScreenSite() const;
+  virtual bool IsLargeSharedScreen() const;
+  virtual bool CanPushToTalk() const;
+  virtual bool CanPushToTalkAlt() const;
+  virtual bool LectureVideoOption() const;
+  // E2: talker windows; E3: they show in every conference mode.
+  virtual bool TalkerWindowsOption() const;
+  virtual bool TalkerWindowsInEveryMode() const;
+  // Every fact the media sending table reads.
+  virtual void FillMediaFacts(MediaFacts& facts) const;
 };
 
 void SetRoomEnvironment(RoomEnvironment* environment);

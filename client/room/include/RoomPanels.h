@@ -45,6 +45,8 @@ struct RoomPanelPlace {
   CRect rect;
   int seat = -1;
   bool visible = true;
+  // A floating pop-up owned by the parent, its rectangle in screen coordinates.
+  bool floating = false;
 };
 
 // What every panel is to the window: an object that owns its window. The
@@ -57,7 +59,10 @@ class RoomPanel {
 
 // ----- the kinds and the operations the window calls on them
 
-class IVolumePanel : public RoomPanel {};        // 135
+class IVolumePanel : public RoomPanel {  // 135
+ public:
+  virtual void SetMuteFlags(int /*microphone*/, int /*speaker*/) {}
+};
 class IRecordPanel : public RoomPanel {          // 137
  public:
   virtual bool IsRecording() const { return false; }
@@ -75,6 +80,7 @@ class IDocSharePanel : public RoomPanel {  // 143, the document window
  public:
   // Sends the shared web address to a newcomer.
   virtual void SendSharedAddressTo(const char* /*userId*/) {}
+  virtual void RefreshViews() {}
 };
 // The participant rows of the side panel (lecture editions) and of the
 // participant panel: camera and microphone are 1 when the record's flag is 'N'.
@@ -83,6 +89,9 @@ class IParticipantRows {
   virtual ~IParticipantRows() = default;
   virtual void AddParticipant(const char* /*userId*/, const char* /*alias*/, int /*camera*/, int /*microphone*/) {}
   virtual void RemoveParticipant(const char* /*userId*/) {}
+  virtual void SetTalkMark(const char* /*userId*/) {}
+  virtual void ClearTalkMark(const char* /*userId*/) {}
+  virtual void ClearAllTalkMarks() {}
 };
 class ISidePanel : public RoomPanel, public IParticipantRows {};  // 145
 class IMobileVideoPanel : public RoomPanel {  // 166

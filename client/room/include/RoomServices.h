@@ -22,6 +22,9 @@ class RoomWindowServices : public UserMessageServices {
   void RoomAddParticipant(const char* userId) override;
   bool RoomRemoveParticipant(const char* userId, bool guest, bool monitor, bool supporter, bool shown) override;
   void RoomSetPaneVideoState(const char* userId, int state) override;
+  void RoomTalkRightGranted(const char* userId, bool second) override;
+  void RoomTalkRightCancelled(const char* userId, bool second) override;
+  void RoomTalkRightsCleared(bool second) override;
 };
 
 // Installs the room window factory and the foreign-message filter (chained

@@ -67,6 +67,14 @@ class RoomPaneVideo {
   virtual void SetState(const VideoPane& /*pane*/, int /*state*/) {}
   // A user without a pane leaves the relay conference only.
   virtual void RemoveFromConference(const std::string& /*userId*/) {}
+  // The voice engine: users mixed, start, and whether my voice is sent.
+  virtual void AddVoice(const std::string& /*userId*/) {}
+  virtual void RemoveVoice(const std::string& /*userId*/) {}
+  virtual bool StartVoice() { return true; }
+  virtual void SetVoiceSend(int /*on*/) {}
+  // The video engine: whether my picture is sent; ShowAll(0, x).
+  virtual void SetVideoSend(int /*on*/) {}
+  virtual void ShowAll(int /*show*/) {}
   // The pane got new rectangles (already stored in `pane`).
   virtual void MoveView(const VideoPane& /*pane*/) {}
   // The pane is emptied: its view, voice user and relay peer go.

@@ -124,13 +124,15 @@ int CDlgConfRoom::OnCreateRoom() {
   return 0;
 }
 
-std::unique_ptr<RoomPanel> CDlgConfRoom::MakePanel(UINT kind, CRect rect, bool visible, int seat, CWnd* parent) {
+std::unique_ptr<RoomPanel> CDlgConfRoom::MakePanel(UINT kind, CRect rect, bool visible, int seat, CWnd* parent,
+                                                   bool floating) {
   RoomPanelPlace place;
   place.room = this;
   place.parent = parent ? parent : this;
   place.rect = rect;
   place.seat = seat;
   place.visible = visible;
+  place.floating = floating;
   return CreateRoomPanel(kind, place);
 }
 
@@ -607,6 +609,7 @@ void CDlgConfRoom::OnDestroyRoom() {
     DestroyPanel(seatCamera_[std::size_t(i)]);
     DestroyPanel(seatNetwork_[std::size_t(i)]);
     DestroyWebPane(seatWeb_[std::size_t(i)]);
+    DestroyPanel(talkers_[std::size_t(i)]);
   }
   DestroyWebPane(mainWeb_);
   DestroyPanel(dragPanel_);

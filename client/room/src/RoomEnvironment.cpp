@@ -3,6 +3,7 @@
 #include "RoomEnvironment.h"
 
 #include "ConferenceController.h"
+#include "MediaSending.h"
 #include "ConferenceRoomState.h"
 #include "GlobalSettings.h"
 #include "ServerOptions.h"
@@ -176,4 +177,43 @@ void RoomEnvironment::SendPresenterReset() {
 void RoomEnvironment::ShowError(CWnd* owner, const std::string& text) {
   ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), ProgramTitle().c_str(),
                MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+bool RoomEnvironment::IsConferenceSite() const { return Controller() && Controller()->IsConferenceSite(); }
+bool RoomEnvironment::IsSharedScreenSite() const { return Controller() && Controller()->IsSharedScreenSite(); }
+bool RoomEnvironment::IsLargeSharedScreen() const { return Controller() && Controller()->IsLargeSharedScreen(); }
+bool RoomEnvironment::CanPushToTalk() const { return TheServerOptions().CanPushToTalk() != 0; }
+bool RoomEnvironment::CanPushToTalkAlt() const { return TheServerOptions().CanPushToTalkAlt() != 0; }
+bool RoomEnvironment::LectureVideoOption() const { return TheServerOptions().GetLectureVideoOption() != 0; }
+bool RoomEnvironment::TalkerWindowsOption() const { return TheServerOptions().E[2] != 0; }
+bool RoomEnvironment::TalkerWindowsInEveryMode() const { return TheServerOptions().E[3] != 0; }
+
+void RoomEnvironment::FillMediaFacts(MediaFacts& f) const {
+  const std::string self = SelfId();
+  f.conferenceSite = IsConferenceSite();
+  f.site = Site();
+  f.baseSite = BaseSite();
+  f.launchMode = LaunchMode();
+  f.sharedScreenRoom = IsSharedScreenRoom();
+  f.largeSharedScreen = IsLargeSharedScreen();
+  f.sharedScreenSite = IsSharedScreenSite();
+  f.lecturer = IsSelfLecturer();
+  f.lecturerRole = IsLecturer(self);
+  f.presenter = HasPresenterRight(self);
+  f.talker = InTalkRightList(self);
+  f.secondTalker = TheSecondTalkRightList().Contains(self.c_str());
+  f.guest = IsGuest(self);
+  f.monitor = IsMonitor(self);
+  f.supporter = IsSupporter(self);
+  f.mode100 = ConferenceMode() == 100;
+  f.pointBalance = PointBalance();
+  f.lectureVideoOption = LectureVideoOption();
+  f.canPushToTalk = CanPushToTalk();
+  f.roomPolicy = IsRoomPolicySite();
+  f.site59Extended = IsSite59Extended();
+  f.appSharingHolder = IsAppSharingHolder(self);
+  f.appControlHolder = IsAppControlHolder(self);
+  f.largeRoom = IsLargeRoomMode();
+  f.roomFirstOptionOn = TheRoomState().IsMediaOptionOn();
+  f.discuss = TheRoomState().GetDiscussionFlag() != 0;
 }

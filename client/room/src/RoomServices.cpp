@@ -104,3 +104,25 @@ bool RoomWindowServices::RoomRemoveParticipant(const char* userId, bool guest, b
 void RoomWindowServices::RoomSetPaneVideoState(const char* userId, int state) {
   if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->SetPaneVideoState(userId, state);
 }
+
+void RoomWindowServices::RoomTalkRightGranted(const char* userId, bool second) {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  if (!room) return;
+  if (second)
+    room->OnSecondChannelTalkRight(userId, true);
+  else
+    room->OnTalkRightGranted(userId);
+}
+
+void RoomWindowServices::RoomTalkRightCancelled(const char* userId, bool second) {
+  CDlgConfRoom* room = CDlgConfRoom::Current();
+  if (!room) return;
+  if (second)
+    room->OnSecondChannelTalkRight(userId, false);
+  else
+    room->OnTalkRightCancelled(userId);
+}
+
+void RoomWindowServices::RoomTalkRightsCleared(bool /*second*/) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->OnTalkRightsCleared();
+}

@@ -34,6 +34,7 @@ int CDlgConfRoom::StartSession() {
   if (!videoStarted_) {
     videoStarted_ = true;
     if (!AddSelfPane()) return 0;
+    if (!StartVoice()) return 0;
     if (site == 45) AddAllMobileClientUsers();
   }
   AddExistingParticipants();

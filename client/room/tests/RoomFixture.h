@@ -58,6 +58,10 @@ class TableEnvironment : public RoomEnvironment {
   std::vector<std::string> shownTexts;
   std::vector<std::pair<std::vector<std::string>, int>> videoStatesSent;
   int presenterResets = 0;
+  bool conferenceSite = true;
+  bool pushToTalk = false;
+  bool talkerWindows = false;
+  std::vector<std::string> errors;
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
@@ -141,6 +145,15 @@ class TableEnvironment : public RoomEnvironment {
     return true;
   }
   void SendPresenterReset() override { ++presenterResets; }
+  bool IsConferenceSite() const override { return conferenceSite; }
+  bool IsSharedScreenSite() const override { return false; }
+  bool IsLargeSharedScreen() const override { return false; }
+  bool CanPushToTalk() const override { return pushToTalk; }
+  bool CanPushToTalkAlt() const override { return pushToTalk; }
+  bool LectureVideoOption() const override { return false; }
+  bool TalkerWindowsOption() const override { return talkerWindows; }
+  bool TalkerWindowsInEveryMode() const override { return false; }
+  void ShowError(CWnd*, const std::string& text) override { errors.push_back(text); }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
   std::string RoomPageAddress() const override { return pageAddress; }
   std::string RoomKey() const override { return roomKey; }
@@ -177,7 +190,7 @@ template <class Kind>
 class FakePanel : public Kind {
  public:
   FakePanel(PanelLog& log, const RoomPanelPlace& place) : log_(log), window_(log) {
-    const DWORD style = WS_CHILD | (place.visible ? WS_VISIBLE : 0);
+    const DWORD style = (place.floating ? WS_POPUP : WS_CHILD) | (place.visible ? WS_VISIBLE : 0);
     window_.CreateEx(0, AfxRegisterWndClass(0), "panel", style, place.rect, place.parent, 0);
   }
   ~FakePanel() override { ++log_.deleted; }
@@ -193,6 +206,8 @@ class FakeViewPanel : public FakePanel<IVideoViewPanel> {
  public:
   using FakePanel::FakePanel;
   void AttachAt(const char* userId, bool, CPoint) override { shown = userId; }
+  void Detach() override { shown.clear(); }
+  bool HasVideo() const override { return !shown.empty(); }
   std::string GetUserId() const override { return shown; }
   std::string shown;
 };

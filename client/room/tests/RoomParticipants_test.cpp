@@ -315,9 +315,7 @@ TEST_F(RoomTest, ConferenceModesBySiteCode) {
 class RefusingEnvironment : public TableEnvironment {
  public:
   bool refuse = false;
-  std::vector<std::string> errors;
   bool SendRoomState() override { return ++statesSent, !refuse; }
-  void ShowError(CWnd*, const std::string& text) override { errors.push_back(text); }
 };
 
 TEST(RoomModes, ARefusedSendRestoresTheModeAndTheSameModeChangesNothingOnScreen) {

@@ -1,13 +1,15 @@
-// Screen recorders at 1280 x 720: PLMTRec's grab (screen copy, cursor,
-// conversion) against a memcpy of the frame; compress and write through the
+// Screen recorders at 1280 x 720: the grab both recorders share (screen copy,
+// cursor, conversion) against a memcpy of the frame; compress and write through the
 // AVI file API ("MP43") against bare libavcodec msmpeg4 encoding plus a raw
-// write; and the share of grid positions a 20 s recording at 15 fps fills.
+// write; and the share of grid positions a 20 s recording at 15 fps fills,
+// through PLMTRec and through the screen codec library.
 // Pictures cycle through 30 frames so no run codes one frame again and again.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -18,8 +20,10 @@ extern "C" {
 }
 
 #include "PLMTRec.h"
-#include "RecGrab.h"
+#include "ScreenCam.h"
+#include "ScreenCamTest.h"
 #include "plat/media_test.h"
+#include "plat/screengrab.h"
 #include "plat/vfw.h"
 #include "plat/win.h"
 
@@ -66,7 +70,7 @@ void BM_PlmtRecGrab(benchmark::State& state) {
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   SetCursorPos(300, 200);
   HDC screen = GetDC(nullptr);
-  plmt::rec::GrabSetup setup;
+  plat::media::GrabSetup setup;
   setup.memoryDC = CreateCompatibleDC(screen);
   setup.bitmap = CreateCompatibleBitmap(screen, kW, kH);
   ReleaseDC(nullptr, screen);
@@ -81,8 +85,8 @@ void BM_PlmtRecGrab(benchmark::State& state) {
     state.PauseTiming();
     PaintScreen(i++ % kFrames);  // the compositor's work is the copy below
     state.ResumeTiming();
-    plmt::rec::CopyScreen(setup);
-    plmt::rec::ConvertFrame(setup, out.data());
+    plat::media::CopyScreen(setup);
+    plat::media::ConvertFrame(setup, out.data());
   }
   DeleteDC(setup.memoryDC);
   DeleteObject(setup.bitmap);
@@ -192,6 +196,30 @@ void BM_PlmtRecGridFill(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_PlmtRecGridFill)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same for the screen codec library: its capture thread grabs, codes and
+// writes on the grid by itself.
+void BM_ScreenCamGridFill(benchmark::State& state) {
+  plat::SetScreenSize(kW, kH);
+  const std::string path = TempFile("bench_cam_");
+  for (auto _ : state) {
+    std::atomic<int> written{0};
+    screencam::test::SetGridHook([&](int, bool wrote) { written += wrote ? 1 : 0; });
+    HANDLE h = CamCreateCapture(ICHANDLER_MP43, 8500);
+    CamSetInput(h, CAM_INPUT_RECTANGLE, nullptr, 0, 0, kW, kH);
+    CamSetCaptureFrameRate(h, 15, 1, 1);
+    CamSetAviKeyframeRate(h, 80);
+    CamSetFileNameA(h, path.c_str());
+    CamStartCapture(h);
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    CamStopCapture(h);
+    CamDestroyCapture(h);
+    screencam::test::SetGridHook(nullptr);
+    state.counters["filled_percent"] = 100.0 * written / (20.0 * 15 + 1);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ScreenCamGridFill)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "RecGrab.h"
 #include "plat/clock.h"
 #include "plat/kernel.h"
+#include "plat/screengrab.h"
 #include "plat/win.h"
 
 namespace plmt::rec {
@@ -273,17 +273,17 @@ void RecCapture::ScreenThread() {
 }
 
 bool RecCapture::Grab(std::uint32_t index) {
-  GrabSetup setup{.memoryDC = memoryDC_,
+  plat::media::GrabSetup setup{.memoryDC = memoryDC_,
                   .bitmap = memoryBitmap_,
                   .area = grabArea_,
                   .cursorOffset = grabOffset_,
                   .recordCursor = recordCursor,
                   .customCursor = customCursor,
                   .format = format_};
-  if (!CopyScreen(setup)) return false;
+  if (!plat::media::CopyScreen(setup)) return false;
   RecFrameBuffer* buffer = writer_.TakeFree();
   if (!buffer) return false;  // the writer is behind: this frame is dropped
-  if (!ConvertFrame(setup, buffer->data.data())) {
+  if (!plat::media::ConvertFrame(setup, buffer->data.data())) {
     writer_.GiveBack(buffer);
     return false;
   }

@@ -19,6 +19,7 @@
 #include "RecCapture.h"
 #include "RecTestHooks.h"
 #include "avi_readback.h"
+#include "screen_picture.h"
 #include "plat/clock.h"
 #include "plat/gdi.h"
 #include "plat/media_test.h"
@@ -27,22 +28,15 @@
 namespace {
 
 using plat::media::testing::ReadAviBack;
+using plat::media::testing::RgbStride;
 
 constexpr RECT kArea{100, 60, 420, 300};  // 320 x 240
 constexpr int kWidth = 320, kHeight = 240;
 
-std::size_t Stride(int width) { return (std::size_t(width) * 3 + 3) & ~std::size_t(3); }
-
 // The test window: the synthetic picture of `index` (colour blocks and the
 // index in blocks) painted on the screen inside the capture area.
 void PaintScreen(std::uint32_t index) {
-  const auto picture = plat::media::SyntheticPicture(kWidth, kHeight, index);
-  BITMAPINFO info{};
-  info.bmiHeader = plat::media::RgbFrameHeader(kWidth, kHeight);
-  HDC screen = GetDC(nullptr);
-  SetDIBitsToDevice(screen, kArea.left, kArea.top, kWidth, kHeight, 0, 0, 0, kHeight, picture.data(), &info,
-                    DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  plat::media::testing::PaintScreenPicture(kArea.left, kArea.top, kWidth, kHeight, index);
 }
 
 class Recorder : public testing::Test {
@@ -251,9 +245,9 @@ TEST_P(RecordsThrough, FramesAtTheirPositionsReadBack) {
   for (std::uint32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(back.frames[i].position, i);
-    EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, back.frames[i].bgr.data(), Stride(kWidth), true), i);
+    EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, back.frames[i].bgr.data(), RgbStride(kWidth), true), i);
     const auto expected = plat::media::SyntheticPicture(kWidth, kHeight, i);
-    EXPECT_GE(plat::media::PicturePsnrDb(kWidth, kHeight, expected.data(), back.frames[i].bgr.data(), Stride(kWidth)),
+    EXPECT_GE(plat::media::PicturePsnrDb(kWidth, kHeight, expected.data(), back.frames[i].bgr.data(), RgbStride(kWidth)),
               minimumPsnr);
   }
   IRecDestroyCapture(h);
@@ -332,7 +326,7 @@ TEST_F(Recorder, SlowWriterDropsFramesAtTheGrabAndPositionsKeepTime) {
   std::vector<std::int64_t> positions;
   for (const auto& f : back.frames) {
     positions.push_back(f.position);
-    EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, f.bgr.data(), Stride(kWidth), true),
+    EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, f.bgr.data(), RgbStride(kWidth), true),
               std::uint32_t(f.position));
   }
   // Positions keep time: frame 6 stands at 6, the gap as empty chunks.
@@ -359,7 +353,7 @@ TEST_F(Recorder, FailingWritesGiveError15AndKeepTheEarlierFrames) {
   EXPECT_EQ(IRecGetLastError(h), 15);
   const auto back = ReadAviBack(path_);
   ASSERT_GE(back.frames.size(), 1u);
-  EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, back.frames[0].bgr.data(), Stride(kWidth), true), 0u);
+  EXPECT_EQ(plat::media::ReadPictureIndex(kWidth, kHeight, back.frames[0].bgr.data(), RgbStride(kWidth), true), 0u);
   IRecDestroyCapture(h);
 }
 
@@ -464,18 +458,18 @@ TEST_F(Recorder, CursorIsDrawnAtItsHotSpotInsideTheAreaOnly) {
     // The cursor's middle: position - area corner - hot spot + 8.
     const int x = int(row.at.x - kArea.left) - 4 + 8, y = int(row.at.y - kArea.top) - 6 + 8;
     if (row.drawn) {
-      const std::uint8_t* p = &bgr[Stride(kWidth) * std::size_t(kHeight - 1 - y) + 3 * std::size_t(x)];
+      const std::uint8_t* p = &bgr[RgbStride(kWidth) * std::size_t(kHeight - 1 - y) + 3 * std::size_t(x)];
       EXPECT_GT(p[0], 180) << "blue";
       EXPECT_LT(p[1], 80) << "green";
       EXPECT_GT(p[2], 180) << "red";
       // Its top-left pixel lies at the hot spot's offset, not before it.
-      const std::uint8_t* before = &bgr[Stride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
+      const std::uint8_t* before = &bgr[RgbStride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
       const auto picture = plat::media::SyntheticPicture(kWidth, kHeight, 7);
-      const std::uint8_t* expected = &picture[Stride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
+      const std::uint8_t* expected = &picture[RgbStride(kWidth) * std::size_t(kHeight - 1 - (y - 10)) + 3 * std::size_t(x - 10)];
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(before[c], expected[c], 40);
     } else {
       const auto picture = plat::media::SyntheticPicture(kWidth, kHeight, 7);
-      EXPECT_GE(plat::media::PicturePsnrDb(kWidth, kHeight, picture.data(), bgr.data(), Stride(kWidth)), 30.0);
+      EXPECT_GE(plat::media::PicturePsnrDb(kWidth, kHeight, picture.data(), bgr.data(), RgbStride(kWidth)), 30.0);
     }
   }
   SetCursor(nullptr);

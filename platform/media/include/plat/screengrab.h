@@ -1,12 +1,12 @@
-// One frame of the screen as PLMTRec grabs it: the area copied from the
-// screen (layered windows included), the cursor drawn in at its hot spot, and
-// the rows converted into the frame format. Used by the screen thread and the
-// bench.
+// One frame of the screen as the screen recorders grab it: the area copied
+// from the screen (layered windows included), the cursor drawn in at its hot
+// spot, and the rows converted into the frame format. Used by PLMTRec's screen
+// thread, the screen codec library's capture thread and the bench.
 #pragma once
 
 #include "plat/gdi.h"
 
-namespace plmt::rec {
+namespace plat::media {
 
 struct GrabSetup {
   HDC memoryDC = nullptr;    // with `bitmap` selected, of the area's size
@@ -23,4 +23,4 @@ bool CopyScreen(const GrabSetup& setup);
 // Converts the memory bitmap into `out` (format.biSizeImage bytes).
 bool ConvertFrame(const GrabSetup& setup, void* out);
 
-}  // namespace plmt::rec
+}  // namespace plat::media

@@ -1,9 +1,9 @@
-// The screen copy, the cursor and the conversion of a grab (see RecGrab.h).
-#include "RecGrab.h"
+// The screen copy, the cursor and the conversion of a grab (see plat/screengrab.h).
+#include "plat/screengrab.h"
 
 #include "plat/win.h"
 
-namespace plmt::rec {
+namespace plat::media {
 
 bool CopyScreen(const GrabSetup& s) {
   const int width = s.area.right - s.area.left, height = s.area.bottom - s.area.top;
@@ -32,4 +32,4 @@ bool ConvertFrame(const GrabSetup& s, void* out) {
   return GetDIBits(s.memoryDC, s.bitmap, 0, UINT(s.format.biHeight), out, &info, DIB_RGB_COLORS) > 0;
 }
 
-}  // namespace plmt::rec
+}  // namespace plat::media

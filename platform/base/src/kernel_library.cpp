@@ -59,9 +59,10 @@ std::string OwnFolder() {
 
 // System libraries whose services live in a library of this platform: loading
 // one answers that library ("RICHED20.DLL": the rich-edit classes of the
-// controls library).
+// controls library; "MSVFW32.DLL": the compressor chooser).
 const char* PlatformLibraryFor(const std::string& stem) {
   if (strcasecmp(stem.c_str(), "RICHED20") == 0) return "plat_controls";
+  if (strcasecmp(stem.c_str(), "MSVFW32") == 0) return "plat_vfw_chooser";
   return nullptr;
 }
 

@@ -154,6 +154,41 @@ LRESULT ICDecompressEnd(HIC hic);
 // other formats.
 DWORD DibImageBytes(const BITMAPINFOHEADER& header);
 
+// ---------------------------------------------------------------- Compressor chooser
+
+// The record the compressor chooser fills (ICCompressorChoose, in the
+// chooser library that LoadLibrary("MSVFW32.DLL") gives). cbSize must be
+// sizeof(COMPVARS) (64 bytes only on 32-bit systems).
+#define ICMF_COMPVARS_VALID 0x00000001
+#define ICMF_CHOOSE_KEYFRAME 0x0001
+#define ICMF_CHOOSE_DATARATE 0x0002
+#define ICMF_CHOOSE_PREVIEW 0x0004
+#define ICMF_CHOOSE_ALLCOMPRESSORS 0x0008
+
+struct COMPVARS {
+  LONG cbSize;
+  DWORD dwFlags;
+  HIC hic;  // the chosen compressor opened to compress, its state set
+  DWORD fccType;
+  DWORD fccHandler;
+  BITMAPINFO* lpbiIn;
+  BITMAPINFO* lpbiOut;
+  LPVOID lpBitsOut;
+  LPVOID lpBitsPrev;
+  LONG lFrame;
+  LONG lKey;       // a key frame every N frames, 0 none chosen
+  LONG lDataRate;  // kilobytes per second, 0 none chosen
+  LONG lQ;         // 0..10,000
+  LONG lKeyCount;
+  LPVOID lpState;  // the compressor's state block (ICGetState)
+  LONG cbState;
+};
+using PCOMPVARS = COMPVARS*;
+// The two entries of the chooser library, found by name.
+using ICCompressorChooseProc = BOOL (*)(HWND owner, UINT flags, LPVOID inputFormat, LPVOID data, PCOMPVARS vars,
+                                        LPSTR title);
+using ICCompressorFreeProc = void (*)(PCOMPVARS vars);
+
 // ---------------------------------------------------------------- DrawDib
 
 PLAT_DECLARE_HANDLE(HDRAWDIB);

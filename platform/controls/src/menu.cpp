@@ -1,5 +1,6 @@
 // Menu objects: items, states, sub-menus, loading from resources.
 #include "menu_model.h"
+#include "plat/menuband.h"
 
 #include <cstring>
 #include <map>
@@ -476,12 +477,18 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   } else {
     RemoveProp(hwnd, kMenuProp);
   }
+  // A child window keeps its menu handle as its id: no bar for it.
+  plat::SetWindowMenuBand(hwnd, menu != nullptr);
   return TRUE;
 }
 
 HMENU GetMenu(HWND hwnd) { return static_cast<HMENU>(GetProp(hwnd, kMenuProp)); }
 
-BOOL DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
+BOOL DrawMenuBar(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  plat::RedrawMenuBand(hwnd);
+  return TRUE;
+}
 
 namespace plat {
 

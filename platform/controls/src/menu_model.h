@@ -40,4 +40,15 @@ bool ItemAt(HMENU handle, int position, Item* out);
 // The text without '&' marks and without the accelerator after a tab.
 std::string TextWithoutMarks(const std::string& text);
 
+// The tracking loop of a pop-up menu (menu_popup.cpp). `bar` and
+// `barPosition`: the menu bar of `owner` the pop-up drops from (nullptr for a
+// pop-up of its own); with `switchTo`, a move to another menu of the bar ends
+// the loop with nothing chosen and that menu's position in *switchTo (else -1).
+UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar = nullptr, int barPosition = 0,
+           int* switchTo = nullptr);
+// The menu bar (menubar.cpp): the position of the bar's drop-down menu under
+// a screen point (-1: none), and the next enabled drop-down along the bar.
+int MenuBarItemAtScreen(HWND window, POINT screen);
+int NextMenuBarItem(HWND window, int position, int step);
+
 }  // namespace plat::menu

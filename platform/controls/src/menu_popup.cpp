@@ -444,9 +444,10 @@ HWND Open(HMENU menu, HWND owner, UINT flags, int x, int y, HWND parent, int ind
 
 bool IsKeyMessage(UINT msg) { return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_KEYUP; }
 
-// `bar` and `barPosition`: the menu bar the pop-up drops from (nullptr for a
-// pop-up of its own).
-UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar = nullptr, int barPosition = 0) {
+}  // namespace
+
+UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar, int barPosition, int* switchTo) {
+  if (switchTo) *switchTo = -1;
   if (!IsMenu(menu)) return 0;
   if (!tOpen.empty()) return 0;  // one tracked menu per thread at a time
   if (owner && !(flags & TPM_NONOTIFY)) {
@@ -474,6 +475,24 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar = nullptr
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
+    if (bar && switchTo) {
+      // Along the bar: the mouse over another of its menus, or Left/Right
+      // where the open pop-up has nowhere to go, moves to that menu.
+      int next = -1;
+      if (m.message == WM_MOUSEMOVE) {
+        next = MenuBarItemAtScreen(owner, m.pt);
+      } else if (m.message == WM_KEYDOWN && (m.wParam == VK_LEFT || m.wParam == VK_RIGHT)) {
+        const Popup* deepest = StateOf(Deepest());
+        const bool intoSubMenu = m.wParam == VK_RIGHT && deepest && deepest->hot >= 0 &&
+                                 deepest->items[deepest->hot].subMenu;
+        if (Deepest() == root && !intoSubMenu) next = NextMenuBarItem(owner, barPosition, m.wParam == VK_LEFT ? -1 : 1);
+      }
+      if (next >= 0 && next != barPosition) {
+        *switchTo = next;
+        Finish(root, 0);
+        continue;
+      }
+    }
     if (IsKeyMessage(m.message)) {
       if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) SendMessage(root, WM_KEYDOWN, m.wParam, m.lParam);
       continue;
@@ -498,7 +517,6 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar = nullptr
   return chosen;
 }
 
-}  // namespace
 }  // namespace plat::menu
 
 using namespace plat::menu;
@@ -545,16 +563,6 @@ bool ChoosePopupMenuItem(HWND popup, UINT id) {
   return true;
 }
 
-UINT OpenMenuBarItem(HWND window, int position) {
-  HMENU bar = GetMenu(window);
-  HMENU menu = bar ? GetSubMenu(bar, position) : nullptr;
-  if (!menu) return 0;
-  POINT at{0, 0};
-  ClientToScreen(window, &at);
-  const UINT chosen = menu::Track(menu, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, window, bar, position);
-  if (chosen) PostMessage(window, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
-  return chosen;
-}
 
 bool PopupMenuItemRect(HWND popup, int position, RECT* out) {
   if (std::find(menu::tOpen.begin(), menu::tOpen.end(), popup) == menu::tOpen.end()) return false;

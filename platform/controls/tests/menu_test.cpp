@@ -355,3 +355,128 @@ TEST_F(PopupMenuTest, MenuBarMenusDropWithTheBarsNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A captioned window with a bar of two drop-down menus and a command.
+class MenuBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetWindowLongPtr(owner_.hwnd(), GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    file_ = CreatePopupMenu();
+    AppendMenu(file_, MF_STRING, 401, "&Open");
+    AppendMenu(file_, MF_STRING, 402, "E&xit");
+    edit_ = CreatePopupMenu();
+    AppendMenu(edit_, MF_STRING, 411, "&Copy");
+    bar_ = CreateMenu();
+    AppendMenu(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(file_), "&File");
+    AppendMenu(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(edit_), "&Edit");
+    AppendMenu(bar_, MF_STRING, 420, "&About");
+    owner_.handler = [this](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
+      if (msg == WM_COMMAND) commands_.push_back(LOWORD(wParam));
+      if (msg == WM_INITMENUPOPUP) dropped_.push_back(reinterpret_cast<HMENU>(wParam));
+      return false;
+    };
+  }
+  void TearDown() override {
+    plat::SetPopupMenuHook({});
+    SetMenu(owner_.hwnd(), nullptr);
+    DestroyMenu(bar_);
+    plat::PumpPending();
+  }
+  POINT ItemCentre(int position) {
+    RECT r{};
+    EXPECT_TRUE(plat::MenuBarItemRect(owner_.hwnd(), position, &r));
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void Click(POINT at) {
+    plat::InjectMouseMove(at.x, at.y);
+    plat::InjectMouseButton(plat::MouseButton::Left, true, at.x, at.y);
+    plat::InjectMouseButton(plat::MouseButton::Left, false, at.x, at.y);
+  }
+  OwnerWindow owner_{100, 100, 300, 200};
+  HMENU bar_ = nullptr, file_ = nullptr, edit_ = nullptr;
+  std::vector<UINT> commands_;
+  std::vector<HMENU> dropped_;
+};
+
+TEST_F(MenuBarTest, TheBarTakesItsLineFromTheClientAreaUnderTheCaption) {
+  RECT before, after, wr;
+  GetClientRect(owner_.hwnd(), &before);
+  ASSERT_TRUE(SetMenu(owner_.hwnd(), bar_));
+  GetClientRect(owner_.hwnd(), &after);
+  EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYMENU));
+  EXPECT_EQ(after.right, before.right);
+  GetWindowRect(owner_.hwnd(), &wr);
+  POINT clientOrigin{0, 0};
+  ClientToScreen(owner_.hwnd(), &clientOrigin);
+  RECT file{}, about{};
+  ASSERT_TRUE(plat::MenuBarItemRect(owner_.hwnd(), 0, &file));
+  ASSERT_TRUE(plat::MenuBarItemRect(owner_.hwnd(), 2, &about));
+  EXPECT_EQ(file.bottom, clientOrigin.y);  // right on top of the client area
+  EXPECT_EQ(file.top, clientOrigin.y - GetSystemMetrics(SM_CYMENU));
+  EXPECT_LT(file.right, about.left);
+  EXPECT_FALSE(plat::MenuBarItemRect(owner_.hwnd(), 3, &about));
+  // The band is drawn: its face between the items' text, the caption above it.
+  EXPECT_EQ(ScreenPixel(owner_.hwnd(), POINT{file.left + 1, file.top + 1}), RGB(240, 240, 240));
+  const POINT hit{file.left + 2, file.top + 2};
+  EXPECT_EQ(SendMessage(owner_.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(hit.x, hit.y)), HTMENU);
+  // Taking the menu away gives the line back.
+  SetMenu(owner_.hwnd(), nullptr);
+  GetClientRect(owner_.hwnd(), &after);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_FALSE(plat::MenuBarItemRect(owner_.hwnd(), 0, &file));
+}
+
+TEST_F(MenuBarTest, AClickDropsTheMenuUnderItsItemAndTheChoiceComesAsACommand) {
+  ASSERT_TRUE(SetMenu(owner_.hwnd(), bar_));
+  RECT fileItem{};
+  ASSERT_TRUE(plat::MenuBarItemRect(owner_.hwnd(), 0, &fileItem));
+  COLORREF openFace = CLR_INVALID;
+  RECT popupRect{};
+  plat::SetPopupMenuHook([&](HWND popup, HMENU) {
+    GetWindowRect(popup, &popupRect);
+    openFace = ScreenPixel(owner_.hwnd(), POINT{fileItem.left + 1, fileItem.top + 1});
+    return UINT{402};
+  });
+  Click(ItemCentre(0));
+  ASSERT_TRUE(plat::PumpUntil([&] { return !commands_.empty(); }, 10000));
+  EXPECT_EQ(commands_, std::vector<UINT>{402});
+  EXPECT_EQ(dropped_, std::vector<HMENU>{file_});
+  EXPECT_EQ(popupRect.left, fileItem.left);
+  EXPECT_EQ(popupRect.top, fileItem.bottom);
+  EXPECT_EQ(openFace, RGB(0, 120, 215));  // the open item is highlighted
+  // Closed again: the item is back to the bar's face.
+  EXPECT_EQ(ScreenPixel(owner_.hwnd(), POINT{fileItem.left + 1, fileItem.top + 1}), RGB(240, 240, 240));
+  // A command on the bar itself acts at once.
+  commands_.clear();
+  Click(ItemCentre(2));
+  ASSERT_TRUE(plat::PumpUntil([&] { return !commands_.empty(); }, 10000));
+  EXPECT_EQ(commands_, std::vector<UINT>{420});
+}
+
+TEST_F(MenuBarTest, TheMouseAndTheArrowKeysMoveAlongTheBar) {
+  ASSERT_TRUE(SetMenu(owner_.hwnd(), bar_));
+  const POINT edit = ItemCentre(1);
+  int opened = 0;
+  plat::SetPopupMenuHook([&](HWND, HMENU m) {
+    ++opened;
+    if (m == file_ && opened == 1) {
+      plat::InjectMouseMove(edit.x, edit.y);  // over "Edit": its menu replaces "File"'s
+      return UINT{0};
+    }
+    if (m == edit_ && opened == 2) {
+      SetFocus(owner_.hwnd());
+      plat::InjectKey(VK_LEFT, true);  // back to "File" (the command "About" is skipped the other way)
+      plat::InjectKey(VK_LEFT, false);
+      return UINT{0};
+    }
+    return m == file_ ? UINT{401} : UINT{0};
+  });
+  Click(ItemCentre(0));
+  ASSERT_TRUE(plat::PumpUntil([&] { return !commands_.empty(); }, 10000));
+  EXPECT_EQ(commands_, std::vector<UINT>{401});
+  EXPECT_EQ(dropped_, (std::vector<HMENU>{file_, edit_, file_}));
+}
+
+}  // namespace

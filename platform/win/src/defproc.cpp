@@ -32,6 +32,8 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
+  const RECT band = MenuBandRectLocked(*w);
+  if (x >= band.left && x < band.right && y >= band.top && y < band.bottom) return HTMENU;
   if (HasPlatformFrame(w->style) && y < c.top && x >= c.left && x < c.right) return HTCAPTION;
   return HTBORDER;
 }
@@ -185,6 +187,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return HitTestWithButtons(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCPAINT:
       DrawCaptionFrame(hwnd, IsFrameActive(hwnd));
+      DrawMenuBand(hwnd);
       return 0;
     case WM_NCLBUTTONUP: {
       const PressedButton pressed = std::exchange(tlsPressed, PressedButton{});
@@ -195,12 +198,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       if (CommandOfButton(hwnd, wParam)) tlsPressed = PressedButton{hwnd, wParam};
       if (wParam == HTCAPTION) CaptionDrag(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (wParam == HTMENU) ClickMenuBand(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackScrollBarClick(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_NCLBUTTONDBLCLK:
       // A quick second click on a caption button presses it again.
       if (CommandOfButton(hwnd, wParam)) tlsPressed = PressedButton{hwnd, wParam};
+      if (wParam == HTMENU) ClickMenuBand(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (wParam == HTCAPTION && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
         ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
       return 0;

@@ -177,7 +177,7 @@ HWND createDialog(HINSTANCE instance, const plat::DialogResource* tmpl, HWND par
   RECT rc = mapRect(RECT{tmpl->x, tmpl->y, tmpl->x + tmpl->cx, tmpl->y + tmpl->cy}, base);
   const LONG clientW = rc.right - rc.left, clientH = rc.bottom - rc.top;
   RECT frame{0, 0, clientW, clientH};
-  if (!(style & WS_CHILD)) AdjustWindowRectEx(&frame, style, FALSE, tmpl->exStyle);
+  if (!(style & WS_CHILD)) AdjustWindowRectEx(&frame, style, tmpl->menuId != 0, tmpl->exStyle);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   int x = rc.left, y = rc.top;
   if (!(style & WS_CHILD)) {

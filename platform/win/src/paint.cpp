@@ -329,7 +329,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (paint && paint->hdc) ReleaseDC(hwnd, paint->hdc);
   DrawScrollBars(hwnd);  // the non-client bars go with every paint
-  if (HasPlatformFrame(static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)))) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  if (HasNonClientPaint(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);
   return TRUE;
 }
 

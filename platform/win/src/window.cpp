@@ -282,7 +282,9 @@ RECT FrameInnerRectLocked(const Window& w) {
   FrameSizes(w.style, w.exStyle, &fx, &fy, &cap);
   const LONG width = w.rect.right - w.rect.left;
   const LONG height = w.rect.bottom - w.rect.top;
-  RECT r{fx, fy + cap, std::max<LONG>(fx, width - fx), std::max<LONG>(fy + cap, height - fy)};
+  const int top = fy + cap + MenuBandHeightLocked(w);
+  RECT r{fx, std::min<LONG>(top, std::max<LONG>(fy + cap, height - fy)), std::max<LONG>(fx, width - fx),
+         std::max<LONG>(fy + cap, height - fy)};
   return r;
 }
 
@@ -983,13 +985,13 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) return FALSE;
   int fx, fy, cap;
   FrameSizes(style, exStyle, &fx, &fy, &cap);
   rect->left -= fx;
   rect->right += fx;
-  rect->top -= fy + cap;
+  rect->top -= fy + cap + (menu && !(style & WS_CHILD) ? GetSystemMetrics(SM_CYMENU) : 0);
   rect->bottom += fy;
   return TRUE;
 }

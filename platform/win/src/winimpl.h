@@ -82,6 +82,7 @@ struct Window {
   std::atomic<bool> destroying{false};
   std::atomic<bool> created{false};  // WM_NCCREATE accepted
   WindowScrollState scroll[2];  // own scroll bars: horizontal, vertical
+  bool menuBand = false;  // a menu bar under the caption (top-level windows)
 };
 
 struct SentMessage {
@@ -226,6 +227,14 @@ void DrawCaptionFrame(HWND hwnd, bool active);
 // The caption button under a point in window coordinates (HTCLOSE,
 // HTMAXBUTTON, HTMINBUTTON), or 0.
 LRESULT CaptionButtonAt(HWND hwnd, POINT window);
+// The menu band (menubar.cpp): its height for a window (0: none), whether a
+// point in window coordinates is on it, and its drawing on WM_NCPAINT.
+int MenuBandHeightLocked(const Window& w);
+RECT MenuBandRectLocked(const Window& w);
+void DrawMenuBand(HWND hwnd);
+void ClickMenuBand(HWND hwnd, POINT screen);
+// Whether the window has anything drawn outside its client area on WM_NCPAINT.
+bool HasNonClientPaint(HWND hwnd);
 
 // Painting (paint.cpp)
 // Sets or clears a window's update region flag, keeping its queue's count right (Lock held).

@@ -194,8 +194,9 @@ BOOL GetMenuInfo(HMENU menu, LPMENUINFO info);
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
 
-// The menu bar of a window is kept with the window (it is not drawn here;
-// plat::OpenMenuBarItem opens one of its menus as a person would).
+// The menu bar of a top-level window is drawn in a band under its caption,
+// taken from the client area; a click on one of its items drops that menu
+// down (plat::OpenMenuBarItem does the same from code).
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
@@ -239,12 +240,15 @@ bool ChoosePopupMenuItem(HWND popup, UINT id);
 // Screen rectangle of the item at `position` of an open pop-up.
 bool PopupMenuItemRect(HWND popup, int position, RECT* out);
 
-// Opens the drop-down menu at `position` of the window's menu bar below the
-// window's client origin, as a click on the bar would: the window gets
+// Opens the drop-down menu at `position` of the window's menu bar below its
+// item on the bar, as a click on the bar would: the window gets
 // WM_INITMENU (the bar), then the pop-up's WM_INITMENUPOPUP with the bar
 // position, and the chosen command as WM_COMMAND. Returns the command chosen
 // (0: none, or no such menu).
 UINT OpenMenuBarItem(HWND window, int position);
+// Screen rectangle of the item at `position` of the window's menu bar; false
+// when the window has no bar or the item is not shown on it.
+bool MenuBarItemRect(HWND window, int position, RECT* out);
 
 // Owner-drawn items whose owner leaves WM_MEASUREITEM / WM_DRAWITEM
 // unanswered (its procedure returns 0) go to this handler, with the message

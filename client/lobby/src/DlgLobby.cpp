@@ -26,6 +26,7 @@
 #include "UserMessageChannel.h"
 #include "UserRecords.h"
 #include "plat/listview.h"
+#include "plat/afxdocview.h"
 #include "plat/gdi.h"
 #include "plat/resource.h"
 #include "plat/testdriver.h"
@@ -462,7 +463,10 @@ bool CDlgLobby::OnCommand(UINT id) {
     case ID_LOBBY_REFRESH: ReloadGroups(); return true;
     case ID_LOBBY_CHECK_DEVICES: CheckDevices(); return true;
     case ID_LOBBY_CONFIGURATION: OnConfiguration(); return true;
-    case ID_LOBBY_ABOUT: return true;
+    case ID_LOBBY_ABOUT:
+      // The about box belongs to the program: its startup window opens it.
+      if (HWND startup = GetStartupWindowHandle()) ::SendMessage(startup, WM_COMMAND, ID_APP_ABOUT, 0);
+      return true;
     case ID_LOBBY_CHANGE_PASSWORD: OnChangePassword(); return true;
     case ID_LOBBY_ONLINE_USERS: OnOnlineUsers(); return true;
     case ID_LOBBY_PRINT_RESOLUTION: return true;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "plat/afx.h"
+#include "plat/afxdocview.h"
 
 // The about box and the command that opens it.
 inline constexpr UINT kAboutDialogId = 19193;
-inline constexpr UINT kAboutCommandId = 57664;
+inline constexpr UINT kAboutCommandId = ID_APP_ABOUT;
 inline constexpr UINT kAboutIconControlId = 1001;
 // The program icon (the lobby's window shows it too).
 inline constexpr UINT kProgramIconId = 128;

@@ -39,6 +39,7 @@ class CDocTemplate;
 #define ID_FILE_CLOSE 0xE102
 #define ID_FILE_SAVE 0xE103
 #define ID_FILE_SAVE_AS 0xE104
+#define ID_APP_ABOUT 0xE140
 
 // Framework strings and prompts (resource ids of the framework's own texts).
 #define AFX_IDS_OPENFILE 0xF000

@@ -302,6 +302,21 @@ def write_chat(program):
             write_bmp(os.path.join(buttons, name + ".bmp"), 72, 18, chat_button_strip)
 
 
+# The memo window: 412 x 252, a caption band, the header line (0,32)-(405,62)
+# and the body's place (7,62)-(405,203) on a face of its own per mode.
+MEMO_COLOURS = {"message1.gif": (214, 228, 244), "message2.gif": (226, 240, 222)}
+
+
+def memo(colour):
+    def pixel(x, y):
+        if y < 30:
+            return (40, 90, 170)
+        if 7 <= x < 405 and 62 <= y < 203:
+            return (255, 255, 255)
+        return colour
+    return pixel
+
+
 def write_lobby(program):
     for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "room")),
                            (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
@@ -312,6 +327,8 @@ def write_lobby(program):
             write_gif(os.path.join(skins, name), 400, 65, roominfo(colour))
         for name in LOBBY_BUTTONS:
             write_bmp(os.path.join(buttons, name + ".bmp"), 176, 40, button_strip)
+    for name, colour in MEMO_COLOURS.items():
+        write_gif(os.path.join(program, "Skins", name), 412, 252, memo(colour))
 
 
 # ----- sign-in pictures

@@ -98,7 +98,7 @@ class CDlgLobby : public CDlgSkin {
   void OnCreateGroup();
   void OnEditGroup();
   void OnDeleteGroup();
-  void OnSendMessage() {}
+  void OnSendMessage();
   void UpdateButtons();
   void OnInitMenuPopup(HMENU popup);
   // The options sheet (then the alias again, request 22) and the password change.

@@ -134,6 +134,8 @@ void CChatRichEdit::InsertText(const void* bytes, int length) {
 }
 
 void CChatRichEdit::AppendText(const void* bytes, int length) {
+  // To the end whatever the caret: everything selected, then collapsed at its end.
+  SetSel(0, -1);
   SetSel(-1, -1);
   StreamInSelection(bytes, length);
   SetSel(0, 0);

@@ -13,6 +13,7 @@
 #include "GroupDialogs.h"
 #include "IconListBox.h"
 #include "LobbyRules.h"
+#include "Memo.h"
 #include "LobbyServices.h"
 #include "OnlineUsers.h"
 #include "PaidRoomDialog.h"
@@ -235,6 +236,12 @@ void CDlgLobby::OpenInvitationPage() {
 }
 
 void CDlgLobby::OnOnlineUsers() { ShowOnlineUsersWindow(); }
+
+void CDlgLobby::OnSendMessage() {
+  const int row = userList_.GetNextItem(-1, LVNI_SELECTED);
+  if (row < 0) return;
+  if (MemoHost* host = TheMemoHost()) host->OpenMemo(userList_.GetItemText(row, 1).GetString(), m_hWnd);
+}
 
 void CDlgLobby::OnDeleteRoom() {
   const Selection selection = CurrentSelection();

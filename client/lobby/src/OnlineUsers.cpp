@@ -1,6 +1,7 @@
 #include "OnlineUsers.h"
 
 #include "ListSorter.h"
+#include "Memo.h"
 #include "RoomRecords.h"
 #include "UserIdentity.h"
 #include "UserRecords.h"
@@ -93,6 +94,12 @@ LRESULT CDlgOnlineUsers::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       sorter.Sort(true);
       return 0;
     }
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDC_ONLINE_SEND) {
+    const int row = list_.GetNextItem(-1, LVNI_SELECTED);
+    MemoHost* host = TheMemoHost();
+    if (row >= 0 && host) host->OpenMemo(list_.GetItemText(row, 2).GetString(), m_hWnd);
+    return 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -42,12 +42,17 @@ constexpr const char* kReconnectQuestion = "Disconnected from server. Do you wan
 // The session reaches the room window and the key-hook window through these services.
 class KeyHookServices : public RoomWindowServices {
  public:
-  explicit KeyHookServices(CKeyHookWnd& keyHook) : keyHook_(keyHook) {}
+  KeyHookServices(CKeyHookWnd& keyHook, CNotifyManager* notify) : keyHook_(keyHook), notify_(notify) {}
   void InstallKeyHook() override { keyHook_.InstallHook(); }
   void RemoveKeyHook() override { keyHook_.RemoveHook(); }
+  void ShowNotifyData(const char* senderId, const char* text, int kind, const void* data, int length,
+                      int displayMs) override {
+    if (notify_) notify_->ShowNotifyWithData(senderId, text, kind, data, length, displayMs);
+  }
 
  private:
   CKeyHookWnd& keyHook_;
+  CNotifyManager* notify_;
 };
 
 // The managers the start sequence creates, owned by the window for its life.
@@ -196,7 +201,7 @@ bool CStartupWnd::PrepareManagers() {
   // 5. Their results are not examined.
   managers.keyHook = std::make_unique<CKeyHookWnd>();
   managers.keyHook->CreateHidden(this);
-  managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook);
+  managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook, managers.notify.get());
   SetUserMessageServices(managers.keyHookServices.get());
   InstallRoomWindow();
   InstallChatWindowTable();  // relay channel 4 reaches the room's chat windows

@@ -43,8 +43,5 @@ bool CreateHiddenChild(CWnd& window, HWND parent, UINT childId) {
 
 bool DeskHostManager::Create(HWND parent, UINT childId) { return CreateHiddenChild(*this, parent, childId); }
 
-bool CNotifyManager::Create(HWND parent) { return CreateHiddenChild(*this, parent, 0); }
-
-bool CFileOfferWnd::Create(HWND parent) { return CreateHiddenChild(*this, parent, 0); }
 
 bool FieldRecorderWnd::Create(HWND parent) { return CreateHiddenChild(*this, parent, kFieldRecorderWindowId); }

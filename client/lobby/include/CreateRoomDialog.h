@@ -1,7 +1,10 @@
 // The room creation and editing dialog of most editions (dialog 8106): group,
 // name, privacy and password, fixed positions and the room size; OK creates
 // the room (request 36, then its frame rate and talk permission, 72) or
-// changes it (45) and ends only after the server accepted it.
+// changes it (45) and ends only after the server accepted it. editionCode 135
+// (dialog 19262) adds two room types (the second one a 40-seat room) and the
+// meeting's date and time, kept in the room's sub-room data row: a new room
+// whose row cannot be written is deleted again.
 //
 // CRichEditCtrlEx is the name input: a text longer than its limit in UTF-8
 // bytes is replaced by the last accepted text, the caret at its end.
@@ -14,6 +17,16 @@
 #include "plat/resource.h"
 
 inline constexpr UINT IDD_CREATE_ROOM = 8106;
+// editionCode 135's form: two room types and the meeting's date and time.
+inline constexpr UINT IDD_CREATE_ROOM_135 = 19262;
+inline constexpr UINT IDC_ROOM_TYPE_SEPARATOR = 1151;
+inline constexpr UINT IDC_ROOM_TYPE_LABEL = 1050;
+inline constexpr UINT IDC_ROOM_TYPE_FIRST = 1047;
+inline constexpr UINT IDC_ROOM_TYPE_SECOND = 1048;
+inline constexpr UINT IDC_ROOM_DATE = 1182;
+inline constexpr UINT IDC_ROOM_TIME = 1184;
+// The second room type's one size.
+inline constexpr int kSecondRoomTypeSize = 40;
 inline constexpr UINT IDC_ROOM_GROUP = 1147;
 inline constexpr UINT IDC_ROOM_NAME = 1043;
 inline constexpr UINT IDC_ROOM_PRIVATE = 1044;
@@ -80,6 +93,11 @@ class CDlgCreateRoom : public CDialog {
  private:
   void FillGroups();
   void UpdateControls();
+  void OnRoomTypeClicked(UINT id);
+  // The pickers' date and time texts of the room's sub-room data row.
+  void ShowSchedule(const std::string& date, const std::string& time);
+  std::string PickerText(UINT id) const;
+  bool SecondRoomType() const;
   bool Refuse(const char* text, UINT focus = 0, UINT icon = MB_ICONINFORMATION);
 
   int groupValue_;

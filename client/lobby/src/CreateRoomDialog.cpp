@@ -5,10 +5,12 @@
 #include "GlobalSettings.h"
 #include "LobbyRules.h"
 #include "Md5.h"
+#include "PathUtils.h"
 #include "RoomDialogRules.h"
 #include "RoomRecords.h"
 #include "ServerLink.h"
 #include "ServerOptions.h"
+#include "ServerSql.h"
 #include "SessionLists.h"
 #include "plat/resource.h"
 
@@ -36,8 +38,32 @@ PLAT_RESOURCES(CreateRoomResources) {
       {"BUTTON", IDC_ROOM_TALK, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 150, 130, 80, 10, "Use talk permission"},
       {"BUTTON", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 168, 50, 14, "OK"},
       {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 180, 168, 50, 14, "Cancel"},
+      {"STATIC", IDC_ROOM_TYPE_SEPARATOR, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 143, 223, 1, ""},
+      {"STATIC", IDC_ROOM_TYPE_LABEL, WS_VISIBLE, 0, 7, 148, 60, 10, "Room type"},
+      {"BUTTON", IDC_ROOM_TYPE_FIRST, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 80, 148, 70, 10,
+       "Meeting room"},
+      {"BUTTON", IDC_ROOM_TYPE_SECOND, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 150, 148, 80, 10, "Lecture room (40)"},
   });
+  plat::DialogResource edition135 = d;
   plat::RegisterDialog(std::move(d));
+
+  // editionCode 135: the same with the meeting's date and time, and its texts in Korean.
+  edition135.id = IDD_CREATE_ROOM_135;
+  edition135.cy = 214;
+  edition135.caption = "방 만들기";
+  for (plat::DialogItemResource& item : edition135.items) {
+    if (item.id == IDOK || item.id == IDCANCEL) item.y = 192;
+    if (item.id == IDC_ROOM_TYPE_LABEL) item.text = "방 종류";
+    if (item.id == IDC_ROOM_TYPE_FIRST) item.text = "회의실";
+    if (item.id == IDC_ROOM_TYPE_SECOND) item.text = "강의실 (40명)";
+    if (item.id == IDCANCEL) item.text = "취소";
+  }
+  edition135.items.insert(edition135.items.end(), {
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 7, 166, 60, 10, "회의 일시"},
+      {DATETIMEPICK_CLASS, IDC_ROOM_DATE, WS_VISIBLE | WS_TABSTOP | DTS_SHORTDATEFORMAT, 0, 80, 164, 70, 14, ""},
+      {DATETIMEPICK_CLASS, IDC_ROOM_TIME, WS_VISIBLE | WS_TABSTOP | DTS_TIMEFORMAT, 0, 155, 164, 75, 14, ""},
+  });
+  plat::RegisterDialog(std::move(edition135));
 
   plat::DialogResource support;
   support.id = IDD_CREATE_SUPPORT_ROOM;
@@ -158,7 +184,40 @@ void CRichEditCtrlEx::OnChange() {
 // ===== CDlgCreateRoom
 
 CDlgCreateRoom::CDlgCreateRoom(int groupValue, int room, CWnd* parent)
-    : CDialog(IDD_CREATE_ROOM, parent), groupValue_(groupValue), room_(room), editing_(groupValue != 0 && room != 0) {}
+    : CDialog(Edition() == 135 ? IDD_CREATE_ROOM_135 : IDD_CREATE_ROOM, parent),
+      groupValue_(groupValue),
+      room_(room),
+      editing_(groupValue != 0 && room != 0) {}
+
+bool CDlgCreateRoom::SecondRoomType() const {
+  return Edition() == 135 && IsDlgButtonChecked(IDC_ROOM_TYPE_SECOND) == BST_CHECKED;
+}
+
+
+void CDlgCreateRoom::ShowSchedule(const std::string& date, const std::string& time) {
+  SYSTEMTIME value{};
+  if (ParseDateTimeText(CString(date.c_str()), value))
+    SendDlgItemMessage(IDC_ROOM_DATE, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
+  value = SYSTEMTIME{};
+  if (ParseDateTimeText(CString(time.c_str()), value))
+    SendDlgItemMessage(IDC_ROOM_TIME, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
+}
+
+std::string CDlgCreateRoom::PickerText(UINT id) const {
+  SYSTEMTIME value{};
+  ::SendDlgItemMessage(m_hWnd, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value));
+  return FormatSystemTime(value).GetString();
+}
+
+void CDlgCreateRoom::OnRoomTypeClicked(UINT id) {
+  if (id == IDC_ROOM_FIXED) {
+    if (IsDlgButtonChecked(IDC_ROOM_FIXED) == BST_CHECKED)
+      CheckRadioButton(IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND, IDC_ROOM_TYPE_FIRST);
+  } else if (id == IDC_ROOM_TYPE_SECOND && Edition() != 135) {
+    CheckDlgButton(IDC_ROOM_FIXED, BST_UNCHECKED);
+  }
+  UpdateControls();
+}
 
 void CDlgCreateRoom::FillGroups() {
   HWND combo = ::GetDlgItem(m_hWnd, IDC_ROOM_GROUP);
@@ -184,6 +243,7 @@ BOOL CDlgCreateRoom::OnInitDialog() {
   ::SendDlgItemMessage(m_hWnd, IDC_ROOM_PASSWORD1, EM_LIMITTEXT, kRoomPasswordChars, 0);
   ::SendDlgItemMessage(m_hWnd, IDC_ROOM_PASSWORD2, EM_LIMITTEXT, kRoomPasswordChars, 0);
   SetWindowText("Create Room");
+  CheckRadioButton(IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND, IDC_ROOM_TYPE_FIRST);
   FillGroups();
   HWND rate = ::GetDlgItem(m_hWnd, IDC_ROOM_RATE);
   for (int i = 1; i <= 15; ++i)
@@ -211,6 +271,11 @@ BOOL CDlgCreateRoom::OnInitDialog() {
     }
     if (room.lockKind == 2 || room.lockKind == 3) CheckDlgButton(IDC_ROOM_FIXED, BST_CHECKED);
     roomSize = room.maxUsers;
+    if (Edition() == 135) {
+      if (const SubRoomDataRecord* row = TheSubRoomDataList().Find(room_)) ShowSchedule(row->temp[0], row->temp[1]);
+      if (room.maxUsers > kSecondRoomTypeSize - 1)
+        CheckRadioButton(IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND, IDC_ROOM_TYPE_SECOND);
+    }
     SetDlgItemText(1163, "Edit room name.");
     SetWindowText("Edit Room Information");
     SetDlgItemText(IDOK, "Edit");
@@ -242,6 +307,15 @@ void CDlgCreateRoom::UpdateControls() {
   const int site = Site();
   if (site != 67 && site != 99) ::ShowWindow(::GetDlgItem(m_hWnd, IDC_ROOM_FIXED), SW_HIDE);
   if (site == 81 || site == 105 || site == 113 || site == 114) ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_SIZE), FALSE);
+  if (Edition() != 135) {
+    for (UINT id : {IDC_ROOM_TYPE_SEPARATOR, IDC_ROOM_TYPE_LABEL, IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND}) {
+      ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
+      ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+    }
+  } else if (!editing_) {
+    // The second type is a room of one size.
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_SIZE), !SecondRoomType());
+  }
 }
 
 bool CDlgCreateRoom::Refuse(const char* text, UINT focus, UINT icon) {
@@ -273,14 +347,23 @@ void CDlgCreateRoom::OnOK() {
   const int sizeIndex = static_cast<int>(::SendMessage(sizeList, CB_GETCURSEL, 0, 0));
   fields.size = sizeIndex < 0 ? TheSettings().Site.DefaultRoomSize
                               : static_cast<int>(::SendMessage(sizeList, CB_GETITEMDATA, sizeIndex, 0));
+  if (SecondRoomType()) fields.size = kSecondRoomTypeSize;
   // Step 6.
   if (!RoomNameClean(fields.name)) return;
   // The password: an unchanged stored one goes back as it is, a new one as its digest where asked.
   if (privateRoom && !(editing_ && password == storedPassword_) && TheServerOptions().Md5RoomPassword())
     password = ComputeMd5OfBuffer(password.data(), password.size()).GetString();
   fields.password = privateRoom ? password : std::string();
+  // Step 7: the meeting's date and time.
+  const bool schedule = Edition() == 135;
+  const std::string date = schedule ? PickerText(IDC_ROOM_DATE) : std::string();
+  const std::string time = schedule ? PickerText(IDC_ROOM_TIME) : std::string();
   if (editing_) {
     fields.room = room_;
+    if (schedule && !TheSubRoomDataList().Update(room_, {date, time, "0", "", ""})) {
+      Refuse("Room info update failed.", 0, MB_ICONERROR);
+      return;
+    }
     if (!TheServerLink().SendRoomUpdateRequest(fields)) {
       Refuse("Room info update failed.", 0, MB_ICONERROR);
       return;
@@ -296,6 +379,13 @@ void CDlgCreateRoom::OnOK() {
       return;
     }
     room_ = created;
+    // A room whose schedule row cannot be written is taken back.
+    if (schedule && !TheSubRoomDataList().Add(room_, {date, time, "", "", ""})) {
+      TheServerLink().SendRoomDeleteRequest(fields.group, room_);
+      room_ = 0;
+      Refuse("Room creation failed.", 0, MB_ICONERROR);
+      return;
+    }
     const int rate = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_ROOM_RATE, CB_GETCURSEL, 0, 0)) + 1;
     TheServerLink().SendCommand72Request(room_, rate, IsDlgButtonChecked(IDC_ROOM_TALK) == BST_CHECKED ? 1 : 0);
   }
@@ -312,6 +402,9 @@ LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     if (LOWORD(wParam) == IDC_ROOM_PRIVATE) UpdateControls();
+    if (LOWORD(wParam) == IDC_ROOM_FIXED || LOWORD(wParam) == IDC_ROOM_TYPE_FIRST ||
+        LOWORD(wParam) == IDC_ROOM_TYPE_SECOND)
+      OnRoomTypeClicked(LOWORD(wParam));
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -11,6 +11,7 @@
 #include "Md5.h"
 #include "PushRoadSupport.h"
 #include "RoomDialogRules.h"
+#include "ServerSql.h"
 #include "plat/testdriver.h"
 
 using namespace lobby_rules;
@@ -244,4 +245,111 @@ TEST_F(CreateRoomTest, SupportRooms) {
   EXPECT_EQ(link_.Sent().back().first, 45);
   EXPECT_EQ(link_.Sent().back().second,
             BuildFieldList({"4", "41", "Old", "0", ComputeMd5OfBuffer("", 0).GetString(), "5", "0", "0", "0", ""}));
+}
+
+namespace {
+
+void SetPicker(HWND dialog, UINT id, WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+  SYSTEMTIME t{};
+  t.wYear = year;
+  t.wMonth = month;
+  t.wDay = day;
+  t.wHour = hour;
+  t.wMinute = minute;
+  ::SendDlgItemMessage(dialog, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t));
+}
+
+void ChooseType(HWND dialog, UINT id) {
+  ::CheckRadioButton(dialog, IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND, id);
+  ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(CreateRoomTest, Edition135KeepsTheScheduleAndTakesTheRoomBackWhenItsRowFails) {
+  Apply({.site = 56, .edition = 135});
+  LoadRooms({{1, "First", {{.number = 61, .owner = "me", .name = "Big", .maxUsers = 40}}}});
+  TheSubRoomDataList().Clear();
+  // The second type is a 40-seat room whatever the size list says; the row
+  // holds the date and the time.
+  CDlgCreateRoom dialog(1, 0);
+  EXPECT_EQ(Run(dialog, [](HWND w) {
+              EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(w, IDC_ROOM_TYPE_SECOND)));
+              EXPECT_EQ(::IsDlgButtonChecked(w, IDC_ROOM_TYPE_FIRST), BST_CHECKED);
+              EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(w, IDC_ROOM_SIZE)));
+              ChooseType(w, IDC_ROOM_TYPE_SECOND);
+              EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(w, IDC_ROOM_SIZE)));
+              SetPicker(w, IDC_ROOM_DATE, 2026, 12, 24, 0, 0);
+              SetPicker(w, IDC_ROOM_TIME, 2026, 12, 24, 14, 30);
+              Fill(w, "Plan");
+              Ok(w);
+            }),
+            IDOK);
+  ASSERT_EQ(link_.Commands(), (std::vector<int>{36, 621, 72}));
+  EXPECT_EQ(link_.Sent()[0].second,
+            BuildFieldList({"1", "me", "me", "Plan", "0", "", "40", "0", "0", "0", "", "0"}));
+  const std::string insert = link_.Sent()[1].second;
+  EXPECT_TRUE(Contains(insert, "INSERT INTO confsubroomascrydata")) << insert;
+  EXPECT_TRUE(Contains(insert, "(77, '2026/12/24 00:00:00', '2026/12/24 14:30:00', '', '', '')")) << insert;
+  ASSERT_NE(TheSubRoomDataList().Find(77), nullptr);
+
+  // The row cannot be written: the new room is deleted again and the dialog stays.
+  link_.answer = [](int command, const std::string&) {
+    if (command == 621) return push_test::ScriptedLink::Reply{3, ""};
+    return command == 36 ? push_test::ScriptedLink::Reply{2, BuildFieldList({"78"})} : push_test::ScriptedLink::Reply{2, ""};
+  };
+  const size_t before = link_.Sent().size();
+  {
+    plat::test::MessageBoxScript boxes;
+    boxes.Expect("Room creation failed.", IDOK);
+    CDlgCreateRoom failing(1, 0);
+    EXPECT_EQ(Run(failing, [](HWND w) {
+                Fill(w, "Lost");
+                Ok(w);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(failing.GetRoom(), 0);
+  }
+  std::vector<int> commands;
+  for (size_t i = before; i < link_.Sent().size(); ++i) commands.push_back(link_.Sent()[i].first);
+  ASSERT_EQ(commands, (std::vector<int>{36, 621, 37}));
+  EXPECT_EQ(link_.Sent().back().second, BuildFieldList({"1", "78"}));
+
+  // Editing a 40-seat room opens on the second type with the row's schedule;
+  // the row is rewritten before the room.
+  link_.answer = [](int, const std::string&) { return push_test::ScriptedLink::Reply{2, ""}; };
+  ASSERT_TRUE(TheSubRoomDataList().Add(61, {"2027/01/02 00:00:00", "2027/01/02 09:15:00", "", "", ""}));
+  const size_t editStart = link_.Sent().size();
+  CDlgCreateRoom edit(1, 61);
+  EXPECT_EQ(Run(edit, [](HWND w) {
+              EXPECT_EQ(::IsDlgButtonChecked(w, IDC_ROOM_TYPE_SECOND), BST_CHECKED);
+              SYSTEMTIME shown{};
+              ::SendDlgItemMessage(w, IDC_ROOM_TIME, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
+              EXPECT_EQ(shown.wHour, 9);
+              EXPECT_EQ(shown.wMinute, 15);
+              Ok(w);
+            }),
+            IDOK);
+  commands.clear();
+  for (size_t i = editStart; i < link_.Sent().size(); ++i) commands.push_back(link_.Sent()[i].first);
+  ASSERT_EQ(commands, (std::vector<int>{621, 45}));
+  EXPECT_TRUE(Contains(link_.Sent()[editStart].second,
+                       "SET temp1 = '2027/01/02 00:00:00', temp2 = '2027/01/02 09:15:00', temp3 = '0'"))
+      << link_.Sent()[editStart].second;
+  EXPECT_EQ(link_.Sent().back().second, BuildFieldList({"1", "61", "Big", "0", "", "40", "0", "0", "0", ""}));
+  TheSubRoomDataList().Clear();
+}
+
+TEST_F(CreateRoomTest, OtherEditionsHaveNoRoomTypes) {
+  LoadRooms({{1, "First", {}}});
+  CDlgCreateRoom dialog(1, 0);
+  Run(dialog, [](HWND w) {
+    for (UINT id : {IDC_ROOM_TYPE_SEPARATOR, IDC_ROOM_TYPE_LABEL, IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND}) {
+      EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, id))) << id;
+      EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(w, id))) << id;
+    }
+    EXPECT_EQ(::GetDlgItem(w, IDC_ROOM_DATE), nullptr);
+  });
 }

@@ -119,11 +119,15 @@ void LaunchArgs::LogLaunchParameters() {
   if (line_.empty()) line_ = GetLaunchCommandLine();
   std::string shown = line_;
   const int count = static_cast<int>(tokens_.size());
-  if (passwordToken_ >= 0 && passwordToken_ < count) {
+  // The edition's password token is left out; an edition that reads none may
+  // still be handed one, so there every token equal to the stored password is.
+  const bool hideStored = passwordToken_ < 0 && !settings_.pw.empty();
+  if ((passwordToken_ >= 0 && passwordToken_ < count) || hideStored) {
     shown.clear();
     for (int i = 0; i < count; ++i) {
       if (i > 0) shown += ',';
-      if (i != passwordToken_) shown += tokens_[static_cast<std::size_t>(i)];
+      const std::string& token = tokens_[static_cast<std::size_t>(i)];
+      if (i != passwordToken_ && !(hideStored && token == settings_.pw)) shown += token;
     }
   }
   WriteLog("Parameter : %s", shown.c_str());

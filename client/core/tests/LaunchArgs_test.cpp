@@ -209,6 +209,18 @@ TEST_F(LaunchTest, CompanyPasswordIsAnEditionSettingAndNeverLogged) {
       << log;
   EXPECT_EQ(log.find("hunter2"), std::string::npos);
   EXPECT_EQ(log.find("9999"), std::string::npos);
+
+  // An edition that reads no line (its sign-in dialog asks) handed the stored
+  // password on the line: that token is left out too.
+  settings = std::make_unique<GlobalSettings>();
+  settings->pw = "s3cret";
+  startup = std::make_unique<FakeStartup>(*settings);
+  ASSERT_EQ(Select(53, Line({{4, "s3cret"}})), 1);
+  startup->LogLaunchParameters();
+  log.clear();
+  for (const auto& entry : fs::directory_iterator(documents / "PalometTest" / "Log")) log += ReadAll(entry.path());
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_NE(log.rfind("Palomet,Mirlan,conf.example,kim,,x,"), log.find("Palomet,Mirlan,conf.example,kim,,x,")) << log;
   TheSettings().Site.Clear();
 }
 

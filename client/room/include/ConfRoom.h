@@ -38,6 +38,11 @@ inline constexpr UINT WM_ROOM_TRAY_CALLBACK = 32867;
 inline constexpr UINT kClockTimer = 1;
 inline constexpr UINT kDelayedStartTimer = 2;
 inline constexpr UINT kLecturerClockTimer = 4;
+inline constexpr UINT kOrganiserTimer = 9;
+inline constexpr UINT kSite160Timer = 14;
+inline constexpr UINT kLoginKindTimer = 20;
+inline constexpr UINT kLoginKindTimeoutMs = 180000;
+inline constexpr LPARAM kLoginKindLeaveReason = 6668;
 inline constexpr UINT kLecturerClockMs = 30000;
 inline constexpr UINT kMainWebPaneId = 4102;
 inline constexpr UINT kSeatWebPaneId = 4101;
@@ -142,6 +147,14 @@ class CDlgConfRoom : public CDlgSkin {
   // for a value below 1 or one whose milliseconds do not fit 32 bits.
   static UINT Timer14Period(long long seconds);
 
+  // ----- the own camera: 1 when it runs or no camera is needed
+  int StartLocalCapture();
+  bool IsCaptureRunning() const { return captureRunning_; }
+  // SiteCode 46's connect dialog allows video.
+  void AllowVideo46(bool allowed) { videoAllowed46_ = allowed; }
+  // The leave question and request; 0 when the user said No.
+  int ConfirmLeave();
+
   // ----- conference modes 100 (video) to 104 (documents in full screen)
   // Store the mode and send the room state; a refused send restores the old
   // mode (ChangeConferenceMode says so). SetConferenceMode always applies
@@ -181,6 +194,13 @@ class CDlgConfRoom : public CDlgSkin {
   RoomPanel* GetPanel(UINT kind, int seat = -1) const;
   CSkinCommandButton* GetSkinButton(int index) const { return buttons_[std::size_t(index)].get(); }
   int GetSelectedPane() const { return selectedPane_; }
+  struct SkinState {
+    int mode;
+    bool overlay;
+    bool overlayShown;
+    bool logo;
+  };
+  SkinState GetSkinState() const { return {backgroundMode_, overlayRequested_, overlayShown_, stampOn_}; }
   // Outside-capture ends obeyed (10524-10527), for the helper filter tests.
   int GetOutsideCaptureEnds() const { return outsideCaptureEnds_; }
 
@@ -239,6 +259,10 @@ class CDlgConfRoom : public CDlgSkin {
   // at destruction) and the field helper made ready before the first
   // layout; empty until their parts land.
   void RunLeaveRules() {}
+  // Timers whose rules live with the window: 9 (organiser check over) and
+  // 20 (the login kind's time-out).
+  static bool IsOneShotTimer(UINT_PTR id);
+  void OnRoomTimer(UINT_PTR id);
   void StartSessionClockTimer() {}
   void ResetSharedContents() {}
   void ArrivalEditionRules(const std::string& id, bool reloading);
@@ -297,6 +321,8 @@ class CDlgConfRoom : public CDlgSkin {
   bool registered_ = false;
   int outsideCaptureEnds_ = 0;
   bool lecturerClockTimer_ = false;
+  bool captureRunning_ = false;
+  bool videoAllowed46_ = false;
   int arrangement_ = 0;
   bool documentFullScreen_ = false;
   // While Make creates the window, a destroyed window leaves the object to Make.

@@ -138,6 +138,20 @@ class RoomEnvironment {
   // E2: talker windows; E3: they show in every conference mode.
   virtual bool TalkerWindowsOption() const;
   virtual bool TalkerWindowsInEveryMode() const;
+  // ----- the camera and the session's options
+  virtual bool VideoOffOption() const;
+  virtual bool MonitorMode() const { return false; }
+  virtual int CameraIndex() const;
+  virtual void SetCameraIndex(int index);
+  virtual void SetCaptureSize(int width, int height);
+  virtual int FrameRate() const;
+  virtual int VideoQualityOption() const { return 0; }
+  // The camera choice dialog over `count` cameras; -1 on Cancel.
+  virtual int ChooseCamera(int count);
+  virtual bool NoLeaveConfirmationOption() const { return false; }
+  virtual bool AskYesNo(CWnd* owner, const std::string& text);
+  virtual bool LoginKindTimeout() const;
+  virtual long long Site160CheckSeconds() const { return 0; }
   // Every fact the media sending table reads.
   virtual void FillMediaFacts(MediaFacts& facts) const;
 };

@@ -75,6 +75,16 @@ class RoomPaneVideo {
   // The video engine: whether my picture is sent; ShowAll(0, x).
   virtual void SetVideoSend(int /*on*/) {}
   virtual void ShowAll(int /*show*/) {}
+  virtual void StopVoice() {}
+  // The video engine and the camera.
+  virtual void StartVideoEngine() {}
+  virtual void StopVideoEngine() {}
+  virtual bool HasVideoEngine() { return false; }
+  virtual int CaptureDriverCount() { return 0; }
+  virtual bool IsSupportedSize(int /*camera*/, int /*width*/, int /*height*/) { return true; }
+  virtual bool StartCapture(int /*camera*/, int /*width*/, int /*height*/, int /*frameRate*/, int /*quality*/) {
+    return false;
+  }
   // The pane got new rectangles (already stored in `pane`).
   virtual void MoveView(const VideoPane& /*pane*/) {}
   // The pane is emptied: its view, voice user and relay peer go.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "RoomEditions.h"
 #include "ConferenceController.h"
 #include "HtmlViews.h"
 #include "PeerAliveMonitor.h"
@@ -19,19 +20,18 @@
 
 namespace {
 
+using room_editions::Between;
+using room_editions::In;
+
 CDlgConfRoom* g_current = nullptr;
 
-bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
 
 // The children rows of the creation table.
 bool IsMainRowSite(int s) {
   return In(s, {50, 87, 94, 95, 105, 109, 117, 120}) || Between(s, 55, 58) || Between(s, 60, 64) ||
          Between(s, 66, 86) || Between(s, 88, 93) || Between(s, 99, 101);
 }
-bool IsConferenceEdition(int s) {
-  return In(s, {50, 105, 109, 117, 120}) || Between(s, 52, 64) || Between(s, 66, 95) || Between(s, 99, 101);
-}
+using room_editions::IsConferenceEdition;
 
 // The editions whose creation mode is the frame without the skin-conference flag.
 bool FramesWithoutFlag(int s) {
@@ -309,7 +309,7 @@ BOOL CDlgConfRoom::OnInitDialog() {
   } else if (IsConferenceEdition(site)) {
     if (doc_ && doc_->Window()) doc_->Window()->ShowWindow(SW_HIDE);
     CenterWindow();
-  } else if (In(site, {113, 114})) {
+  } else if (room_editions::IsFieldEdition(site)) {
     if (doc_ && doc_->Window()) doc_->Window()->ShowWindow(SW_HIDE);
     MoveWindow(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
   }
@@ -319,6 +319,8 @@ BOOL CDlgConfRoom::OnInitDialog() {
 
 void CDlgConfRoom::OnTimerRoom(UINT_PTR id) {
   const int site = TheRoomEnvironment().Site();
+  // A one-shot timer stops before its rule runs.
+  if (IsOneShotTimer(id) && id != kRoomStartTimer) KillTimer(id);
   if (id == kClockTimer) {
     if (site != 113 && site != 114) {
       const RECT status = CSkinLayout().GetRoomStatusRect();
@@ -330,11 +332,10 @@ void CDlgConfRoom::OnTimerRoom(UINT_PTR id) {
     }
     return;
   }
-  if (id == kDelayedStartTimer) {
-    KillTimer(kDelayedStartTimer);
+  if (id != kRoomStartTimer) {
+    OnRoomTimer(id);
     return;
   }
-  if (id != kRoomStartTimer) return;
   KillTimer(kRoomStartTimer);
   if (roomStarted_) return;
   roomStarted_ = true;

@@ -1,15 +1,21 @@
 // The media sending table.
 #include "MediaSending.h"
 
+#include "RoomEditions.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
 
+#include "RoomEditions.h"
+
 namespace {
+
+using room_editions::Between;
+using room_editions::In;
 
 using F = const MediaFacts&;
 
-bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
 
 // The editions whose rooms follow the launch-mode and later rows.
 bool ConferenceList(int s) {

@@ -217,3 +217,21 @@ void RoomEnvironment::FillMediaFacts(MediaFacts& f) const {
   f.roomFirstOptionOn = TheRoomState().IsMediaOptionOn();
   f.discuss = TheRoomState().GetDiscussionFlag() != 0;
 }
+
+bool RoomEnvironment::VideoOffOption() const { return TheServerOptions().IsVideoOff() != 0; }
+int RoomEnvironment::CameraIndex() const { return TheSettings().camindex; }
+void RoomEnvironment::SetCameraIndex(int index) { TheSettings().camindex = index; }
+void RoomEnvironment::SetCaptureSize(int width, int height) {
+  TheSettings().camwidth = width;
+  TheSettings().camheight = height;
+}
+int RoomEnvironment::FrameRate() const { return TheSettings().fps; }
+int RoomEnvironment::ChooseCamera(int /*count*/) {
+  // The camera choice dialog belongs to the panels; without it the first camera.
+  return 0;
+}
+bool RoomEnvironment::AskYesNo(CWnd* owner, const std::string& text) {
+  return ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), ProgramTitle().c_str(),
+                      MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
+}
+bool RoomEnvironment::LoginKindTimeout() const { return TheServerOptions().IsLoginKind6668(); }

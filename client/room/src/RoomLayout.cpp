@@ -6,14 +6,16 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "RoomEditions.h"
 #include "ConfRoom.h"
 #include "RoomEnvironment.h"
 #include "SkinLayout.h"
 
 namespace {
 
-bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
+using room_editions::Between;
+using room_editions::In;
+
 
 // The editions whose layout commands act.
 bool AppliesLayouts(int s) {

@@ -8,13 +8,15 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "RoomEditions.h"
 #include "ConfRoom.h"
 #include "RoomEnvironment.h"
 
 namespace {
 
-bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
+using room_editions::Between;
+using room_editions::In;
+
 bool SameId(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 constexpr const char* kNoStartTime = "0000-00-00 00:00:00";
@@ -184,7 +186,7 @@ void CDlgConfRoom::ArrivalEditionRules(const std::string& id, bool reloading) {
   RoomEnvironment& env = TheRoomEnvironment();
   const int site = env.Site();
   const bool hidden = env.IsGuest(id) || env.IsMonitor(id) || env.IsSupporter(id);
-  if (site == 45 || site == 46) {
+  if (room_editions::IsCallEdition(site)) {
     RefreshStatusBar();
     SetPaneVideoState(id.c_str(), 3);
     Invalidate();
@@ -289,7 +291,7 @@ int CDlgConfRoom::RemoveParticipant(const char* userId, bool guest, bool monitor
   RefreshSidePanels();
   if (auto* list = As<IMobileClientList>(mobileList_)) list->RefreshList();
   const int site = env.Site();
-  if (In(site, {45, 46, 113, 114})) ResetSharedContents();
+  if (room_editions::IsCallEdition(site) || room_editions::IsFieldEdition(site)) ResetSharedContents();
   // 4.
   DepartureEditionRules(id, guest || monitor || supporter, shown, oldRect);
   // 5.

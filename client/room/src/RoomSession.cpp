@@ -5,6 +5,7 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "RoomEditions.h"
 #include "ConfRoom.h"
 #include "RoomEnvironment.h"
 #include "SkinLayout.h"
@@ -33,8 +34,13 @@ int CDlgConfRoom::StartSession() {
   ApplyScreenLayout();
   if (!videoStarted_) {
     videoStarted_ = true;
+    TheRoomPaneVideo().StartVideoEngine();
+    StartLocalCapture();
     if (!AddSelfPane()) return 0;
-    if (!StartVoice()) return 0;
+    if (!StartVoice()) {
+      TheRoomPaneVideo().StopVideoEngine();
+      return 0;
+    }
     if (site == 45) AddAllMobileClientUsers();
   }
   AddExistingParticipants();
@@ -45,12 +51,18 @@ int CDlgConfRoom::StartSession() {
   SetTimer(kDelayedStartTimer, 3000);
   Invalidate();
   CreateWebPanes();
+  if (env.BaseSite() == 160 && !env.IsSelfLecturer())
+    if (const UINT period = Timer14Period(env.Site160CheckSeconds())) SetTimer(kSite160Timer, period);
+  if (env.LoginKindTimeout()) SetTimer(kLoginKindTimer, kLoginKindTimeoutMs);
   return 1;
 }
 
 int CDlgConfRoom::StopSession() {
   const int site = TheRoomEnvironment().Site();
-  if (site == 45 || site == 46 || site == 113 || site == 114) ResetSharedContents();
+  if (room_editions::IsCallEdition(site) || room_editions::IsFieldEdition(site)) ResetSharedContents();
+  TheRoomPaneVideo().StopVideoEngine();
+  TheRoomPaneVideo().StopVoice();
+  captureRunning_ = false;
   ClearPanes(false);
   RefreshStatusBar();
   StopSessionClock();
@@ -61,8 +73,9 @@ int CDlgConfRoom::StopSession() {
 
 namespace {
 
-bool In(int value, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), value) != values.end(); }
-bool Between(int value, int low, int high) { return value >= low && value <= high; }
+using room_editions::Between;
+using room_editions::In;
+
 
 bool IsModeConferenceEdition(int s) {
   return In(s, {50, 64, 105, 109, 117, 120}) || Between(s, 52, 62) || Between(s, 66, 70) || Between(s, 72, 75) ||

@@ -231,3 +231,51 @@ TEST_F(RoomTest, TitleBarButtonsComeFromTheSkinTable) {
 
 }  // namespace
 }  // namespace room_test
+
+namespace room_test {
+namespace {
+
+// The background mode, the overlay and the logo of each kind of edition.
+TEST_F(RoomTest, BackgroundModeOverlayAndLogoByEdition) {
+  struct Case {
+    int site;
+    bool flag;
+    int mode;
+    bool overlay;
+    bool overlayShown;
+  } cases[] = {
+      {56, true, CDlgSkin::kFrame, true, true},    {109, true, CDlgSkin::kFrame, true, true},
+      {52, true, CDlgSkin::kFrame, true, true},
+      // Without the flag (the program folder has pictures for these two only).
+      {46, false, CDlgSkin::kAtOrigin, false, true}, {45, false, CDlgSkin::kCentred, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site * 10 + c.flag);
+    env.site = c.site;
+    env.skinFlag = c.flag;
+    TheSettings().EditionFlagA = c.flag ? 1 : 0;
+    if (!Open()) {
+      ADD_FAILURE() << "no room window";
+      continue;
+    }
+    const CDlgConfRoom::SkinState skin = room->GetSkinState();
+    EXPECT_EQ(skin.mode, c.mode);
+    EXPECT_EQ(skin.overlay, c.overlay);
+    EXPECT_EQ(skin.overlayShown, c.overlayShown);
+    Close();
+  }
+  // A logo path of 4 characters draws nothing, one of 5 is drawn.
+  TheSettings().EditionFlagA = 1;
+  env.skinFlag = true;
+  env.site = 56;
+  env.logo = "a.bm";
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_FALSE(room->GetSkinState().logo);
+  Close();
+  env.logo = "a.bmp";
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_TRUE(room->GetSkinState().logo);
+}
+
+}  // namespace
+}  // namespace room_test

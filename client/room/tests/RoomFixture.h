@@ -62,6 +62,14 @@ class TableEnvironment : public RoomEnvironment {
   bool pushToTalk = false;
   bool talkerWindows = false;
   std::vector<std::string> errors;
+  int cameraIndex = -1;
+  int width = 320, height = 240;
+  int cameraQuestions = 0;
+  int cameraAnswer = 1;
+  bool answerYes = true;
+  std::vector<std::string> questions;
+  bool loginKindTimeout = false;
+  bool noLeaveConfirmation = false;
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
@@ -154,6 +162,17 @@ class TableEnvironment : public RoomEnvironment {
   bool TalkerWindowsOption() const override { return talkerWindows; }
   bool TalkerWindowsInEveryMode() const override { return false; }
   void ShowError(CWnd*, const std::string& text) override { errors.push_back(text); }
+  bool VideoOffOption() const override { return false; }
+  int CameraIndex() const override { return cameraIndex; }
+  void SetCameraIndex(int index) override { cameraIndex = index; }
+  int CaptureWidth() const override { return width; }
+  int CaptureHeight() const override { return height; }
+  void SetCaptureSize(int w, int h) override { width = w, height = h; }
+  int FrameRate() const override { return 15; }
+  int ChooseCamera(int) override { return ++cameraQuestions, cameraAnswer; }
+  bool AskYesNo(CWnd*, const std::string& text) override { return questions.push_back(text), answerYes; }
+  bool LoginKindTimeout() const override { return loginKindTimeout; }
+  bool NoLeaveConfirmationOption() const override { return noLeaveConfirmation; }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
   std::string RoomPageAddress() const override { return pageAddress; }
   std::string RoomKey() const override { return roomKey; }

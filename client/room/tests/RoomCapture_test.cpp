@@ -1,0 +1,175 @@
+// The own camera's start, the session's start and stop order, the timers
+// that end the room and the leave question.
+#include "RoomFixture.h"
+#include "plat/clock.h"
+#include "plat/testdriver.h"
+
+namespace room_test {
+namespace {
+
+class FakeEngines : public RoomPaneVideo {
+ public:
+  std::vector<std::string> calls;
+  int drivers = 2;
+  bool supports = true;
+  bool voiceStarts = true;
+  bool HasVideoEngine() override { return true; }
+  int CaptureDriverCount() override { return drivers; }
+  bool IsSupportedSize(int, int, int) override { return supports; }
+  bool StartCapture(int camera, int width, int height, int rate, int) override {
+    calls.push_back("capture " + std::to_string(camera) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                    " " + std::to_string(rate));
+    return true;
+  }
+  void StartVideoEngine() override { calls.push_back("video engine"); }
+  void StopVideoEngine() override { calls.push_back("stop video engine"); }
+  bool AddLocal(const VideoPane& pane) override { return calls.push_back("own pane " + pane.userId), true; }
+  bool AddRemote(const VideoPane& pane, const RemotePeer&) override { return calls.push_back("pane " + pane.userId), true; }
+  bool StartVoice() override { return calls.push_back("voice"), voiceStarts; }
+  void StopVoice() override { calls.push_back("stop voice"); }
+  void Clear(const VideoPane& pane) override { calls.push_back("clear " + pane.userId); }
+};
+
+class CaptureTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    SetRoomPaneVideo(&engines);
+    env.participants = {{"me", ""}, {"a", ""}};
+    env.records["me"].alias = "Me";
+    env.records["a"].alias = "A";
+  }
+  void TearDown() override {
+    RoomTest::TearDown();
+    SetRoomPaneVideo(nullptr);
+  }
+  std::vector<std::string> Only(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& c : engines.calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+  FakeEngines engines;
+};
+
+TEST_F(CaptureTest, TwoCamerasAndNoIndexAskOnce) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+  EXPECT_EQ(env.cameraQuestions, 1);
+  EXPECT_EQ(env.cameraIndex, 1) << "the choice is kept";
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+  EXPECT_EQ(env.cameraQuestions, 1);
+  EXPECT_EQ(Only("capture"), (std::vector<std::string>{"capture 1 320x240 15", "capture 1 320x240 15"}));
+  // Cancel: no camera.
+  env.cameraIndex = -1;
+  env.cameraAnswer = -1;
+  EXPECT_EQ(room->StartLocalCapture(), 0);
+  // One camera is taken without asking; an index past the cameras becomes 0.
+  engines.drivers = 1;
+  env.cameraIndex = 3;
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+  EXPECT_EQ(env.cameraIndex, 0);
+}
+
+TEST_F(CaptureTest, AnUnsupportedSizeBecomes176x144AndIsKept) {
+  env.cameraIndex = 0;
+  env.width = 1600;
+  env.height = 1200;
+  engines.supports = false;
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+  EXPECT_EQ(Only("capture"), (std::vector<std::string>{"capture 0 176x144 15"}));
+  EXPECT_EQ(env.width, 176);
+  EXPECT_EQ(env.height, 144);
+}
+
+TEST_F(CaptureTest, NoCameraNeededForMonitorsAndNoneWithoutDrivers) {
+  ASSERT_NE(Open(), nullptr);
+  env.monitors = {"me"};
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+  EXPECT_TRUE(Only("capture").empty());
+  env.monitors.clear();
+  engines.drivers = 0;
+  EXPECT_EQ(room->StartLocalCapture(), 0);
+  // SiteCode 46 waits for its connect dialog.
+  env.site = 46;
+  engines.drivers = 1;
+  EXPECT_EQ(room->StartLocalCapture(), 0);
+  room->AllowVideo46(true);
+  EXPECT_EQ(room->StartLocalCapture(), 1);
+}
+
+TEST_F(CaptureTest, TheSessionStartsOnceInOrderAndAVoiceFailureStopsTheVideo) {
+  env.cameraIndex = 0;
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(room->StartSession(), 1);
+  EXPECT_EQ(engines.calls, (std::vector<std::string>{"video engine", "capture 0 320x240 15", "own pane me", "voice",
+                                                     "pane a"}));
+  engines.calls.clear();
+  ASSERT_EQ(room->StartSession(), 1);
+  EXPECT_TRUE(engines.calls.empty()) << "nothing starts twice";
+  ASSERT_EQ(room->StopSession(), 1);
+  EXPECT_EQ(engines.calls, (std::vector<std::string>{"stop video engine", "stop voice", "clear a"}));
+  Close();
+
+  engines.calls.clear();
+  engines.voiceStarts = false;
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(room->StartSession(), 0);
+  EXPECT_EQ(env.errors, (std::vector<std::string>{"No avaliable audio device.\nPlease check it."}));
+  EXPECT_EQ(engines.calls.back(), "stop video engine");
+}
+
+TEST_F(CaptureTest, TheLoginKindEndsTheRoomOnceAfter180Seconds) {
+  plat::ManualClock clock;
+  plat::SetClock(&clock);
+  env.loginKindTimeout = true;
+  env.cameraIndex = 0;
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(room->StartSession(), 1);
+  auto leaves = [&] {
+    int n = 0;
+    for (const auto& m : controller.received) n += m.first == WM_LEAVE_CONFERENCE && m.second == 6668;
+    return n;
+  };
+  clock.Advance(179999);
+  plat::test::Pump();
+  EXPECT_EQ(leaves(), 0);
+  clock.Advance(1);
+  plat::test::Pump();
+  EXPECT_EQ(leaves(), 1);
+  clock.Advance(400000);
+  plat::test::Pump();
+  EXPECT_EQ(leaves(), 1) << "a one-shot timer";
+  Close();
+  plat::SetClock(nullptr);
+}
+
+TEST_F(CaptureTest, TheLeaveQuestion) {
+  ASSERT_NE(Open(), nullptr);
+  auto leaves = [&] {
+    int n = 0;
+    for (const auto& m : controller.received) n += m.first == WM_LEAVE_CONFERENCE && m.second == 0;
+    return n;
+  };
+  env.answerYes = false;
+  EXPECT_EQ(room->ConfirmLeave(), 0);
+  plat::test::Pump();
+  EXPECT_EQ(leaves(), 0);
+  EXPECT_EQ(env.questions, (std::vector<std::string>{"Do you want to exit from this conference room?"}));
+  env.answerYes = true;
+  EXPECT_EQ(room->ConfirmLeave(), 1);
+  plat::test::Pump();
+  EXPECT_EQ(leaves(), 1);
+  // Without the question where the server says so; 45 always asks.
+  env.noLeaveConfirmation = true;
+  env.questions.clear();
+  EXPECT_EQ(room->ConfirmLeave(), 1);
+  EXPECT_TRUE(env.questions.empty());
+  env.site = 45;
+  EXPECT_EQ(room->ConfirmLeave(), 1);
+  EXPECT_EQ(env.questions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace room_test

@@ -174,6 +174,10 @@ class InterfaceHolder final : public plat::ComObject<IStream> {
     object_ = nullptr;
     return object;
   }
+  HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
 
  private:
   IUnknown* object_;

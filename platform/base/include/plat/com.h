@@ -389,8 +389,34 @@ struct IConnectionPointContainer : IUnknown {
   ~IConnectionPointContainer() = default;
 };
 
-// The carrier of an interface between threads: no methods of its own here.
+// A stream of bytes with a position: the memory stream of plat/olepicture.h
+// implements it; the carrier of an interface between threads answers
+// E_NOTIMPL to every member.
+#define STREAM_SEEK_SET 0u
+#define STREAM_SEEK_CUR 1u
+#define STREAM_SEEK_END 2u
+#define STGTY_STREAM 2u
+#define STATFLAG_DEFAULT 0u
+#define STATFLAG_NONAME 1u
+#define STG_E_INVALIDFUNCTION static_cast<HRESULT>(0x80030001u)
+#define STG_E_MEDIUMFULL static_cast<HRESULT>(0x80030070u)
+// What Stat tells of a stream (the name is never given here: null).
+struct STATSTG {
+  LPOLESTR pwcsName;
+  DWORD type;
+  ULARGE_INTEGER cbSize;
+  DWORD grfMode;
+};
 struct IStream : IUnknown {
+  // Reads up to `bytes` from the position on; *read (when given) gets what was read.
+  virtual HRESULT Read(void* buffer, ULONG bytes, ULONG* read) = 0;
+  // Writes at the position, growing the stream as needed.
+  virtual HRESULT Write(const void* buffer, ULONG bytes, ULONG* written) = 0;
+  // Moves the position (STREAM_SEEK_SET/CUR/END); a position before the start
+  // is STG_E_INVALIDFUNCTION.
+  virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
+  virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
+
  protected:
   ~IStream() = default;
 };

@@ -20,17 +20,6 @@
 #include "plat/handle.h"
 #include "plat/types.h"
 
-#ifndef PLAT_LARGE_INTEGER_DEFINED
-#define PLAT_LARGE_INTEGER_DEFINED
-union LARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    LONG HighPart;
-  };
-  LONGLONG QuadPart;
-};
-#endif
-
 #ifndef ERROR_INVALID_DATA
 #define ERROR_INVALID_DATA 13L
 #endif

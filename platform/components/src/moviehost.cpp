@@ -1,0 +1,265 @@
+#include "plat/moviehost.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/gdi.h"
+#include "plat/moviehost_test.h"
+#include "plat/text.h"
+
+namespace plat {
+namespace {
+
+constexpr const char* kClassName = "PlatMovieHost";
+
+struct HostState {
+  std::string path;
+  bool scripted = false;
+  movietest::MovieScript script;
+  MovieListenerRecord listener{nullptr, 0};
+  int option = 0;
+  WORD flag = 0;
+};
+
+struct Registry {
+  std::mutex lock;
+  int opened = 0;
+  UINT listenerMessage = 0;
+  std::map<std::string, movietest::MovieScript> movies;
+  std::map<HWND, HostState> hosts;
+  std::vector<std::string> log;
+};
+
+Registry& Reg() {
+  static Registry* registry = new Registry;  // never destroyed: hosts may outlive static destruction
+  return *registry;
+}
+
+// The function name of an invoke text: between the first two double quotes.
+std::string CalledName(const std::string& request) {
+  const auto open = request.find('"');
+  if (open == std::string::npos) return "";
+  const auto close = request.find('"', open + 1);
+  return close == std::string::npos ? "" : request.substr(open + 1, close - open - 1);
+}
+
+Image FrameImage(HWND window, const HostState& state) {
+  if (state.scripted) {
+    const auto found = state.script.frames.find(state.script.currentFrame);
+    if (found != state.script.frames.end()) return found->second;
+  }
+  RECT client{};
+  GetClientRect(window, &client);
+  Image blank;
+  blank.width = std::max<int>(1, client.right - client.left);
+  blank.height = std::max<int>(1, client.bottom - client.top);
+  blank.pixels.assign(static_cast<size_t>(blank.width) * blank.height, 0xFFFFFFFFu);
+  return blank;
+}
+
+LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
+  Registry& reg = Reg();
+  std::unique_lock<std::mutex> hold(reg.lock);
+  HostState& state = reg.hosts[window];
+  switch (message) {
+    case kMovieLoad: {
+      auto* record = reinterpret_cast<MovieLoadRecord*>(lParam);
+      const std::string path = record && record->path ? record->path : "";
+      reg.log.push_back("5437 " + path);
+      state.path = path;
+      const auto found = reg.movies.find(path);
+      state.scripted = found != reg.movies.end();
+      state.script = state.scripted ? found->second : movietest::MovieScript{};
+      if (record) record->result = path.empty() ? -1 : 0;
+      hold.unlock();
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    }
+    case kMovieOption: {
+      auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
+      reg.log.push_back("5429 " + std::to_string(record ? record->value : 0));
+      if (record) {
+        state.option = record->value;
+        record->result = 0;
+      }
+      return 0;
+    }
+    case kMovieFlag: {
+      auto* record = reinterpret_cast<MovieFlagRecord*>(lParam);
+      reg.log.push_back("5125 " + std::to_string(record ? record->flag : 0));
+      if (record) state.flag = record->flag;
+      return 0;
+    }
+    case kMovieStop: {
+      reg.log.push_back("5384");
+      if (auto* record = reinterpret_cast<MovieResultRecord*>(lParam)) record->result = 0;
+      return 0;
+    }
+    case kMovieTotalFrames:
+    case kMovieCurrentFrame: {
+      reg.log.push_back(std::to_string(message));
+      auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
+      if (!record) return 0;
+      if (!state.scripted) {
+        record->value = 0;
+        record->result = -1;
+      } else {
+        record->value = message == kMovieTotalFrames ? state.script.frameCount : state.script.currentFrame;
+        record->result = 0;
+      }
+      return 0;
+    }
+    case kMovieGotoFrame: {
+      auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
+      if (!record) return 0;
+      reg.log.push_back("5385 " + std::to_string(record->value));
+      const auto& jumps = state.script.acceptedJumps;
+      const bool accepted =
+          state.scripted && (jumps.empty() ? record->value >= 0 && record->value < state.script.frameCount
+                                           : std::find(jumps.begin(), jumps.end(), record->value) != jumps.end());
+      record->result = accepted ? 0 : -1;
+      if (accepted) {
+        state.script.currentFrame = record->value;
+        hold.unlock();
+        InvalidateRect(window, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case kMovieFrameBitmap: {
+      reg.log.push_back("5124");
+      auto* record = reinterpret_cast<MovieBitmapRecord*>(lParam);
+      if (!record) return 0;
+      const Image image = FrameImage(window, state);
+      hold.unlock();
+      record->bitmap = CreateBitmapFromImage(image);
+      return 0;
+    }
+    case kMovieCall: {
+      auto* record = reinterpret_cast<MovieCallRecord*>(lParam);
+      if (!record) return 0;
+      std::u16string wide;
+      if (record->request)
+        for (const WCHAR* at = record->request; *at; ++at) wide.push_back(static_cast<char16_t>(*at));
+      const std::string request = Utf16ToUtf8(wide);
+      reg.log.push_back("5132 " + request);
+      record->reply = nullptr;
+      record->result = -1;
+      if (state.scripted) {
+        const auto found = state.script.replies.find(CalledName(request));
+        if (found != state.script.replies.end()) {
+          record->reply = BstrFromUtf8(found->second);
+          record->result = 0;
+        }
+      }
+      return 0;
+    }
+    default:
+      if (message == reg.listenerMessage && reg.listenerMessage) {
+        reg.log.push_back("listener");
+        if (auto* record = reinterpret_cast<MovieListenerRecord*>(lParam)) state.listener = *record;
+        return 0;
+      }
+      return -1;
+  }
+}
+
+void PaintHost(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client{};
+  GetClientRect(window, &client);
+  Image image;
+  {
+    std::lock_guard<std::mutex> hold(Reg().lock);
+    image = FrameImage(window, Reg().hosts[window]);
+  }
+  HBITMAP bitmap = CreateBitmapFromImage(image);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, image.width, image.height, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: PaintHost(window); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_NCDESTROY: {
+      std::lock_guard<std::mutex> hold(Reg().lock);
+      Reg().hosts.erase(window);
+      break;
+    }
+    default:
+      if (message == kMovieLoad || message == kMovieOption || message == kMovieFlag || message == kMovieStop ||
+          message == kMovieTotalFrames || message == kMovieCurrentFrame || message == kMovieGotoFrame ||
+          message == kMovieFrameBitmap || message == kMovieCall ||
+          (Reg().listenerMessage && message == Reg().listenerMessage))
+        return HandleMessage(window, message, lParam);
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+const char* OpenMovieHost() {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> hold(reg.lock);
+  if (reg.opened++ == 0) {
+    reg.listenerMessage = RegisterWindowMessage(kMovieListenerMessageName);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);
+  }
+  return kClassName;
+}
+
+void CloseMovieHost() {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> hold(reg.lock);
+  if (reg.opened > 0 && --reg.opened == 0) UnregisterClass(kClassName, nullptr);
+}
+
+namespace movietest {
+
+void RegisterMovie(const std::string& path, MovieScript script) {
+  std::lock_guard<std::mutex> hold(Reg().lock);
+  Reg().movies[path] = std::move(script);
+}
+
+void ClearMovies() {
+  std::lock_guard<std::mutex> hold(Reg().lock);
+  Reg().movies.clear();
+}
+
+std::vector<std::string> ReceivedLog() {
+  std::lock_guard<std::mutex> hold(Reg().lock);
+  return Reg().log;
+}
+
+void ClearReceivedLog() {
+  std::lock_guard<std::mutex> hold(Reg().lock);
+  Reg().log.clear();
+}
+
+bool CallHost(HWND host, const std::string& request) {
+  MovieListenerRecord listener{nullptr, 0};
+  {
+    std::lock_guard<std::mutex> hold(Reg().lock);
+    const auto found = Reg().hosts.find(host);
+    if (found == Reg().hosts.end() || !found->second.listener.routine) return false;
+    listener = found->second.listener;
+  }
+  MovieNotification notification{host, static_cast<UINT_PTR>(GetDlgCtrlID(host)), kMovieNotifyCall, request.c_str()};
+  listener.routine(host, listener.context, &notification);
+  return true;
+}
+
+}  // namespace movietest
+}  // namespace plat

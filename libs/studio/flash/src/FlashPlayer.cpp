@@ -189,9 +189,11 @@ void FlashPlayerTable::Destroy(int index) {
   delete player;
 }
 
-// The library's module object: the table lives from load to unload.
+// The library's module object. It is never destroyed: the library goes only
+// with its process, and at exit the window layer of the thread is gone before
+// static objects are, so players left then go with the process.
 FlashPlayerTable& Players() {
-  static FlashPlayerTable table;
+  static FlashPlayerTable& table = *new FlashPlayerTable;
   return table;
 }
 

@@ -11,6 +11,7 @@
 #include "EngineLog.h"
 #include "PLMTAudio.h"
 #include "PLMTRUDPorxy.h"
+#include "TuningWizard.h"
 #include "VoiceTransport.h"
 #include "plat/kernel.h"
 #include "plat/text.h"
@@ -276,7 +277,7 @@ int PLMTGAudio_PlayFile(const char* file) {
   return GetVoiceEngineLib().PlayFileLocally(audio::g_localChannel, file, 0, 1, 0, 1.0f) == -1 ? 0 : 1;
 }
 
-void PLMTGAudio_AudioTuning() {}  // the tuning wizard is not built yet
+void PLMTGAudio_AudioTuning() { audio::RunAudioTuningWizard(nullptr, GetAecTuningWizard()); }
 
 int PLMTGAudio_SetProgress(const char* userId, void*, int isSelf) {
   if (isSelf) return isSelf;

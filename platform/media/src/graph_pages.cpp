@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cameras.h"
+#include "choice_frame.h"
 #include "graph_pins.h"
 #include "plat/text.h"
 
@@ -155,30 +156,17 @@ HRESULT OfferPages(std::initializer_list<CLSID> pages, CAUUID* out) {
   return S_OK;
 }
 
-// Runs the frame; *applied receives the result of applying the choice after OK.
-HRESULT RunPropertyFrame(HWND owner, UINT x, UINT y, const std::string& caption, IUnknown* object, const CLSID& page,
-                         HRESULT* applied) {
+INT_PTR RunChoiceFrame(HWND owner, POINT at, const std::string& caption, const std::vector<std::string>& choices,
+                       int* selected) {
   RegisterClasses();
   FrameState state;
-  if (page == CLSID_StreamFormatPropertyPage) {
-    IAMStreamConfig* config = nullptr;
-    if (SUCCEEDED(object->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)))) {
-      state.choices = StreamFormatChoices(config);
-      config->Release();
-    }
-  } else if (page == CLSID_CrossbarPropertyPage) {
-    IAMCrossbar* crossbar = nullptr;
-    if (SUCCEEDED(object->QueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&crossbar)))) {
-      state.choices = CrossbarChoices(crossbar);
-      crossbar->Release();
-    }
-  }
-  POINT at{LONG(x), LONG(y)};
+  for (const std::string& text : choices) state.choices.push_back({text, 0});
   if (owner) ClientToScreen(owner, &at);
   const int lines = int(state.choices.size()) + 1;
   HWND frame = CreateWindowEx(0, kFrameClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_VISIBLE, at.x, at.y, kWidth,
                               (lines + 1) * kLineHeight + 8, owner, nullptr, nullptr, nullptr);
-  if (!frame) return E_FAIL;
+  *selected = -1;
+  if (!frame) return IDCANCEL;
   SetWindowLongPtr(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   for (std::size_t i = 0; i < state.choices.size(); ++i)
     CreateWindowEx(0, kChoiceClass, state.choices[i].text.c_str(), WS_CHILD | WS_VISIBLE, 4, 4 + int(i) * kLineHeight,
@@ -189,12 +177,35 @@ HRESULT RunPropertyFrame(HWND owner, UINT x, UINT y, const std::string& caption,
   CreateWindowEx(0, kButtonClass, "Cancel", WS_CHILD | WS_VISIBLE, kWidth / 2 + 4, buttonsTop, kWidth / 2 - 8,
                  kLineHeight, frame, reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), nullptr, nullptr);
   const INT_PTR result = plat::RunModalLoop(frame, owner);
-  const int selected = state.selected;
   if (IsWindow(frame)) DestroyWindow(frame);
+  if (state.selected >= 0 && std::size_t(state.selected) < state.choices.size()) *selected = state.selected;
+  return result == IDOK ? IDOK : IDCANCEL;
+}
+
+// Runs the frame; *applied receives the result of applying the choice after OK.
+HRESULT RunPropertyFrame(HWND owner, UINT x, UINT y, const std::string& caption, IUnknown* object, const CLSID& page,
+                         HRESULT* applied) {
+  std::vector<Choice> choices;
+  if (page == CLSID_StreamFormatPropertyPage) {
+    IAMStreamConfig* config = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)))) {
+      choices = StreamFormatChoices(config);
+      config->Release();
+    }
+  } else if (page == CLSID_CrossbarPropertyPage) {
+    IAMCrossbar* crossbar = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&crossbar)))) {
+      choices = CrossbarChoices(crossbar);
+      crossbar->Release();
+    }
+  }
+  std::vector<std::string> texts;
+  for (const Choice& c : choices) texts.push_back(c.text);
+  int selected = -1;
+  const INT_PTR result = RunChoiceFrame(owner, POINT{LONG(x), LONG(y)}, caption, texts, &selected);
   *applied = S_OK;
   if (result != IDOK) return S_FALSE;
-  if (selected >= 0 && std::size_t(selected) < state.choices.size())
-    *applied = Apply(page, object, state.choices[std::size_t(selected)].value);
+  if (selected >= 0) *applied = Apply(page, object, choices[std::size_t(selected)].value);
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "plat/clock.h"
 #include "winimpl.h"
+#include "plat/keybd.h"
 
 namespace plat::win {
 namespace {
@@ -322,6 +323,10 @@ SHORT GetKeyState(int virtualKey) {
 SHORT GetAsyncKeyState(int virtualKey) {
   std::lock_guard<std::mutex> lock(S().mutex);
   return (S().asyncKeys[virtualKey & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+void keybd_event(BYTE virtualKey, BYTE, DWORD flags, ULONG_PTR) {
+  plat::InjectKey(virtualKey, (flags & KEYEVENTF_KEYUP) == 0);
 }
 
 UINT GetDoubleClickTime() { return 500; }

@@ -79,7 +79,10 @@ INT_PTR CALLBACK CDeviceCheckCameraPage::Proc(HWND hwnd, UINT msg, WPARAM wParam
       if (self && wParam == kStartTimer) self->OnTimer();
       return TRUE;
     case WM_COMMAND:
-      if (self && LOWORD(wParam) == IDC_CAMERA_LIST && HIWORD(wParam) == CBN_SELCHANGE) self->OnCameraChange();
+      if (!self) return TRUE;
+      if (LOWORD(wParam) == IDC_CAMERA_LIST && HIWORD(wParam) == CBN_SELCHANGE) self->OnCameraChange();
+      if (LOWORD(wParam) == IDC_FORMAT && HIWORD(wParam) == BN_CLICKED) self->OnFormat();
+      if (LOWORD(wParam) == IDC_SOURCE && HIWORD(wParam) == BN_CLICKED) self->OnSource();
       return TRUE;
     case kFrameMessage:
       if (self) self->PaintFrame();
@@ -148,9 +151,13 @@ void CDeviceCheckCameraPage::OnTimer() {
       sourceReady_ = true;
       break;
     }
-    default:
-      // The capture window of mode 0 is not available on this system: the list stays empty.
-      return;
+    default: {
+      if (!CreateAviCap()) return;
+      std::vector<UINT> numbers;
+      aviCap_->GetDriverLists(&names, nullptr, &numbers);
+      sourceReady_ = true;
+      break;
+    }
   }
   for (const std::string& n : names) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
   if (names.empty()) return;
@@ -172,8 +179,57 @@ void CDeviceCheckCameraPage::OnCameraChange() {
   UpdateButtons();
 }
 
+bool CDeviceCheckCameraPage::CreateAviCap() {
+  aviCap_.reset();
+  if (!aviHolder_) aviHolder_ = CreateHiddenChild(hwnd_, kAviCapWindowId);
+  if (!aviHolder_) return false;
+  HWND area = Item(IDC_PREVIEW_AREA);
+  RECT client{};
+  GetClientRect(area, &client);
+  aviCap_ = std::make_unique<CAviCapWnd>(CAviCapWnd::Owner::DeviceCheck);
+  if (!aviCap_->Create(WS_CHILD | WS_VISIBLE, client, area, 1)) {
+    aviCap_.reset();
+    return false;
+  }
+  return true;
+}
+
+void CDeviceCheckCameraPage::OnFormat() {
+  if (!cameraReady_ || !aviCap_) return;
+  aviCap_->ShowFormatDialog();
+  if (const BITMAPINFOHEADER* f = aviCap_->Format()) {
+    Settings().width = f->biWidth;
+    Settings().height = f->biHeight;
+  }
+}
+
+void CDeviceCheckCameraPage::OnSource() {
+  if (cameraReady_ && aviCap_) aviCap_->ShowSourceDialog();
+}
+
 bool CDeviceCheckCameraPage::StartPreview(int camera) {
   const DeviceCheckSettings& s = Settings();
+  if (s.captureMode == 0) {
+    if (!aviCap_) return false;
+    CAviCapWnd& window = *aviCap_;
+    if (window.ConnectedIndex() >= 0) window.Disconnect();
+    if (!window.Connect(camera) || !window.Format()) return false;
+    window.SetScale();
+    BITMAPINFO format{};
+    format.bmiHeader = *window.Format();
+    format.bmiHeader.biWidth = s.width;
+    format.bmiHeader.biHeight = s.height;
+    format.bmiHeader.biBitCount = 24;
+    format.bmiHeader.biCompression = BI_RGB;
+    format.bmiHeader.biSizeImage = DWORD(s.width * s.height * 3);
+    window.SetFormat(&format);
+    window.SetOverlay(0);
+    window.SetPreviewRate(66);
+    CaptureDeviceInfo info{};
+    window.GetDeviceInfo(&info);
+    window.SetPreview(1);
+    return true;
+  }
   if (Settings().captureMode == 1) {
     char dialogs[1024] = {};
     if (RPL_SelectDevices(camera, -1, dialogs) <= 0) return false;
@@ -185,7 +241,7 @@ bool CDeviceCheckCameraPage::StartPreview(int camera) {
     RPL_StartPreview(0, kPreviewFrameRate, RplFrame);
     return true;
   }
-  if (!kit_ || camera >= int(kitCameras_.size())) return false;
+  if (!kit_ || camera >= int(kitCameras_.size())) return false;  // mode 2
   if (!kit_->Connect(kitCameras_[std::size_t(camera)]) || !WaitForKit(kit_, &CameraKit::IsConnected, true))
     return false;
   const int mode = FindKitMode(kit_, s.width, s.height);
@@ -198,6 +254,11 @@ bool CDeviceCheckCameraPage::StartPreview(int camera) {
 }
 
 void CDeviceCheckCameraPage::StopPreview() {
+  if (Settings().captureMode == 0) {
+    // A camera change builds the capture window anew.
+    CreateAviCap();
+    return;
+  }
   if (Settings().captureMode == 1) {
     if (!rplSelected_) return;
     RPL_StopPreview();
@@ -215,6 +276,9 @@ void CDeviceCheckCameraPage::StopPreview() {
 }
 
 void CDeviceCheckCameraPage::ReleaseSource() {
+  aviCap_.reset();
+  if (aviHolder_) DestroyWindow(aviHolder_);
+  aviHolder_ = nullptr;
   if (rplWindow_) {
     RPL_StopPreview();
     rplSelected_ = false;

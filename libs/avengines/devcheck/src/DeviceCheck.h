@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AviCapWnd.h"
 #include "LoopbackTests.h"
 #include "MixerVolume.h"
 #include "SoundDeviceList.h"
@@ -134,6 +135,11 @@ class CDeviceCheckCameraPage {
   bool cameraReady_ = false;
   bool sourceReady_ = false;
   int framesShown_ = 0;
+  bool CreateAviCap();
+  void OnFormat();
+  void OnSource();
+  HWND aviHolder_ = nullptr;  // the hidden child 4102 that stands for the capture window's owner
+  std::unique_ptr<CAviCapWnd> aviCap_;
   HWND rplWindow_ = nullptr;
   bool rplSelected_ = false;
   CameraKit* kit_ = nullptr;

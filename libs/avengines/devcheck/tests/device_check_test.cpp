@@ -502,6 +502,35 @@ TEST_F(DeviceCheckTest, KitModeListsOnlyCamerasWithAFormatOtherThanMjpeg) {
   });
 }
 
+TEST_F(DeviceCheckTest, CaptureWindowModeShowsThePreviewAndFormatTakesTheNewSize) {
+  AddSyntheticCamera({.name = "Desk cam", .modes = {{320, 240, "RGB24"}, {160, 120, "RGB24"}}});
+  Vars v;
+  Run(&v, 0, 0, 1, [&](HWND wizard) {
+    Next(wizard);
+    Next(wizard);
+    HWND page = Page(wizard);
+    CDeviceCheckCameraPage* camera = CDeviceCheckCameraPage::FromWindow(page);
+    ASSERT_TRUE(PumpUntil([&] { return camera->CameraReady(); }));
+    EXPECT_EQ(ListItems(GetDlgItem(page, IDC_CAMERA_LIST)), std::vector<std::string>{"Desk cam"});
+    EXPECT_NE(GetDlgItem(page, kAviCapWindowId), nullptr);
+    EXPECT_TRUE(Visible(GetDlgItem(page, IDC_FORMAT)));
+    EXPECT_TRUE(Enabled(GetDlgItem(page, IDC_FORMAT)));
+    EXPECT_TRUE(Enabled(GetDlgItem(page, IDC_SOURCE)));
+    EXPECT_TRUE(PumpUntil([] { return CAviCapWnd::LastFrameBytes() == 320u * 240 * 3; })) << "the preview runs";
+    {
+      ModalScript formats;
+      formats.Expect("Video Format", [](HWND frame) {
+        Click(FindControlByText(frame, "160 x 120 RGB24"));
+        Click(FindControlByText(frame, "OK"));
+      });
+      Click(GetDlgItem(page, IDC_FORMAT));
+    }
+    End(wizard);
+  });
+  EXPECT_EQ(v.width, 160);
+  EXPECT_EQ(v.height, 120);
+}
+
 // ---------------------------------------------------------------- the level check
 
 std::vector<int> g_levels;

@@ -13,6 +13,7 @@
 #include "plat/clock.h"
 #include "plat/kernel.h"
 #include "plat/text.h"
+#include "plat/vfw.h"
 
 namespace video {
 namespace {
@@ -48,6 +49,30 @@ void OnFrame(BITMAPINFOHEADER* format, BYTE* bits) {
   SetEvent(lib->snapshotEvent);
 }
 
+
+// ---------------------------------------------------------------- mode 0
+
+// Frames of the capture window arrive on its capture thread.
+LRESULT AviStreamFrame(HWND, VIDEOHDR* header) {
+  VideoLibrary* lib = g_library;
+  if (!lib || !header || !header->lpData) return 0;
+  BITMAPINFOHEADER format;
+  {
+    std::lock_guard hold(lib->aviFormatLock);
+    format = lib->aviFormat;
+  }
+  // A frame of another format (the format changed under way) is not taken for this one.
+  if (format.biCompression != BI_RGB || header->dwBytesUsed != DibImageBytes(format)) return 0;
+  format.biSizeImage = header->dwBytesUsed;
+  OnFrame(&format, header->lpData);
+  return 1;
+}
+
+std::unique_ptr<CAviCapWnd> CreateAviCap(HWND parent, const RECT& rect) {
+  auto window = std::make_unique<CAviCapWnd>(CAviCapWnd::Owner::Video);
+  if (!window->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, 1)) return nullptr;
+  return window;
+}
 
 // ---------------------------------------------------------------- mode 1
 
@@ -184,7 +209,14 @@ bool StartKitMode(KitCaptureSource& source, int width, int height) {
 // ---------------------------------------------------------------- stopping a source
 
 void StopCaptureSource(VideoLibrary& lib) {
-  if (lib.captureMode == 1 && lib.rpl) {
+  if (lib.captureMode == 0 && lib.aviCap) {
+    if (lib.aviCap->ConnectedIndex() >= 0) {
+      lib.aviCap->StopStreaming();
+      lib.aviCap->Disconnect();
+    }
+    CloseEncoderAndLocalDrawing(lib);
+    lib.aviCap.reset();
+  } else if (lib.captureMode == 1 && lib.rpl) {
     RPL_StopPreview();
     RPL_ReleaseDevices();
     RPL_UnselectDevices();
@@ -555,6 +587,20 @@ int PLMTVideo_GetDriverCount() {
   lib.driverNames.clear(), lib.driverDescriptions.clear(), lib.driverIndexes.clear();
   std::vector<std::string> names;
   std::string description;
+  if (lib.captureMode == 0) {
+    std::unique_ptr<CAviCapWnd> temporary;
+    CAviCapWnd* window = lib.aviCap.get();
+    if (!window) window = (temporary = CreateAviCap(lib.mainWindow, RECT{})).get();
+    std::vector<std::string> versions;
+    std::vector<UINT> numbers;
+    if (window) window->GetDriverLists(&names, &versions, &numbers);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      lib.driverNames.push_back(names[i]);
+      lib.driverDescriptions.push_back(versions[i]);
+      lib.driverIndexes.push_back(int(numbers[i]));
+    }
+    return int(names.size());
+  }
   if (lib.captureMode == 1) {
     if (lib.rpl) {
       names = lib.rpl->devices;
@@ -603,7 +649,10 @@ int PLMTVideo_IsExist() {
     return exists;
   }
   if (lib.captureMode == 2) return lib.kitSource && lib.kitSource->state == 0 ? 1 : 0;
-  return 0;
+  std::unique_ptr<CAviCapWnd> temporary;
+  CAviCapWnd* window = lib.aviCap.get();
+  if (!window) window = (temporary = CreateAviCap(lib.mainWindow, RECT{})).get();
+  return window && window->GetDriverLists(nullptr, nullptr, nullptr) > 0 ? 1 : 0;
 }
 
 int PLMTVideo_IsExistEx(const char* deviceName) {
@@ -741,7 +790,42 @@ int PLMTVideo_StartCapture(int roomKey, int device, int width, int height) {
     source.selected = chosen;
     return done(1);
   }
-  return 1;  // mode 0 (the capture window) is not available here; other modes capture nothing
+  if (lib.captureMode != 0) return 1;  // no other mode captures anything
+  if (lib.aviCap) {
+    StopCaptureSource(lib);
+    if (lib.sender) lib.sender->CloseEncoder();
+  }
+  lib.aviCap = CreateAviCap(lib.mainWindow, RECT{});
+  if (!lib.aviCap) return 0;
+  CAviCapWnd& window = *lib.aviCap;
+  if (!window.Connect(device) || !window.Format()) return 0;
+  if (width > 1280 || height > 720) width = 1280, height = 720;
+  BITMAPINFO wanted{};
+  wanted.bmiHeader = *window.Format();
+  const BITMAPINFOHEADER current = wanted.bmiHeader;
+  wanted.bmiHeader.biWidth = width;
+  wanted.bmiHeader.biHeight = height;
+  wanted.bmiHeader.biBitCount = 24;
+  wanted.bmiHeader.biCompression = BI_RGB;
+  wanted.bmiHeader.biSizeImage = DWORD(width * 24 * height / 8);
+  if (!window.SetFormat(&wanted)) {
+    // A driver that refuses 24-bit RGB gets its own bit count and compression at that size.
+    wanted.bmiHeader.biBitCount = current.biBitCount;
+    wanted.bmiHeader.biCompression = current.biCompression;
+    if (!window.SetFormat(&wanted)) {
+      StopCaptureSource(lib);
+      if (lib.sender) lib.sender->CloseEncoder();
+      return 0;
+    }
+  }
+  {
+    std::lock_guard hold(lib.aviFormatLock);
+    lib.aviFormat = *window.Format();
+  }
+  window.SetPreviewRate(66);
+  window.SetPreview(1);
+  window.StartStreaming(AviStreamFrame);
+  return 1;
 }
 
 void PLMTVideo_StopCapture() {
@@ -755,7 +839,22 @@ void PLMTVideo_StopCapture() {
 int PLMTVideo_StartPreview(HWND parent, int device, int width, int height) {
   if (!Ready()) return 0;
   VideoLibrary& lib = *g_library;
-  if (lib.captureMode != 1) return lib.captureMode == 2 ? 1 : 0;
+  if (lib.captureMode == 2) return 1;
+  if (lib.captureMode == 0) {
+    if (lib.aviCap) StopCaptureSource(lib);
+    RECT client{};
+    GetClientRect(parent, &client);
+    lib.aviCap = CreateAviCap(parent, client);
+    if (lib.sender) lib.sender->CloseEncoder();
+    if (!lib.aviCap || !lib.aviCap->Connect(device)) {
+      lib.aviCap.reset();
+      return 0;
+    }
+    lib.aviCap->SetPreviewRate(66);
+    lib.aviCap->SetPreview(1);
+    return 1;
+  }
+  if (lib.captureMode != 1) return 0;
   if (lib.rpl) {
     StopCaptureSource(lib);
     DestroyRpl(lib.rpl);
@@ -797,8 +896,35 @@ int PLMTVideo_Resolution(int width, int height) {
   return result;
 }
 
-int PLMTVideo_VideoFormat(int*, int*) { return 0; }  // the capture window's dialogs (mode 0) are not available
-int PLMTVideo_VideoSource() { return 0; }
+int PLMTVideo_VideoFormat(int* width, int* height) {
+  if (!Ready() || g_library->captureMode != 0 || !g_library->aviCap) return 0;
+  CAviCapWnd& window = *g_library->aviCap;
+  int w = 160, h = 120;
+  if (const BITMAPINFOHEADER* f = window.Format()) w = f->biWidth, h = f->biHeight;
+  int shown = 1;
+  if (window.ConnectedIndex() >= 0) shown = window.ShowFormatDialog();
+  window.Recentre();
+  if (!shown) return 0;
+  if (const BITMAPINFOHEADER* f = window.Format()) {
+    w = f->biWidth, h = f->biHeight;
+    std::lock_guard hold(g_library->aviFormatLock);
+    g_library->aviFormat = *f;
+  }
+  if (w > 1280 || h > 720) w = 1280, h = 720;
+  if (width) *width = w;
+  if (height) *height = h;
+  return 1;
+}
+
+int PLMTVideo_VideoSource() {
+  if (!Ready() || g_library->captureMode != 0 || !g_library->aviCap) return 0;
+  CAviCapWnd& window = *g_library->aviCap;
+  if (window.ConnectedIndex() < 0) {
+    window.Recentre();
+    return 0;
+  }
+  return window.ShowSourceDialog();
+}
 
 int PLMTVideo_SnapShort(const char*, VideoFormatRecord* formatOut, void* bitsOut, int* sizeOut) {
   if (!Ready()) return 0;

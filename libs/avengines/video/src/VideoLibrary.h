@@ -7,9 +7,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "AviCapWnd.h"
 #include "VideoEngine.h"
 #include "VideoViews.h"
 #include "brxcamx.h"
@@ -50,6 +52,9 @@ struct VideoLibrary {
   ViewSet localViews;
   std::unique_ptr<Receiver> receiver;
   std::array<ViewSet, kSlots> remoteViews;
+  std::unique_ptr<CAviCapWnd> aviCap;  // capture mode 0
+  std::mutex aviFormatLock;
+  BITMAPINFOHEADER aviFormat{};  // the format of mode 0's streamed frames, under aviFormatLock
   std::unique_ptr<RplCaptureWindow> rpl;
   std::unique_ptr<KitCaptureSource> kitSource;
   std::vector<std::string> driverNames, driverDescriptions;

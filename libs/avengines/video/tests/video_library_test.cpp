@@ -19,6 +19,7 @@
 #include "plat/com.h"
 #include "VideoTestSupport.h"
 #include "plat/media_test.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -295,6 +296,80 @@ TEST_F(VideoLibraryTest, StopWithPacketsStillQueuedEndsTheQueueThreadAndDiscards
     return frames == 1;
   }));
   PLMTVideo_Stop();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat::media;
+
+class VideoModeZeroTest : public VideoLibraryTest {};
+
+TEST_F(VideoModeZeroTest, CaptureWindowListsDriversAndLimitsTheSizeTo1280x720) {
+  AddSyntheticCamera({.name = "Wide cam", .modes = {{640, 480, "RGB24"}, {1280, 720, "RGB24"}}});
+  PLMTVideo_Init(host_, 0);
+  PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 2);
+  ASSERT_EQ(PLMTVideo_GetDriverCount(), 1);
+  VideoDriverInfo info{};
+  ASSERT_EQ(PLMTVideo_GetDriverInfo(0, &info), 1);
+  EXPECT_STREQ(info.name, "Wide cam");
+  EXPECT_STREQ(info.description, "Version: 1.0");
+  EXPECT_EQ(PLMTVideo_IsExist(), 1);
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  ASSERT_EQ(PLMTVideo_StartCapture(7, 0, 1920, 1080), 1);
+  int w = 0, h = 0;
+  ASSERT_TRUE(Eventually([&] {
+    Advance(100);
+    PLMTVideo_GetVideoRes(nullptr, &w, &h, 1);
+    return w == 1280;
+  })) << "the capture window is asked for 1280 x 720";
+  EXPECT_EQ(h, 720);
+
+  // The format dialog takes a new size; the snapshot is not served in this mode.
+  {
+    plat::test::ModalScript script;
+    script.Expect("Video Format", [](HWND frame) {
+      plat::test::Click(plat::test::FindControlByText(frame, "640 x 480 RGB24"));
+      plat::test::Click(plat::test::FindControlByText(frame, "OK"));
+    });
+    w = h = 0;
+    EXPECT_EQ(PLMTVideo_VideoFormat(&w, &h), 1);
+  }
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  {
+    plat::test::ModalScript script;
+    script.Expect("Video Source", [](HWND frame) { plat::test::Click(plat::test::FindControlByText(frame, "OK")); });
+    EXPECT_EQ(PLMTVideo_VideoSource(), 1);
+  }
+  VideoFormatRecord format{};
+  std::vector<std::uint8_t> bits(640 * 480 * 3);
+  int size = 0;
+  std::atomic<int> result{-1};
+  std::thread snap([&] { result = PLMTVideo_SnapShort("me", &format, bits.data(), &size); });
+  while (result == -1) Advance(100);
+  snap.join();
+  EXPECT_EQ(result, 0) << "after 10 seconds";
+  PLMTVideo_StopCapture();  // mode 1 only: the camera keeps running
+  PLMTVideo_GetVideoRes(nullptr, &w, &h, 1);
+  const std::uint32_t before = w;
+  EXPECT_EQ(before, 640u);
+  PLMTVideo_Stop();
+  EXPECT_EQ(PLMTVideo_VideoFormat(&w, &h), 0) << "the capture window went with Stop";
+}
+
+TEST_F(VideoModeZeroTest, ADriverThatRefuses24BitKeepsItsOwnFormat) {
+  AddSyntheticCamera({.name = "Yuv cam", .modes = {{320, 240, "YUY2"}, {640, 480, "YUY2"}}});
+  AddSyntheticCamera({.name = "Gone", .modes = {}});
+  PLMTVideo_Init(host_, 0);
+  PLMTVideo_SetSelfInfo("me", "Me", "", folder_.c_str(), 2);
+  EXPECT_EQ(PLMTVideo_GetDriverCount(), 1) << "a driver that cannot connect is not listed";
+  ASSERT_EQ(PLMTVideo_Start(), 1);
+  EXPECT_EQ(PLMTVideo_StartCapture(7, 0, 800, 600), 0) << "no size the driver has";
+  ASSERT_EQ(PLMTVideo_StartCapture(7, 0, 640, 480), 1);
+  EXPECT_EQ(PLMTVideo_StartPreview(host_, 1, 320, 240), 0) << "driver 1 does not connect";
+  EXPECT_EQ(PLMTVideo_StartPreview(host_, 0, 320, 240), 1);
 }
 
 }  // namespace

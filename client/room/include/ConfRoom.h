@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DlgSkin.h"
+#include "PeerAliveMonitor.h"
 #include "RoomPanels.h"
 #include "VideoPane.h"
 #include "plat/afx.h"
@@ -120,6 +121,25 @@ class CDlgConfRoom : public CDlgSkin {
   // 1 when the voice engine started (always for BaseSiteCode 108).
   int StartVoice();
   void SetMuteFlags(int microphone, int speaker);
+  void OnMainSpeakerChanged(const char* oldId, const char* newId);
+  void OnMainVideoUserChanged(const char* oldId, const char* newId);
+  // Shared screen 1 or 2 gets a new user.
+  void AssignScreenUser(const char* oldId, const char* newId);
+  void AssignScreen1User(const char* oldId, const char* newId) { AssignScreenUser(oldId, newId); }
+  void AssignScreen2User(const char* oldId, const char* newId) { AssignScreenUser(oldId, newId); }
+  void RelayoutAfterAssignment();
+  void RefreshTalkRightPanel();
+  // The application-sharing viewer's control bar (desktop sharing).
+  void RefreshSharingViewer() {}
+  void SetEnlargedVideo(bool on, const char* userId);
+  void ApplyEnlargedVideo();
+  void ApplyVideoVisibility();
+  RoomPanel* GetEnlargedVideoWindow() const { return enlarged_.get(); }
+  bool IsEnlargedVideo() const { return enlargedOn_; }
+  CPeerAliveMonitor& PeerMonitor() { return peerMonitor_; }
+  void ApplyRemoteAudioState(int micMute, int speakerMute, int micVolume, int speakerVolume, int keep);
+  int ForwardAudioStateToParticipantPanel(int micMute, int speakerMute, int micVolume, int speakerVolume, int keep);
+  void SetParticipantPanelValue(int value);
   RoomPanel* GetTalkerWindow(int pane) const {
     return pane >= 0 && pane < kPaneCount ? talkers_[std::size_t(pane)].get() : nullptr;
   }
@@ -276,6 +296,9 @@ class CDlgConfRoom : public CDlgSkin {
   void RemoveVoice(const std::string& id);
   void MarkTalker(const std::string& id, bool on);
   void OnTalkRightChanged(const char* userId, bool granted);
+  bool IsMeOrLecturer(const std::string& id) const;
+  void SwapVoices(const std::string& oldId, const std::string& newId);
+  void PresenterSteps(const std::string& oldId, const std::string& newId);
   VideoPane& TakePane(int index, const std::string& id, const std::string& alias, bool local);
   void VideoArrangement();
   void DocumentArrangement();
@@ -299,6 +322,15 @@ class CDlgConfRoom : public CDlgSkin {
   std::unique_ptr<RoomPanel> dragPanel_;
   // The floating talker windows, one per pane, made on first use.
   std::array<std::unique_ptr<RoomPanel>, kPaneCount> talkers_;
+  // The enlarged-video window (made on first use).
+  std::unique_ptr<RoomPanel> enlarged_;
+  bool enlargedFullScreen_ = false;
+  // The enlarged video's flag and user (the shared room state has no place for them).
+  // The keep-alive of the room's peers: started with the session, kept
+  // across StopSession, stopped first when the window goes.
+  CPeerAliveMonitor peerMonitor_;
+  bool enlargedOn_ = false;
+  std::string enlargedUser_;
   // The web panes delete themselves with their windows.
   CHtmlBrowser* mainWeb_ = nullptr;
   std::array<CHtmlBrowser*, kPaneCount> seatWeb_{};

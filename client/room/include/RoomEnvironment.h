@@ -151,7 +151,13 @@ class RoomEnvironment {
   virtual bool NoLeaveConfirmationOption() const { return false; }
   virtual bool AskYesNo(CWnd* owner, const std::string& text);
   virtual bool LoginKindTimeout() const;
+  // The server's peer keep-alive switch (not among the reply's named items).
+  virtual bool PeerKeepAliveOption() const { return false; }
   virtual long long Site160CheckSeconds() const { return 0; }
+  // ----- the enlarged video (kept in the room state) and its options
+  virtual bool EnlargedVideoOption() const { return false; }
+  virtual bool CentreEnlargedVideoOption() const { return false; }
+  virtual bool FullScreenEnlargedVideoOption() const { return false; }
   // Every fact the media sending table reads.
   virtual void FillMediaFacts(MediaFacts& facts) const;
 };

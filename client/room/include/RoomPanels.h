@@ -62,6 +62,8 @@ class RoomPanel {
 class IVolumePanel : public RoomPanel {  // 135
  public:
   virtual void SetMuteFlags(int /*microphone*/, int /*speaker*/) {}
+  virtual void ApplyAudioState(int /*micMute*/, int /*speakerMute*/, int /*micVolume*/, int /*speakerVolume*/,
+                               int /*keep*/) {}
 };
 class IRecordPanel : public RoomPanel {          // 137
  public:
@@ -92,6 +94,8 @@ class IParticipantRows {
   virtual void SetTalkMark(const char* /*userId*/) {}
   virtual void ClearTalkMark(const char* /*userId*/) {}
   virtual void ClearAllTalkMarks() {}
+  virtual void MovePresenterMark(const char* /*oldId*/, const char* /*newId*/) {}
+  virtual void RefreshRights() {}
 };
 class ISidePanel : public RoomPanel, public IParticipantRows {};  // 145
 class IMobileVideoPanel : public RoomPanel {  // 166
@@ -131,6 +135,10 @@ class IVideoAssignPanel : public RoomPanel {  // 213
   virtual void OnStatusText(const char* /*text*/) {}
   virtual void SetMyAudio(int /*on*/) {}
   virtual void SetMyCamera(int /*on*/) {}
+  virtual int SetMyAudioState(int /*micMute*/, int /*speakerMute*/, int /*micVolume*/, int /*speakerVolume*/,
+                              int /*keep*/) {
+    return 0;
+  }
 };
 class ITwoVideoPanel : public RoomPanel {  // 252
  public:

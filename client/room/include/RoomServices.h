@@ -15,7 +15,6 @@ class RoomWindowServices : public UserMessageServices {
   void RoomRepaint() override;
   void RoomRepaintStatusBar() override;
   void RoomApplyScreenLayout(int layout) override;
-  void RoomRelayoutAfterAssignment() override;
   int RoomCountUnconnectedPanes() override;
   bool RoomGetFirstRemoteParticipant(std::string& userId) override;
   void RoomStartSession() override;
@@ -25,6 +24,13 @@ class RoomWindowServices : public UserMessageServices {
   void RoomTalkRightGranted(const char* userId, bool second) override;
   void RoomTalkRightCancelled(const char* userId, bool second) override;
   void RoomTalkRightsCleared(bool second) override;
+  void RoomMainSpeakerChanged(const char* fromId, const char* toId) override;
+  void RoomMainVideoUserChanged(const char* oldId, const char* newId) override;
+  void RoomAssignScreenUser(int screen, const char* oldId, const char* newId) override;
+  void RoomRelayoutAfterAssignment() override;
+  void RoomRefreshTalkRightPanel() override;
+  void RoomApplyConferenceMode(int mode) override;
+  void RoomApplyAudioState(int micMute, int speakerMute, int micVolume, int speakerVolume) override;
 };
 
 // Installs the room window factory and the foreign-message filter (chained

@@ -82,6 +82,8 @@ class RoomPaneVideo {
   virtual bool HasVideoEngine() { return false; }
   virtual int CaptureDriverCount() { return 0; }
   virtual bool IsSupportedSize(int /*camera*/, int /*width*/, int /*height*/) { return true; }
+  // The camera's largest capture size by area; false when it reports none.
+  virtual bool LargestCaptureSize(int /*camera*/, int& /*width*/, int& /*height*/) { return false; }
   virtual bool StartCapture(int /*camera*/, int /*width*/, int /*height*/, int /*frameRate*/, int /*quality*/) {
     return false;
   }

@@ -598,6 +598,7 @@ void CDlgConfRoom::DestroyWebPane(CHtmlBrowser*& pane) {
 }
 
 void CDlgConfRoom::OnDestroyRoom() {
+  peerMonitor_.Stop();
   RunLeaveRules();
   if (g_current == this) g_current = nullptr;
   registered_ = false;
@@ -613,6 +614,7 @@ void CDlgConfRoom::OnDestroyRoom() {
     DestroyPanel(talkers_[std::size_t(i)]);
   }
   DestroyWebPane(mainWeb_);
+  DestroyPanel(enlarged_);
   DestroyPanel(dragPanel_);
   for (auto& panel : videoType_) DestroyPanel(panel);
   for (auto* panel : {&volume_, &record_, &mobileList_, &mobileVideo_, &doc_, &side_, &sharedFolder_, &participant_,

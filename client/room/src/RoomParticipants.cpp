@@ -178,6 +178,7 @@ int CDlgConfRoom::AddParticipant(const char* userId, bool reloading) {
   // 8. The states that depend on who is in the room.
   UpdateMediaSending();
   if (!reloading) RefreshSidePanels();
+  if (env.PeerKeepAliveOption()) peerMonitor_.AddPeer(id.c_str());
   SetSeatNetworkText(index, id.c_str());
   return 1;
 }
@@ -289,6 +290,7 @@ int CDlgConfRoom::RemoveParticipant(const char* userId, bool guest, bool monitor
     rows->RemoveParticipant(id.c_str());
   }
   RefreshSidePanels();
+  if (env.PeerKeepAliveOption()) peerMonitor_.RemovePeer(id.c_str());
   if (auto* list = As<IMobileClientList>(mobileList_)) list->RefreshList();
   const int site = env.Site();
   if (room_editions::IsCallEdition(site) || room_editions::IsFieldEdition(site)) ResetSharedContents();

@@ -74,7 +74,7 @@ void RoomWindowServices::RoomApplyScreenLayout(int /*layout*/) {
 }
 
 void RoomWindowServices::RoomRelayoutAfterAssignment() {
-  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->LayoutVideoPanes(-1);
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->RelayoutAfterAssignment();
 }
 
 int RoomWindowServices::RoomCountUnconnectedPanes() {
@@ -125,4 +125,29 @@ void RoomWindowServices::RoomTalkRightCancelled(const char* userId, bool second)
 
 void RoomWindowServices::RoomTalkRightsCleared(bool /*second*/) {
   if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->OnTalkRightsCleared();
+}
+
+void RoomWindowServices::RoomMainSpeakerChanged(const char* fromId, const char* toId) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->OnMainSpeakerChanged(fromId, toId);
+}
+
+void RoomWindowServices::RoomMainVideoUserChanged(const char* oldId, const char* newId) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->OnMainVideoUserChanged(oldId, newId);
+}
+
+void RoomWindowServices::RoomAssignScreenUser(int /*screen*/, const char* oldId, const char* newId) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->AssignScreenUser(oldId, newId);
+}
+
+void RoomWindowServices::RoomRefreshTalkRightPanel() {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->RefreshTalkRightPanel();
+}
+
+void RoomWindowServices::RoomApplyConferenceMode(int /*mode*/) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->ApplyConferenceMode();
+}
+
+void RoomWindowServices::RoomApplyAudioState(int micMute, int speakerMute, int micVolume, int speakerVolume) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current())
+    room->ApplyRemoteAudioState(micMute, speakerMute, micVolume, speakerVolume, 0);
 }

@@ -43,6 +43,7 @@ int CDlgConfRoom::StartSession() {
     }
     if (site == 45) AddAllMobileClientUsers();
   }
+  if (env.PeerKeepAliveOption()) peerMonitor_.Start(GetSafeHwnd());
   AddExistingParticipants();
   LayoutVideoPanes(-1);
   UpdateMediaSending();

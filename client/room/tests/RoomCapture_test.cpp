@@ -171,5 +171,17 @@ TEST_F(CaptureTest, TheLeaveQuestion) {
   EXPECT_EQ(env.questions.size(), 1u);
 }
 
+TEST_F(CaptureTest, ThePeerMonitorWatchesTheRoomAcrossStopSession) {
+  env.peerKeepAlive = true;
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(room->StartSession(), 1);
+  EXPECT_TRUE(room->PeerMonitor().IsRunning());
+  EXPECT_TRUE(room->PeerMonitor().HasPeer("a"));
+  EXPECT_EQ(room->RemoveParticipant("a", false, false, false, false), 1);
+  EXPECT_FALSE(room->PeerMonitor().HasPeer("a"));
+  room->StopSession();
+  EXPECT_TRUE(room->PeerMonitor().IsRunning()) << "the leave stops it, not the session's stop";
+}
+
 }  // namespace
 }  // namespace room_test

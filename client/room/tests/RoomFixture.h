@@ -70,6 +70,7 @@ class TableEnvironment : public RoomEnvironment {
   std::vector<std::string> questions;
   bool loginKindTimeout = false;
   bool noLeaveConfirmation = false;
+  bool peerKeepAlive = false;
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
@@ -173,6 +174,7 @@ class TableEnvironment : public RoomEnvironment {
   bool AskYesNo(CWnd*, const std::string& text) override { return questions.push_back(text), answerYes; }
   bool LoginKindTimeout() const override { return loginKindTimeout; }
   bool NoLeaveConfirmationOption() const override { return noLeaveConfirmation; }
+  bool PeerKeepAliveOption() const override { return peerKeepAlive; }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
   std::string RoomPageAddress() const override { return pageAddress; }
   std::string RoomKey() const override { return roomKey; }
@@ -252,6 +254,7 @@ inline void RegisterFakes(PanelLog& log) {
   reg(kParticipantPanelKind, plain(std::type_identity<IParticipantPanel>{}));
   reg(kLectureVideoPanelKind, plain(std::type_identity<ILectureVideoPanel>{}));
   reg(kVideoViewKind, [](PanelLog& l, const RoomPanelPlace& p) { return std::make_unique<FakeViewPanel>(l, p); });
+  reg(kEnlargedVideoKind, [](PanelLog& l, const RoomPanelPlace& p) { return std::make_unique<FakeViewPanel>(l, p); });
   reg(kVideoAssignPanelKind, plain(std::type_identity<IVideoAssignPanel>{}));
   reg(kTwoVideoPanelKind, plain(std::type_identity<ITwoVideoPanel>{}));
   reg(kVideoTypePanelKind, plain(std::type_identity<IVideoTypePanel>{}));
@@ -265,7 +268,8 @@ inline void UnregisterAll() {
   for (UINT kind : {kVolumePanelKind, kRecordPanelKind, kMobileClientListKind, kDocShareKind, kSidePanelKind,
                     kMobileVideoPanelKind, kSharedFolderKind, kParticipantPanelKind, kLectureVideoPanelKind,
                     kVideoViewKind, kVideoAssignPanelKind, kTwoVideoPanelKind, kVideoTypePanelKind,
-                    kCameraControlKind, kNetworkCheckKind, kVideoGridKind, kFullScreenLectureKind})
+                    kCameraControlKind, kNetworkCheckKind, kVideoGridKind, kFullScreenLectureKind,
+                    kEnlargedVideoKind})
     RegisterRoomPanel(kind, {});
 }
 

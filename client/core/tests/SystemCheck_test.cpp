@@ -13,6 +13,7 @@
 #include "plat/clock.h"
 #include "plat/controls.h"
 #include "plat/testdriver.h"
+#include "test_env.h"
 
 namespace {
 
@@ -58,9 +59,12 @@ class RecordedPrograms : public SystemCheckPrograms {
   std::vector<std::string> calls;
 };
 
-class SystemCheckTest : public ::testing::Test {
+// A home of its own: a component registered in the user's registry by another
+// test must never be found here.
+class SystemCheckTest : public TempHome {
  protected:
   void SetUp() override {
+    TempHome::SetUp();
     CoInitialize(nullptr);
     plat::SetClock(&clock);
     SetSystemCheckPrograms(&programs);
@@ -78,6 +82,7 @@ class SystemCheckTest : public ::testing::Test {
     TheSettings().needcliplauncher2 = savedFlag_;
     TheSettings().ProgramFolder = savedFolder_;
     CoUninitialize();
+    TempHome::TearDown();
   }
   void Register() {
     cookie_ = plat::RegisterComClass({kStandInClass, plat::kFileClientProgId, plat::CreateComObject<StandInFileClient>});

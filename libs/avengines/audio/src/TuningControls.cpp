@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ResourceBitmap.h"
 #include "plat/controls.h"
 
 namespace audio {
@@ -35,7 +36,7 @@ CLevelMeterCtrl::~CLevelMeterCtrl() {
 
 bool CLevelMeterCtrl::LoadBitmap(HINSTANCE module, UINT id) {
   if (bitmap_) DeleteObject(bitmap_);
-  bitmap_ = static_cast<HBITMAP>(LoadImage(module, MAKEINTRESOURCE(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  bitmap_ = avengines::LoadResourceBitmap(module, id);
   return bitmap_ != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ResourceBitmap.h"
 #include "TuningControls.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -453,7 +454,7 @@ class CAudioTuningWizard {
   }
 
   void OnInit() {
-    if (HANDLE picture = LoadImage(Module(), MAKEINTRESOURCE(IDB_TUNING_SIDE), IMAGE_BITMAP, 0, 0, 0))
+    if (HANDLE picture = avengines::LoadResourceBitmap(Module(), IDB_TUNING_SIDE))
       SendDlgItemMessage(hwnd_, IDC_SIDE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(picture));
     if (tuning_.Init(&StatusCallback, this) == -1)
       Box(hwnd_, "Tuning Wizard Initialization failed.", MB_ICONERROR);

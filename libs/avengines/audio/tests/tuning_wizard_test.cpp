@@ -16,6 +16,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/media_test.h"
+#include "plat/resource.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -274,6 +275,7 @@ TEST(LevelMeterCtrl, PercentRuleAndClamp) {
                             nullptr);
   {
     audio::CLevelMeterCtrl meter(bar);
+    EXPECT_TRUE(meter.LoadBitmap(plat::ResourceModule("PLMTAudio"), 14004)) << "the meter's picture";
     meter.SetRange(0, 9);
     struct Row {
       int position, stored, right;

@@ -4,6 +4,7 @@
 
 #include "DeviceCheck.h"
 #include "PLMTDCkr.h"
+#include "ResourceBitmap.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/resource.h"
@@ -21,7 +22,7 @@ constexpr int kPageHeight = 300;
 // made here, a blue that lightens towards the bottom.
 const std::vector<BYTE>& SidePicture() {
   static const std::vector<BYTE> bytes = [] {
-    constexpr int w = 150, h = 400, stride = w * 3;
+    constexpr int w = 150, h = 400, stride = (w * 3 + 3) & ~3;
     std::vector<BYTE> b(54 + std::size_t(stride) * h);
     auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
     auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&b[at], &v, 2); };
@@ -67,7 +68,7 @@ PLAT_RESOURCES(DeviceCheckResources) {
   w.items = {
       {"STATIC", IDC_SIDE_PICTURE, WS_VISIBLE | SS_BITMAP, 0, 0, 0, 80, 224, ""},
       {"STATIC", IDC_TITLE, WS_VISIBLE, 0, 92, 10, 250, 14, ""},
-      {"BUTTON", IDC_NO_AUTOSTART, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 92, 206, 130, 10,
+      {"BUTTON", IDC_NO_AUTOSTART, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 72, 206, 152, 10,
        "Do not start automatically from next time"},
       {"BUTTON", IDC_PREVIOUS, WS_VISIBLE | WS_TABSTOP, 0, 226, 204, 40, 14, "Previous"},
       {"BUTTON", IDC_NEXT, WS_VISIBLE | WS_TABSTOP, 0, 268, 204, 40, 14, "Next"},
@@ -102,7 +103,7 @@ PLAT_RESOURCES(DeviceCheckResources) {
   audio.fontFace = "Arial";
   audio.fontPointSize = 9;
   audio.items = {
-      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 0, 0, 250, 26,
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 0, -4, 250, 32,
        "Please try to speak something on your microphone and you should here the same that you are saying. You "
        "should also see a varying indicator as you speak. Please adjust the Microphone and Speaker Volume."},
       {"STATIC", 0xFFFF, WS_VISIBLE, 0, 0, 30, 60, 10, "Input Device"},
@@ -131,15 +132,15 @@ PLAT_RESOURCES(DeviceCheckResources) {
   camera.fontFace = "Arial";
   camera.fontPointSize = 9;
   camera.items = {
-      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 0, 0, 250, 10,
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 0, -4, 250, 18,
        "Here you should see your video. Please adjust the camera angle and focus properly."},
-      {WC_COMBOBOX, IDC_CAMERA_LIST, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 14, 120, 80, ""},
-      {"STATIC", IDC_PREVIEW_AREA, WS_VISIBLE | SS_BLACKRECT, 0, 0, 30, 120, 90, ""},
-      {"BUTTON", IDC_FORMAT, WS_VISIBLE | WS_TABSTOP, 0, 128, 30, 50, 14, "Format"},
-      {"BUTTON", IDC_SOURCE, WS_VISIBLE | WS_TABSTOP, 0, 128, 48, 50, 14, "Source"},
-      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 70, 120, 16, "1. Check that you see yourself."},
-      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 88, 120, 16, "2. Adjust the camera angle."},
-      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 106, 120, 16, "3. Adjust the focus."},
+      {WC_COMBOBOX, IDC_CAMERA_LIST, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 16, 120, 80, ""},
+      {"STATIC", IDC_PREVIEW_AREA, WS_VISIBLE | SS_BLACKRECT, 0, 0, 32, 120, 90, ""},
+      {"BUTTON", IDC_FORMAT, WS_VISIBLE | WS_TABSTOP, 0, 128, 32, 50, 14, "Format"},
+      {"BUTTON", IDC_SOURCE, WS_VISIBLE | WS_TABSTOP, 0, 128, 50, 50, 14, "Source"},
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 72, 120, 16, "1. Check that you see yourself."},
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 90, 120, 16, "2. Adjust the camera angle."},
+      {"STATIC", 0xFFFF, WS_VISIBLE, 0, 128, 108, 120, 16, "3. Adjust the focus."},
   };
   plat::RegisterDialog(std::move(camera), module);
 }
@@ -199,7 +200,7 @@ INT_PTR CALLBACK WizardProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
       w = new Wizard;
       SetWindowLongPtr(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(w));
-      HANDLE picture = LoadImage(Module(), MAKEINTRESOURCE(IDB_WIZARD_SIDE), IMAGE_BITMAP, 0, 0, 0);
+      HANDLE picture = avengines::LoadResourceBitmap(Module(), IDB_WIZARD_SIDE);
       if (picture) SendDlgItemMessage(dialog, IDC_SIDE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(picture));
       CheckDlgButton(dialog, IDC_NO_AUTOSTART, Settings().autoStart ? BST_UNCHECKED : BST_CHECKED);
       ShowStep(dialog, w, 0);

@@ -168,6 +168,7 @@ class DeviceCheckTest : public testing::Test {
 TEST_F(DeviceCheckTest, StepsShowTheirTitlesButtonsAndBoxAndIgnoreEnterEscapeAndClose) {
   Vars v;
   Run(&v, 1, 1, 1, [](HWND wizard) {
+    EXPECT_NE(SendMessage(FindControl(wizard, IDC_SIDE_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "bitmap 14003";
     struct Row {
       const char* title;
       bool previous, next;

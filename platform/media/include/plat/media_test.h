@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/capturecard.h"
 #include "plat/gdi.h"
 
 namespace plat::media {
@@ -117,5 +118,52 @@ struct HeadPosition {
   bool moving = false;
 };
 HeadPosition SyntheticHeadPosition(int cameraIndex);
+
+// Capture cards (plat/capturecard.h). Each synthetic card delivers "2vuy"
+// frames at 30000/1001 per second of the platform clock (frame n at
+// n x 1001 / 30 ms after StartStreams) on a driver thread of its own. Its
+// picture: a blue backdrop (Y 41, U 240, V 110) with a presenter moving right
+// by 4 pixels a frame (skin Y 170 U 110 V 150 above, clothing Y 80 U 120
+// V 134 below, U <= 130 everywhere), carrying 16 blocks (Y 30 or Y 220,
+// U = V = 128) that give the low 16 bits of the frame index.
+struct SyntheticCaptureCard {
+  std::string modelName = "Synthetic Capture Card";
+  bool nameReadable = true;
+  int width = 720, height = 486;
+  int rowPadding = 0;  // bytes after each row's 2 x width
+  DWORD pixelFormat = kCardPixelFormat8BitYuv;
+  // A method ("EnableVideoInput", "StartStreams", "SetCallback", ...) that
+  // answers E_FAIL; empty: none.
+  std::string failingStep;
+};
+// Configures the cards (the iterator class is registered while any exist);
+// an empty list removes them. Cards streaming are stopped first.
+void SetSyntheticCaptureCards(const std::vector<SyntheticCaptureCard>& cards);
+// Every card call as "card N: Method(args)", in order.
+std::vector<std::string> SyntheticCardCallLog();
+void ClearSyntheticCardCallLog();
+// The input callback card N holds now (a reference the caller releases), or null.
+ICaptureCardInputCallback* SyntheticCardCallback(int card);
+// A frame of any description and bytes (none: GetBytes gives null), with one
+// reference the caller releases.
+ICaptureCardVideoInputFrame* NewCardFrame(LONG width, LONG height, LONG rowBytes, DWORD pixelFormat,
+                                          std::vector<std::uint8_t> bytes);
+// Frames card N has delivered since its last StartStreams.
+int SyntheticCardFramesDelivered(int card);
+// The picture of frame `index`: Y, U, V of pixel (x, y) (U and V shared by
+// the pixel pair x & ~1), the frame's bytes with rows of `rowBytes`, and the
+// pictures a card bridge makes of it: 24-bit (B, G, R) and Y U V, top row
+// first, with rows 0-3 and the last two painted (255, 0, 0 and 0, 0, 0).
+void CardPixelYuv(int width, std::uint32_t index, int x, int y, std::uint8_t* Y, std::uint8_t* U, std::uint8_t* V);
+std::vector<std::uint8_t> CardFrameBytes(int width, int height, std::uint32_t index, int rowBytes);
+std::vector<std::uint8_t> ExpectedCardRgb(int width, int height, std::uint32_t index);
+std::vector<std::uint8_t> ExpectedCardYuv(int width, int height, std::uint32_t index);
+// B, G, R of Y, V, U in full range (JFIF), clamped, truncated.
+void CardYuvToBgr(int Y, int U, int V, std::uint8_t* bgr);
+// The keyed picture of frame `index` as the studio crops it: width x height
+// from column 40 and row 3 of the card's 24-bit picture, bottom-up, the
+// backdrop replaced by the background colour (COLORREF) at that tolerance.
+std::vector<std::uint8_t> ExpectedCardKeyed(int cardWidth, int cardHeight, std::uint32_t index, int width, int height,
+                                            int tolerance, std::uint32_t background);
 
 }  // namespace plat::media

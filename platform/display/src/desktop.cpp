@@ -1,6 +1,8 @@
 // The desktop of a remote-desktop host: the X server's root window and XTest
 // when the SDL backend runs on X11, the composited screen and the window
 // layer's input otherwise.
+#include "display_internal.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -179,6 +181,11 @@ void FakeButton(XDesktop& x, unsigned button, bool down, int px, int py) {
 bool CaptureDesktop(Image* out) {
   if (XDesktop* x = X()) return CaptureRoot(*x, out);
   return CaptureScreen(out);
+}
+
+bool CaptureXDesktop(Image* out) {
+  XDesktop* x = X();
+  return x && CaptureRoot(*x, out);
 }
 
 POINT DesktopCursorPos() {

@@ -189,6 +189,8 @@ DisplayBackend StartDisplay() {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.listener = id;
   s.backend = sdl ? DisplayBackend::Sdl : DisplayBackend::Headless;
+  // Screen capture (CAPTUREBLT) sees every program's windows on an X server.
+  if (sdl) SetScreenCaptureProvider(CaptureXDesktop);
   s.sdl = std::move(sdl);
   if (s.sdl) s.sdl->Changed();
   return s.backend;
@@ -219,6 +221,7 @@ void StopDisplay() {
   }
   RemoveWindowChangeListener(id);
   SetScreenSurfaceProvider(nullptr);
+  SetScreenCaptureProvider(nullptr);
   sdl.reset();  // joins the SDL thread
   std::lock_guard<std::mutex> lock(s.mutex);
   s.screen.clear();

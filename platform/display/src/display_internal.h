@@ -68,3 +68,10 @@ struct State {
 State& state();
 
 }  // namespace plat::display
+
+namespace plat {
+// The X server's root window (every program's windows) while the SDL backend
+// shows windows on an X server; false otherwise. Never touches the windows of
+// this process, so drawing calls may use it.
+bool CaptureXDesktop(Image* out);
+}  // namespace plat

@@ -258,3 +258,30 @@ TEST_F(RealDisplay, SigtermClosesThroughWmClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen capture (a blit from the screen DC with CAPTUREBLT, as the screen
+// recorders grab) sees the X server's desktop, where other programs' windows
+// are; a plain blit reads this program's own screen.
+TEST_F(RealDisplay, ScreenCaptureSeesTheWholeDesktop) {
+  constexpr COLORREF kOtherDesktop = RGB(20, 160, 90);
+  x.SetDesktopColour(kOtherDesktop);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_TRUE(realdisplay::Eventually([&] {
+    BitBlt(memory, 0, 0, 8, 8, screen, 900, 700, SRCCOPY | CAPTUREBLT);
+    return GetPixel(memory, 4, 4) == kOtherDesktop;
+  }));
+  BitBlt(memory, 0, 0, 8, 8, screen, 900, 700, SRCCOPY);
+  EXPECT_NE(GetPixel(memory, 4, 4), kOtherDesktop);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  x.SetDesktopColour(plat::kDesktopColour);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "gdi_internal.h"
 
@@ -605,9 +606,46 @@ HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags) {
 
 // ---------------------------------------------------------------- blits
 
+namespace {
+
+std::mutex& CaptureMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+plat::ScreenCaptureProvider& CaptureProvider() {
+  static plat::ScreenCaptureProvider provider;
+  return provider;
+}
+
+// The desktop for a capturing blit from the screen DC, into `desktop` (which
+// the source then points into); false to read the screen surface instead.
+bool CaptureSource(const DCObj& src, plat::Image* desktop, Source* out) {
+  plat::ScreenCaptureProvider provider;
+  {
+    std::lock_guard<std::mutex> lock(CaptureMutex());
+    provider = CaptureProvider();
+  }
+  if (src.dcKind != DCKind::Screen || !provider || !provider(desktop)) return false;
+  if (desktop->width <= 0 || desktop->height <= 0 ||
+      desktop->pixels.size() < std::size_t(desktop->width) * std::size_t(desktop->height))
+    return false;
+  out->s = Surface{desktop->pixels.data(), desktop->width, desktop->height, desktop->width};
+  out->bounds = RECT{0, 0, desktop->width, desktop->height};
+  out->bk = src.s.bkColour;
+  return true;
+}
+
+}  // namespace
+
+void plat::SetScreenCaptureProvider(ScreenCaptureProvider provider) {
+  std::lock_guard<std::mutex> lock(CaptureMutex());
+  CaptureProvider() = std::move(provider);
+}
+
 BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, DWORD rop) {
   auto [dst, src] = GetDCPair(hdst, hsrc);
   if (!dst) return FALSE;
+  const bool capture = (rop & CAPTUREBLT) != 0;
   rop &= ~(CAPTUREBLT | NOMIRRORBITMAP);
   std::uint8_t code = std::uint8_t((rop >> 16) & 0xFF);
   bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
@@ -619,7 +657,8 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, i
     return TRUE;
   }
   Source s;
-  if (!src || !SourceOf(*src, &s)) return FALSE;
+  plat::Image desktop;  // what a capturing blit reads
+  if (!src || !((capture && CaptureSource(*src, &desktop, &s)) || SourceOf(*src, &s))) return FALSE;
   DevBox sb = ToDevice(*src, srcX, srcY, width, height);
   if (sb.w != d.w || sb.h != d.h) {
     return StretchBlt(hdst, x, y, width, height, hsrc, srcX, srcY, width, height, rop);

@@ -810,6 +810,12 @@ struct Image {
   // Hot spot of a cursor image.
   POINT hotSpot{0, 0};
 };
+// Screen capture: a blit from the screen DC with CAPTUREBLT reads the desktop
+// as the user sees it (every program's windows) from the provider the display
+// module installs while it shows windows on an X server; without one, or when
+// it fails, such a blit reads the screen surface as any other does.
+using ScreenCaptureProvider = std::function<bool(Image* out)>;
+void SetScreenCaptureProvider(ScreenCaptureProvider provider);
 enum class ImageFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Ico, Cur };
 ImageFormat DetectImageFormat(const void* data, std::size_t size);
 bool DecodeImage(const void* data, std::size_t size, Image* out);

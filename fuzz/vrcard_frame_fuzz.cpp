@@ -28,8 +28,7 @@ void OnConverted(unsigned char* picture, unsigned char* yuv, int width, int heig
 // fuzzer's frames (and the card's first) arrive.
 ICaptureCardInputCallback* Callback() {
   static ICaptureCardInputCallback* callback = [] {
-    static plat::ManualClock clock;
-    plat::SetClock(&clock);
+    plat::SetClock(new plat::ManualClock);  // kept to the end: the card's driver reads it
     plat::media::SetSyntheticCaptureCards({plat::media::SyntheticCaptureCard{}});
     VRCardLink_SetVideoConvertedCallback(reinterpret_cast<void*>(&OnConverted), nullptr);
     VRCardLink_Initial();

@@ -356,7 +356,10 @@ class Iterator final : public ComObject<ICaptureCardIterator> {
 // Cards from PLMT_SYNTHETIC_CAPTURE_CARDS (a count) when the library loads.
 struct CardsFromEnvironment {
   CardsFromEnvironment() {
-    TheCards();  // made first, so it outlives this object
+    // Made first, so they outlive this object, whose end stops the driver
+    // threads still running at exit: the card list and the clock's waiters.
+    TheCards();
+    plat::ManualTimedWaitCount();
     const char* count = std::getenv("PLMT_SYNTHETIC_CAPTURE_CARDS");
     const int n = count ? std::atoi(count) : 0;
     if (n > 0) SetSyntheticCaptureCards(std::vector<SyntheticCaptureCard>(std::size_t(std::min(n, 8))));

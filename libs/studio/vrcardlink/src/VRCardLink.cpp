@@ -58,6 +58,13 @@ struct Device {
   std::atomic<int> height{486};
   std::atomic<int> rowBytes{0};
   int timeScale = 100;
+
+  Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  // A card still streaming (never stopped, e.g. at exit) may still call the
+  // callback object: it is cut loose from this record first.
+  ~Device();
 };
 
 // The card's callback: count 1 at creation, IUnknown and its own interface
@@ -132,6 +139,8 @@ void DropCallback(Device& d) {
   d.callback->Release();
   d.callback = nullptr;
 }
+
+Device::~Device() { DropCallback(*this); }
 
 // Takes down what a failed start set up.
 void TakeDown(Device& d) {

@@ -4,7 +4,6 @@
 // plat/capturecard.h and plat/media_test.h).
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 
 #include "plat/capturecard.h"
 #include "plat/clock.h"
+#include "plat/clockwait.h"
 #include "plat/comobj.h"
 #include "plat/kernel.h"
 #include "plat/media_test.h"
@@ -181,9 +181,8 @@ struct CardState {
   std::mutex streamMutex;  // the driver thread
   HANDLE thread = nullptr;
   DWORD threadId = 0;
-  std::mutex waitMutex;  // the driver's pauses between frames
-  std::condition_variable wake;
-  bool stopping = false;
+  ClockWait wait;  // the driver's pauses between frames
+  std::atomic<bool> stopping{false};
   std::atomic<int> delivered{0};
 };
 
@@ -222,18 +221,10 @@ void DriverThread(CardState* card) {
   const std::uint64_t start = clock.NowMs();
   const int rowBytes = card->config.width * 2 + card->config.rowPadding;
   for (std::uint32_t n = 0;; ++n) {
-    // Frame n at n x 1001 / 30 ms: 30000/1001 frames a second. The wait
-    // checks the clock itself, so a clock moved before the wait began counts.
+    // Frame n at n x 1001 / 30 ms: 30000/1001 frames a second.
     const std::uint64_t due = start + (std::uint64_t(n) * 1001 + 29) / 30;
-    {
-      std::unique_lock lock(card->waitMutex);
-      const auto ready = [&] { return card->stopping || clock.NowMs() >= due; };
-      while (!ready()) {
-        const std::uint64_t now = clock.NowMs();
-        plat::WaitWithTimeout(card->wake, lock, DWORD(due > now ? due - now : 1), ready);
-      }
-      if (card->stopping) return;
-    }
+    card->wait.Until(due, [&] { return card->stopping.load(); });
+    if (card->stopping) return;
     ICaptureCardVideoInputFrame* frame =
         NewCardFrame(card->config.width, card->config.height, rowBytes, card->config.pixelFormat,
                      CardFrameBytes(card->config.width, card->config.height, n, rowBytes));
@@ -283,10 +274,7 @@ class Card final : public ComObject<ICaptureCard, ICaptureCardInput, ICaptureCar
     std::lock_guard lock(state_->streamMutex);
     if (state_->thread) return E_UNEXPECTED;
     state_->delivered = 0;
-    {
-      std::lock_guard wait(state_->waitMutex);
-      state_->stopping = false;
-    }
+    state_->stopping = false;
     CardState* card = state_.get();
     state_->thread = plat::StartThread(
         [card] {
@@ -313,11 +301,8 @@ class Card final : public ComObject<ICaptureCard, ICaptureCardInput, ICaptureCar
   static void StopDriver(CardState& card) {
     std::lock_guard lock(card.streamMutex);
     if (!card.thread) return;
-    {
-      std::lock_guard wait(card.waitMutex);
-      card.stopping = true;
-    }
-    card.wake.notify_all();
+    card.stopping = true;
+    card.wait.Notify();
     if (GetCurrentThreadId() == card.threadId) return;
     WaitForSingleObject(card.thread, INFINITE);
     CloseHandle(card.thread);

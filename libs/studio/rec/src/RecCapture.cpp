@@ -37,7 +37,6 @@ RecCapture::RecCapture() {
   const SIZE screen = plat::GetScreenSize();
   area_ = RECT{0, 0, screen.cx, screen.cy};
   SetVideoCodec(0, 0);
-  stateChanged_ = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   HDC screenDC = GetDC(nullptr);
   memoryDC_ = CreateCompatibleDC(screenDC);
   ReleaseDC(nullptr, screenDC);
@@ -46,12 +45,11 @@ RecCapture::RecCapture() {
 RecCapture::~RecCapture() {
   if (state_ != REC_STATE_IDLE) Stop();
   DeleteDC(memoryDC_);
-  CloseHandle(stateChanged_);
 }
 
 void RecCapture::SetState(int state) {
   state_ = state;
-  SetEvent(stateChanged_);
+  wait_.Notify();
 }
 
 BOOL RecCapture::SetScreenInput(int type, HWND window, const RECT* rect) {
@@ -247,7 +245,7 @@ void RecCapture::ScreenThread() {
     const int state = state_;
     if (state == REC_STATE_STOPPING || state == REC_STATE_IDLE || !writer_.Running()) break;
     if (state == REC_STATE_PAUSED) {
-      while (state_ == REC_STATE_PAUSED) WaitForSingleObject(stateChanged_, INFINITE);
+      wait_.UntilDone([&] { return state_ != REC_STATE_PAUSED; });
       continue;
     }
     // Paused time does not count: Pause and Resume add it up as they are
@@ -265,8 +263,7 @@ void RecCapture::ScreenThread() {
     }
     // Sleep until the next point of the grid, waking early on a state change.
     const std::uint64_t next = start + pausedTotalMs_ + ((index + 1) * 1000 + fps - 1) / fps;
-    const std::uint64_t now = clock.NowMs();
-    if (next > now && state_ == REC_STATE_RECORDING) WaitForSingleObject(stateChanged_, DWORD(next - now));
+    wait_.Until(next, [&] { return state_ != REC_STATE_RECORDING; });
   }
   if (writer_.GaveUp()) NoteError(REC_ERROR_VIDEO_WRITE);
   duration_ = DWORD(((clock.NowMs() - start - pausedTotalMs_) * fps / 1000) / fps);

@@ -11,6 +11,7 @@
 #include "PLMTRec.h"
 #include "RecFrameWriter.h"
 #include "plat/gdi.h"
+#include "plat/clockwait.h"
 #include "plat/handle.h"
 #include "plat/vfw.h"
 
@@ -87,7 +88,7 @@ class RecCapture : public plat::KernelObject {
   PAVISTREAM compressed_ = nullptr;
   RecFrameWriter writer_;
   HANDLE screenThread_ = nullptr;
-  HANDLE stateChanged_ = nullptr;  // auto-reset: wakes the screen thread's waits
+  plat::media::ClockWait wait_;  // the screen thread's pauses; a state change wakes it
 
   std::atomic<int> state_{REC_STATE_IDLE};
   std::atomic<std::uint64_t> pausedAt_{0}, pausedTotalMs_{0};

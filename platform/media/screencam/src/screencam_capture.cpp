@@ -27,18 +27,16 @@ Capture::Capture(DWORD codec, int quality) {
   settings.codec = codec ? codec : ICHANDLER_MP43;
   settings.quality = quality;
   settings.tempFolder = DefaultTempFolder();
-  wake_ = CreateEvent(nullptr, FALSE, FALSE, nullptr);
 }
 
 Capture::~Capture() {
   if (state_ == CAM_STATE_CAPTURING || state_ == CAM_STATE_PAUSED) Stop();
   Join();
-  CloseHandle(wake_);
 }
 
 void Capture::SetState(int state) {
   state_ = state;
-  SetEvent(wake_);
+  wait_.Notify();
 }
 
 void Capture::Join() {
@@ -175,7 +173,7 @@ BOOL Capture::Stop() {
   int state = state_;
   while (state == CAM_STATE_CAPTURING || state == CAM_STATE_PAUSED) {
     if (state_.compare_exchange_weak(state, CAM_STATE_STOPPING)) {
-      SetEvent(wake_);
+      wait_.Notify();
       return TRUE;
     }
   }
@@ -191,7 +189,7 @@ BOOL Capture::Pause() {
     return FALSE;
   }
   pausedAt_ = now;
-  SetEvent(wake_);
+  wait_.Notify();
   return TRUE;
 }
 
@@ -206,7 +204,7 @@ BOOL Capture::Resume() {
     NoteError(CAM_ERROR_INVALID_STATE);
     return FALSE;
   }
-  SetEvent(wake_);
+  wait_.Notify();
   return TRUE;
 }
 
@@ -222,7 +220,7 @@ void Capture::Run() {
     const int state = state_;
     if (state == CAM_STATE_STOPPING) break;
     if (state == CAM_STATE_PAUSED) {
-      WaitForSingleObject(wake_, INFINITE);
+      wait_.UntilDone([&] { return state_ != CAM_STATE_PAUSED; });
       continue;
     }
     // Paused time does not count: Pause and Resume add it up as they are
@@ -239,8 +237,7 @@ void Capture::Run() {
     }
     // Sleep until the next point of the grid, waking early on a state change.
     const std::uint64_t next = start + pausedTotalMs_ + ((index + 1) * periodMs + frames - 1) / frames;
-    const std::uint64_t now = clock.NowMs();
-    if (next > now && state_ == CAM_STATE_CAPTURING) WaitForSingleObject(wake_, DWORD(next - now));
+    wait_.Until(next, [&] { return state_ != CAM_STATE_CAPTURING; });
   }
   // A write that failed ends the capture; what was written stays readable.
   Close();

@@ -9,6 +9,7 @@
 
 #include "ScreenCam.h"
 #include "plat/avifile.h"
+#include "plat/clockwait.h"
 #include "plat/handle.h"
 #include "plat/screengrab.h"
 
@@ -80,7 +81,7 @@ class Capture : public plat::KernelObject {
   PAVIFILE file_ = nullptr;
   PAVISTREAM stream_ = nullptr, compressed_ = nullptr;
   HANDLE thread_ = nullptr;
-  HANDLE wake_ = nullptr;  // auto-reset: a state change wakes the capture thread
+  plat::media::ClockWait wait_;  // the capture thread's pauses; a state change wakes it
   std::atomic<int> state_{CAM_STATE_READY};
   std::atomic<int> lastError_{CAM_ERROR_NONE};
   std::uint64_t startMs_ = 0;

@@ -153,6 +153,10 @@ class RoomEnvironment {
   virtual bool LoginKindTimeout() const;
   // The server's peer keep-alive switch (not among the reply's named items).
   virtual bool PeerKeepAliveOption() const { return false; }
+  virtual bool MonitorMuteOption() const { return false; }
+  virtual bool SmallScreenOption() const { return false; }
+  virtual std::string MainSpeaker() const;
+  virtual void SetMainSpeaker(const std::string& id);
   virtual long long Site160CheckSeconds() const { return 0; }
   // ----- the enlarged video (kept in the room state) and its options
   virtual bool EnlargedVideoOption() const { return false; }

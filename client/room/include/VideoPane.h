@@ -76,6 +76,7 @@ class RoomPaneVideo {
   virtual void SetVideoSend(int /*on*/) {}
   virtual void ShowAll(int /*show*/) {}
   virtual void StopVoice() {}
+  virtual void MuteMicrophone() {}
   // The video engine and the camera.
   virtual void StartVideoEngine() {}
   virtual void StopVideoEngine() {}

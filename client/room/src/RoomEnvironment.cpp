@@ -235,3 +235,5 @@ bool RoomEnvironment::AskYesNo(CWnd* owner, const std::string& text) {
                       MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
 }
 bool RoomEnvironment::LoginKindTimeout() const { return TheServerOptions().IsLoginKind6668(); }
+std::string RoomEnvironment::MainSpeaker() const { return TheRoomState().GetMainSpeaker(); }
+void RoomEnvironment::SetMainSpeaker(const std::string& id) { TheRoomState().SetMainSpeaker(id); }

@@ -10,6 +10,19 @@
 #include "RoomEnvironment.h"
 #include "SkinLayout.h"
 
+namespace {
+
+using room_editions::Between;
+using room_editions::In;
+
+// The editions that start no timer of their own at session start.
+bool WithoutEditionTimers(int s) {
+  return In(s, {51, 65, 115, 116, 118, 119}) || Between(s, 96, 98) || Between(s, 102, 104) || Between(s, 106, 108) ||
+         Between(s, 110, 112);
+}
+
+}  // namespace
+
 void CDlgConfRoom::StartSessionClock(time_t start) {
   sessionStart_ = start;
   sessionRunning_ = true;
@@ -43,14 +56,49 @@ int CDlgConfRoom::StartSession() {
     }
     if (site == 45) AddAllMobileClientUsers();
   }
+  // 7. Microphones that stay closed by role.
+  const std::string self = env.SelfId();
+  if ((In(site, {74, 78, 92, 94}) && env.IsSupporter(self)) ||
+      (site == 79 && !env.IsLecturer(self) && !env.IsInterpreter(self)) ||
+      (site != 66 && env.IsMonitor(self) && env.MonitorMuteOption()))
+    TheRoomPaneVideo().MuteMicrophone();
+  // 8.
   if (env.PeerKeepAliveOption()) peerMonitor_.Start(GetSafeHwnd());
+  // 9.
   AddExistingParticipants();
   LayoutVideoPanes(-1);
   UpdateMediaSending();
+  // 10. The edition's timers.
+  if (site == 59) {
+    SetTimer(kSite59ReportTimer, kSite59ReportMs);
+  } else if (Between(site, 50, 120) && site != 73 && site != 87 && site != 94 && !WithoutEditionTimers(site) &&
+             env.BaseSite() != 107 && !env.IsSelfLecturer()) {
+    SetTimer(kLecturerClockTimer, kLecturerClockMs);
+    lecturerClockTimer_ = true;
+  }
+  // 11.
+  if (env.BaseSite() == 135 && !env.IsMultiVideo()) ShowWindow(SW_MAXIMIZE);
   ApplyScreenLayout();
   UpdateMediaSending();
   SetTimer(kDelayedStartTimer, 3000);
   Invalidate();
+  // 15. A screen smaller than the skin: the window covers it.
+  if (env.BaseSite() == 111 || env.SmallScreenOption()) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    if (width < GetBackgroundWidth() || height < GetBackgroundHeight()) MoveWindow(0, 0, width, height, TRUE);
+  }
+  // 16.
+  if (env.BaseSite() == 136) SetTimer(kSite136ReportTimer, 30000);
+  // 17. SiteCode 113's lecturer becomes the main speaker.
+  if (site == 113 && env.IsSelfLecturer() && !env.HasPresenterRight(self)) {
+    const std::string previous = env.MainSpeaker();
+    env.SetMainSpeaker(self);
+    OnMainVideoUserChanged(previous.c_str(), self.c_str());
+    if (auto* side = As<ISidePanel>(side_)) side->MovePresenterMark(previous.c_str(), self.c_str());
+    if (auto* rows = As<IParticipantPanel>(participant_)) rows->MovePresenterMark(previous.c_str(), self.c_str());
+    env.SendRoomState();
+  }
   CreateWebPanes();
   if (env.BaseSite() == 160 && !env.IsSelfLecturer())
     if (const UINT period = Timer14Period(env.Site160CheckSeconds())) SetTimer(kSite160Timer, period);
@@ -73,9 +121,6 @@ int CDlgConfRoom::StopSession() {
 // ----- conference modes
 
 namespace {
-
-using room_editions::Between;
-using room_editions::In;
 
 
 bool IsModeConferenceEdition(int s) {

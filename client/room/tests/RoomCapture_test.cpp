@@ -27,6 +27,7 @@ class FakeEngines : public RoomPaneVideo {
   bool AddRemote(const VideoPane& pane, const RemotePeer&) override { return calls.push_back("pane " + pane.userId), true; }
   bool StartVoice() override { return calls.push_back("voice"), voiceStarts; }
   void StopVoice() override { calls.push_back("stop voice"); }
+  void MuteMicrophone() override { calls.push_back("mute"); }
   void Clear(const VideoPane& pane) override { calls.push_back("clear " + pane.userId); }
 };
 
@@ -181,6 +182,57 @@ TEST_F(CaptureTest, ThePeerMonitorWatchesTheRoomAcrossStopSession) {
   EXPECT_FALSE(room->PeerMonitor().HasPeer("a"));
   room->StopSession();
   EXPECT_TRUE(room->PeerMonitor().IsRunning()) << "the leave stops it, not the session's stop";
+}
+
+TEST_F(CaptureTest, MicrophonesClosedByRoleAtTheStart) {
+  const struct {
+    int site;
+    const char* role;  // "supporter", "monitor", "interpreter", "student"
+    bool monitorMute;
+    bool muted;
+  } cases[] = {
+      {74, "supporter", false, true}, {56, "supporter", false, false}, {79, "student", false, true},
+      {79, "interpreter", false, false}, {56, "monitor", true, true}, {56, "monitor", false, false},
+      {66, "monitor", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.site) + c.role);
+    env.site = c.site;
+    env.supporters.clear();
+    env.monitors.clear();
+    env.interpreters.clear();
+    const std::string role = c.role;
+    if (role == "supporter") env.supporters = {"me"};
+    if (role == "monitor") env.monitors = {"me"};
+    if (role == "interpreter") env.interpreters = {"me"};
+    env.monitorMute = c.monitorMute;
+    env.seats = 4;  // panes for the hidden roles from seat 4 on
+    engines.calls.clear();
+    ASSERT_NE(Open(), nullptr);
+    room->StartSession();
+    EXPECT_EQ(std::count(engines.calls.begin(), engines.calls.end(), "mute"), c.muted ? 1 : 0);
+    Close();
+  }
+}
+
+TEST_F(CaptureTest, EditionTimersAtTheStart) {
+  // A student of a conference edition reports the start time every 30 s; a
+  // lecturer does not; SiteCode 113's lecturer becomes the main speaker.
+  ASSERT_NE(Open(), nullptr);
+  room->StartSession();
+  EXPECT_TRUE(room->IsLecturerClockTimerRunning());
+  Close();
+  env.lecturers = {"me"};
+  ASSERT_NE(Open(), nullptr);
+  room->StartSession();
+  EXPECT_FALSE(room->IsLecturerClockTimerRunning());
+  Close();
+  env.site = 113;
+  env.mainSpeaker = "a";
+  ASSERT_NE(Open(), nullptr);
+  room->StartSession();
+  EXPECT_EQ(env.mainSpeaker, "me");
+  EXPECT_GE(env.statesSent, 1);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ class TableEnvironment : public RoomEnvironment {
   bool loginKindTimeout = false;
   bool noLeaveConfirmation = false;
   bool peerKeepAlive = false;
+  bool monitorMute = false;
+  std::string mainSpeaker;
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
@@ -175,6 +177,9 @@ class TableEnvironment : public RoomEnvironment {
   bool LoginKindTimeout() const override { return loginKindTimeout; }
   bool NoLeaveConfirmationOption() const override { return noLeaveConfirmation; }
   bool PeerKeepAliveOption() const override { return peerKeepAlive; }
+  bool MonitorMuteOption() const override { return monitorMute; }
+  std::string MainSpeaker() const override { return mainSpeaker; }
+  void SetMainSpeaker(const std::string& id) override { mainSpeaker = id; }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
   std::string RoomPageAddress() const override { return pageAddress; }
   std::string RoomKey() const override { return roomKey; }

@@ -456,7 +456,21 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HMENU bar, int barP
   }
   HWND root = Open(menu, owner, flags, x, y, nullptr, barPosition);
   if (!root) return 0;
-  PumpPending();  // shown and painted before anyone looks at it
+  // Shown and painted before anyone looks at it; a key already pressed
+  // belongs to the menu, not to the window that had the focus.
+  for (MSG pending; IsWindow(root) && PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE);) {
+    if (pending.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(pending.wParam));
+      break;
+    }
+    if (IsKeyMessage(pending.message)) {
+      if (pending.message == WM_KEYDOWN || pending.message == WM_SYSKEYDOWN)
+        SendMessage(root, WM_KEYDOWN, pending.wParam, pending.lParam);
+      continue;
+    }
+    TranslateMessage(&pending);
+    DispatchMessage(&pending);
+  }
   // The menu takes the mouse while it is open: a click elsewhere dismisses it.
   HWND previousCapture = GetCapture();
   SetCapture(root);

@@ -480,3 +480,19 @@ TEST_F(MenuBarTest, TheMouseAndTheArrowKeysMoveAlongTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuBarTest, AClickOnTheBarOfAnInactiveWindowActivatesItAndDropsTheMenu) {
+  ASSERT_TRUE(SetMenu(owner_.hwnd(), bar_));
+  OwnerWindow other{500, 400, 100, 100};
+  SetActiveWindow(other.hwnd());
+  plat::PumpPending();
+  plat::SetPopupMenuHook([](HWND, HMENU) { return UINT{401}; });
+  Click(ItemCentre(0));
+  ASSERT_TRUE(plat::PumpUntil([&] { return !commands_.empty(); }, 10000));
+  EXPECT_EQ(commands_, std::vector<UINT>{401});
+  EXPECT_EQ(GetActiveWindow(), owner_.hwnd());
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 // The conference room window is not built yet, so A's entry ends after the
 // controller's first requests and never reaches the server's room entry; a
 // third user (carl, a raw test client) enters and invites in A's place.
+// A second run goes through the menus and memos: A creates a room from its
+// menu bar and B sees the tile, A's online users list shows B, B writes to A
+// from its online users window, A accepts the notice, reads and answers.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -167,6 +170,13 @@ class TwoClientsTest : public ::testing::Test {
     for (const auto& r : server_.RequestsFor(command)) count += r.client == link;
     return count;
   }
+  // A top-level window of that title once its control `id` exists (the title
+  // may come before the controls).
+  static bool WindowWith(Client& c, const std::string& title, int id, HWND* window, HWND* control) {
+    *window = c.driver.FindWindow("", title);
+    *control = *window ? c.driver.FindControl(*window, id) : nullptr;
+    return *control != nullptr;
+  }
   // carl invites demo2 into the seeded room (user message 1).
   void Invite() {
     std::vector<char> body(kServerPacketMaxBody);
@@ -245,4 +255,114 @@ TEST_F(TwoClientsTest, TheSeededTileFollowsEntriesAndBAnswersInvitations) {
   b_.driver.Click(ok);
   EXPECT_TRUE(Eventually([&] { return b_.driver.FindWindow("", "Call In") == nullptr; }));
   EXPECT_TRUE(Eventually([&] { return server_.Requests().size() > bRequests; })) << "B's entry asked the server";
+}
+
+namespace {
+
+constexpr int kOnlineUsersCommand = 32791;  // the lobby's "Online Users..."
+constexpr int kRoomMenu = 1;                // "Room(&R)" on the lobby's menu bar
+constexpr size_t kMessageHeadBytes = 8;     // code, three zeros, length: the payload follows
+
+std::string Utf16(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// The memo payload: the sender NUL-padded to 52 bytes, the text length, the text.
+std::string MemoPayload(const std::string& sender, const std::string& text) {
+  std::string payload(56, '\0');
+  payload.replace(0, sender.size(), sender);
+  const auto length = static_cast<uint32_t>(text.size());
+  std::memcpy(payload.data() + 52, &length, 4);
+  return payload + text;
+}
+
+}  // namespace
+
+TEST_F(TwoClientsTest, MenusCreateARoomAndMemosGoBothWays) {
+  Start(b_, "demo2", "Demo Two");
+  Start(a_, "demo1", "Demo One");
+
+  // A creates "Review" through the menu bar (Room, then its first item by
+  // its mnemonic); B's lobby shows the tile without a refresh.
+  ASSERT_TRUE(a_.driver.Call({"menubar", plat::WindowHandleToString(a_.lobby), std::to_string(kRoomMenu)}, nullptr))
+      << a_.driver.LastError();
+  ASSERT_TRUE(Eventually([&] {
+    for (HWND w : a_.driver.TopLevelWindows())
+      if (a_.driver.ClassOf(w) == "#32768") return true;
+    return false;
+  }));
+  ASSERT_TRUE(a_.driver.Type(a_.lobby, "t"));
+  HWND create = nullptr, name = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    create = a_.driver.FindWindow("", "Create Room");
+    return create && (name = a_.driver.FindControl(create, 1043)) != nullptr;
+  }));
+  ASSERT_TRUE(a_.driver.Type(name, "Review"));
+  ASSERT_TRUE(Eventually([&] { return a_.driver.Text(name) == "Review"; }));
+  a_.driver.Click(a_.driver.FindControlByText(create, "OK"));
+  EXPECT_TRUE(Eventually([&] {
+    for (const Tile& t : Tiles(b_))
+      if (t.name == "Review") return true;
+    return false;
+  }));
+
+  // A's online users list shows B waiting outside any room.
+  ASSERT_TRUE(a_.driver.PostCommand(a_.lobby, kOnlineUsersCommand));
+  HWND online = nullptr, list = nullptr;
+  ASSERT_TRUE(Eventually([&] { return WindowWith(a_, "Online Users", 1149, &online, &list); }));
+  auto rowOf = [&](Client& c, HWND listView, const std::string& id) {
+    const auto rows = c.driver.ListViewRows(listView);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].size() == 3 && rows[i][2] == id) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_TRUE(Eventually([&] { return rowOf(a_, list, "demo2") >= 0; }));
+  EXPECT_EQ(a_.driver.ListViewRows(list)[static_cast<size_t>(rowOf(a_, list, "demo2"))][1], "Waiting");
+
+  // B writes to A from its online users window.
+  ASSERT_TRUE(b_.driver.PostCommand(b_.lobby, kOnlineUsersCommand));
+  HWND bOnline = nullptr, bList = nullptr;
+  ASSERT_TRUE(Eventually([&] { return WindowWith(b_, "Online Users", 1149, &bOnline, &bList); }));
+  ASSERT_TRUE(Eventually([&] { return rowOf(b_, bList, "demo1") >= 0; }));
+  ASSERT_TRUE(b_.driver.Call({"selectrow", plat::WindowHandleToString(bList), std::to_string(rowOf(b_, bList, "demo1"))},
+                             nullptr));
+  b_.driver.Click(b_.driver.FindControlByText(bOnline, "Send message..."));
+  HWND memo = nullptr, memoBody = nullptr;
+  ASSERT_TRUE(Eventually([&] { return WindowWith(b_, "Send Message", 1016, &memo, &memoBody); }));
+  ASSERT_TRUE(b_.driver.Type(memoBody, "see you at ten"));
+  b_.driver.Click(b_.driver.FindControlByText(memo, "Send"));
+  ASSERT_TRUE(Eventually([&] { return Logged("user message 12 from demo2 to demo1"); }));
+  // What the server pushes A (61) is the message of B's request: the memo payload.
+  const auto sent = server_.RequestsFor(60);
+  ASSERT_FALSE(sent.empty());
+  const std::string& body = sent.back().body;
+  const size_t payloadAt = kUserMessageHeaderBytes + kMessageHeadBytes;
+  ASSERT_GT(body.size(), payloadAt);
+  EXPECT_EQ(body.substr(payloadAt), MemoPayload("demo2", Utf16("see you at ten")));
+  EXPECT_TRUE(Eventually([&] { return b_.driver.FindWindow("", "Send Message") == nullptr; }));
+
+  // A gets the notice; accepting it opens the memo, and Reply answers B.
+  HWND notice = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    for (HWND w : a_.driver.TopLevelWindows())
+      if (HWND open = a_.driver.FindControlByText(w, "Open"); open && w != a_.lobby) {
+        notice = w;
+        return true;
+      }
+    return false;
+  }));
+  EXPECT_NE(a_.driver.FindControlByText(notice, "From : demo2\r\nYou have got a message from user (demo2)."), nullptr);
+  a_.driver.Click(a_.driver.FindControlByText(notice, "Open"));
+  HWND received = nullptr, receivedBody = nullptr;
+  ASSERT_TRUE(Eventually([&] { return WindowWith(a_, "Received Message", 1016, &received, &receivedBody); }));
+  EXPECT_EQ(a_.driver.Text(receivedBody), "see you at ten");
+  a_.driver.Click(a_.driver.FindControlByText(received, "Reply"));
+  ASSERT_TRUE(Eventually([&] { return a_.driver.Text(received) == "Send Message"; }));
+  a_.driver.Click(a_.driver.FindControlByText(received, "Send"));
+  EXPECT_TRUE(Eventually([&] { return Logged("user message 12 from demo1 to demo2"); }));
 }

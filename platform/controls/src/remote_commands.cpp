@@ -1,6 +1,7 @@
 // The remote test driver's commands that need the controls and the display:
-// list-view columns and rows, tree items, and pictures of windows or of the
-// screen. Added when the library is loaded; the driver runs them on its thread.
+// list-view columns, rows and the selection, tree items, clicks on a menu bar,
+// and pictures of windows or of the screen. Added when the library is loaded; the driver runs them on its thread.
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "plat/controls.h"
 #include "plat/display.h"
 #include "plat/listview.h"
+#include "plat/menu.h"
 #include "plat/testdriver.h"
 #include "plat/treeview.h"
 
@@ -99,6 +101,32 @@ const bool addedAtLoad = [] {
     }
     if (!SaveScreenshotPng(args[1], window)) return RemoteAnswer::Error("cannot write " + args[1]);
     return RemoteAnswer{};
+  });
+  // menubar <window> <position>: a click on that item of the window's menu bar.
+  test::AddRemoteCommand("menubar", [](const std::vector<std::string>& args) {
+    return WithControl(args, [&](HWND window) {
+      RECT item{};
+      const int position = args.size() == 2 ? std::atoi(args[1].c_str()) : -1;
+      if (!MenuBarItemRect(window, position, &item)) return RemoteAnswer::Error("no such menu bar item");
+      const int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
+      InjectMouseMove(x, y);
+      InjectMouseButton(MouseButton::Left, true, x, y);
+      InjectMouseButton(MouseButton::Left, false, x, y);
+      return RemoteAnswer{};
+    });
+  });
+  // selectrow <list view> <row>: selects and focuses the row, as a click on it would.
+  test::AddRemoteCommand("selectrow", [](const std::vector<std::string>& args) {
+    return WithControl(args, [&](HWND listView) {
+      const int row = args.size() == 2 ? std::atoi(args[1].c_str()) : -1;
+      if (row < 0 || row >= static_cast<int>(SendMessage(listView, LVM_GETITEMCOUNT, 0, 0)))
+        return RemoteAnswer::Error("no such row");
+      LVITEM item{};
+      item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      item.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessage(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      return RemoteAnswer{};
+    });
   });
   return true;
 }();

@@ -56,6 +56,9 @@ class CStartupWnd : public CWnd, public StartupWindowBase {
   // ----- the hooks of the base
   HWND GetStartupHwnd() const override { return GetSafeHwnd(); }
   bool IsClosing() const override { return closing_; }
+  // The user directory is loaded after a sign-in while the interface manager
+  // exists, so the online users window lists those signed in before.
+  bool HasUserDirectoryWindow() const override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

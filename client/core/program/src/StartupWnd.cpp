@@ -216,6 +216,8 @@ void CStartupWnd::CheckVideoLibrary() {
   s.VideoLibraryState = TheSessionEngines().PLMTVideo_IsExist();
 }
 
+bool CStartupWnd::HasUserDirectoryWindow() const { return TheManagers().interface != nullptr; }
+
 CKeyHookWnd* CStartupWnd::GetKeyHookWindow() const { return TheManagers().keyHook.get(); }
 
 namespace {

@@ -37,6 +37,11 @@ inline constexpr UINT IDC_ROOM_TALK = 1173;
 inline constexpr UINT IDC_ROOM_SIZE = 1068;
 inline constexpr UINT IDC_ROOM_RATE = 1078;
 inline constexpr UINT IDC_ROOM_RATE_LABEL = 1079;
+// The separator above the buttons and the places the buttons take when the
+// dialog is compacted.
+inline constexpr UINT IDC_ROOM_BUTTON_SEPARATOR = 1152;
+inline constexpr UINT IDC_ROOM_COMPACT_OK = 1153;
+inline constexpr UINT IDC_ROOM_COMPACT_CANCEL = 1154;
 inline constexpr int kRoomNameBytes = 24;
 inline constexpr int kRoomPasswordChars = 15;
 inline constexpr int kRoomsPerGroup = 80;
@@ -66,6 +71,10 @@ void ShowStoredPassword(HWND dialog, const std::string& password);
 // text (compared exactly); refused (false) when one is empty or they differ.
 bool RoomPasswordGiven(HWND dialog, std::string& password);
 
+// The face both room dialogs paint (RGB 250, 251, 250) and the drag by their
+// body: true when the message was answered (`result`).
+bool RoomDialogFaceMessage(HWND dialog, UINT message, WPARAM wParam, LRESULT* result);
+
 // The checks both room dialogs make on OK; each shows its refusal and says
 // whether the dialog goes on.
 bool RoomCountAllows(int group);
@@ -94,6 +103,8 @@ class CDlgCreateRoom : public CDialog {
   void FillGroups();
   void UpdateControls();
   void OnRoomTypeClicked(UINT id);
+  // Without the fixed-position box: the buttons move up and the window ends below them.
+  void Compact();
   // The pickers' date and time texts of the room's sub-room data row.
   void ShowSchedule(const std::string& date, const std::string& time);
   std::string PickerText(UINT id) const;

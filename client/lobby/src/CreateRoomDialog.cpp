@@ -19,6 +19,7 @@ using namespace lobby_rules;
 namespace {
 
 constexpr int kDefaultRateIndex = 4;  // "5"
+constexpr COLORREF kRoomDialogFace = RGB(250, 251, 250);
 
 PLAT_RESOURCES(CreateRoomResources) {
   plat::DialogResource d;
@@ -38,6 +39,9 @@ PLAT_RESOURCES(CreateRoomResources) {
       {"BUTTON", IDC_ROOM_TALK, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 150, 130, 80, 10, "Use talk permission"},
       {"BUTTON", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 168, 50, 14, "OK"},
       {"BUTTON", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 180, 168, 50, 14, "Cancel"},
+      {"STATIC", IDC_ROOM_BUTTON_SEPARATOR, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 162, 223, 1, ""},
+      {"STATIC", IDC_ROOM_COMPACT_OK, 0, 0, 120, 130, 50, 14, ""},
+      {"STATIC", IDC_ROOM_COMPACT_CANCEL, 0, 0, 180, 130, 50, 14, ""},
       {"STATIC", IDC_ROOM_TYPE_SEPARATOR, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 143, 223, 1, ""},
       {"STATIC", IDC_ROOM_TYPE_LABEL, WS_VISIBLE, 0, 7, 148, 60, 10, "Room type"},
       {"BUTTON", IDC_ROOM_TYPE_FIRST, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 80, 148, 70, 10,
@@ -52,7 +56,9 @@ PLAT_RESOURCES(CreateRoomResources) {
   edition135.cy = 214;
   edition135.caption = "방 만들기";
   for (plat::DialogItemResource& item : edition135.items) {
-    if (item.id == IDOK || item.id == IDCANCEL) item.y = 192;
+    if (item.id == IDOK || item.id == IDCANCEL || item.id == IDC_ROOM_COMPACT_OK || item.id == IDC_ROOM_COMPACT_CANCEL)
+      item.y = 192;
+    if (item.id == IDC_ROOM_BUTTON_SEPARATOR) item.y = 186;
     if (item.id == IDC_ROOM_TYPE_LABEL) item.text = "방 종류";
     if (item.id == IDC_ROOM_TYPE_FIRST) item.text = "회의실";
     if (item.id == IDC_ROOM_TYPE_SECOND) item.text = "강의실 (40명)";
@@ -162,6 +168,25 @@ bool RoomNameClean(const std::string& name) {
   std::snprintf(text, sizeof text, "Special character('\\/:*?\"<>|) is not permitted in %s", "Conference room name");
   Box(text);
   return false;
+}
+
+bool RoomDialogFaceMessage(HWND dialog, UINT message, WPARAM wParam, LRESULT* result) {
+  static const HBRUSH face = ::CreateSolidBrush(kRoomDialogFace);
+  switch (message) {
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (message != WM_CTLCOLORDLG) ::SetBkColor(reinterpret_cast<HDC>(wParam), kRoomDialogFace);
+      *result = reinterpret_cast<LRESULT>(face);
+      return true;
+    case WM_LBUTTONDOWN:
+      // The body is a handle to drag the dialog by.
+      ::ReleaseCapture();
+      ::SendMessage(dialog, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      *result = 0;
+      return true;
+    default: return false;
+  }
 }
 
 // ===== CRichEditCtrlEx
@@ -305,7 +330,10 @@ void CDlgCreateRoom::UpdateControls() {
   for (UINT id : {IDC_ROOM_TALK, IDC_ROOM_RATE_LABEL, IDC_ROOM_RATE}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
   ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_TALK), FALSE);
   const int site = Site();
-  if (site != 67 && site != 99) ::ShowWindow(::GetDlgItem(m_hWnd, IDC_ROOM_FIXED), SW_HIDE);
+  if (site != 67 && site != 99) {
+    ::ShowWindow(::GetDlgItem(m_hWnd, IDC_ROOM_FIXED), SW_HIDE);
+    Compact();
+  }
   if (site == 81 || site == 105 || site == 113 || site == 114) ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ROOM_SIZE), FALSE);
   if (Edition() != 135) {
     for (UINT id : {IDC_ROOM_TYPE_SEPARATOR, IDC_ROOM_TYPE_LABEL, IDC_ROOM_TYPE_FIRST, IDC_ROOM_TYPE_SECOND}) {
@@ -395,7 +423,33 @@ void CDlgCreateRoom::OnOK() {
   EndDialog(IDOK);
 }
 
+void CDlgCreateRoom::Compact() {
+  for (UINT id : {IDC_ROOM_TYPE_SEPARATOR, IDC_ROOM_BUTTON_SEPARATOR}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
+  auto placeOf = [this](UINT id) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(m_hWnd, id), &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT ok = placeOf(IDC_ROOM_COMPACT_OK), cancel = placeOf(IDC_ROOM_COMPACT_CANCEL);
+  ::MoveWindow(::GetDlgItem(m_hWnd, IDOK), ok.left, ok.top, ok.right - ok.left, ok.bottom - ok.top, TRUE);
+  ::MoveWindow(::GetDlgItem(m_hWnd, IDCANCEL), cancel.left, cancel.top, cancel.right - cancel.left,
+               cancel.bottom - cancel.top, TRUE);
+  const RECT talk = placeOf(IDC_ROOM_TALK);
+  ::MoveWindow(::GetDlgItem(m_hWnd, IDC_ROOM_TALK), talk.left, ok.top, talk.right - talk.left, talk.bottom - talk.top,
+               TRUE);
+  // The window ends 10 pixels below the buttons.
+  RECT window{}, client{};
+  ::GetWindowRect(m_hWnd, &window);
+  ::GetClientRect(m_hWnd, &client);
+  const int frame = (window.bottom - window.top) - client.bottom;
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, ok.bottom + 10 + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answered = 0;
+  if (Edition() != 135 && RoomDialogFaceMessage(m_hWnd, message, wParam, &answered)) return answered;
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
       name_.OnChange();

@@ -193,6 +193,8 @@ void CDlgCreatePaidRoom::OnOK() {
 }
 
 LRESULT CDlgCreatePaidRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answered = 0;
+  if (RoomDialogFaceMessage(m_hWnd, message, wParam, &answered)) return answered;
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
       name_.OnChange();

@@ -353,3 +353,46 @@ TEST_F(CreateRoomTest, OtherEditionsHaveNoRoomTypes) {
     EXPECT_EQ(::GetDlgItem(w, IDC_ROOM_DATE), nullptr);
   });
 }
+
+TEST_F(CreateRoomTest, TheFaceAndTheCompactedButtons) {
+  LoadRooms({{1, "First", {}}});
+  // 50: no fixed-position box; the buttons take the places kept for them and
+  // the window ends 10 pixels below them.
+  CDlgCreateRoom compact(1, 0);
+  Run(compact, [](HWND w) {
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, IDC_ROOM_FIXED)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(w, IDC_ROOM_BUTTON_SEPARATOR)));
+    RECT ok{}, place{}, client{};
+    ::GetWindowRect(::GetDlgItem(w, IDOK), &ok);
+    ::GetWindowRect(::GetDlgItem(w, IDC_ROOM_COMPACT_OK), &place);
+    EXPECT_EQ(ok.top, place.top);
+    EXPECT_EQ(ok.left, place.left);
+    ::MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&ok), 2);
+    ::GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, ok.bottom + 10);
+    plat::test::Pump();
+    // The face, read from the window's own pixels at client points.
+    plat::WindowPixels pixels;
+    ASSERT_TRUE(plat::GetWindowPixels(w, &pixels));
+    RECT frame{};
+    ::GetWindowRect(w, &frame);
+    POINT origin{0, 0};
+    ::ClientToScreen(w, &origin);
+    auto at = [&](int x, int y) {
+      const int px = x + origin.x - frame.left, py = y + origin.y - frame.top;
+      return pixels.bits[py * (pixels.strideBytes / 4) + px] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(2, 2), 0xFAFBFAu);
+    EXPECT_EQ(at(2, client.bottom - 2), 0xFAFBFAu);
+  });
+  // 67 keeps the box and the buttons where they stand.
+  TheSettings().SetSiteCode(67);
+  CDlgCreateRoom full(1, 0);
+  Run(full, [](HWND w) {
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(w, IDC_ROOM_FIXED)));
+    RECT ok{}, place{};
+    ::GetWindowRect(::GetDlgItem(w, IDOK), &ok);
+    ::GetWindowRect(::GetDlgItem(w, IDC_ROOM_COMPACT_OK), &place);
+    EXPECT_GT(ok.top, place.top);
+  });
+}

@@ -15,6 +15,7 @@
 
 #include "plat/afx.h"
 #include "plat/resource.h"
+#include "plat/toolkit.h"
 
 inline constexpr UINT IDD_CREATE_ROOM = 8106;
 // editionCode 135's form: two room types and the meeting's date and time.
@@ -42,6 +43,9 @@ inline constexpr UINT IDC_ROOM_RATE_LABEL = 1079;
 inline constexpr UINT IDC_ROOM_BUTTON_SEPARATOR = 1152;
 inline constexpr UINT IDC_ROOM_COMPACT_OK = 1153;
 inline constexpr UINT IDC_ROOM_COMPACT_CANCEL = 1154;
+// The pictures of the dialogs' check buttons: unchecked, checked.
+inline constexpr UINT IDB_ROOM_CHECK_OFF = 340;
+inline constexpr UINT IDB_ROOM_CHECK_ON = 341;
 inline constexpr int kRoomNameBytes = 24;
 inline constexpr int kRoomPasswordChars = 15;
 inline constexpr int kRoomsPerGroup = 80;
@@ -71,9 +75,14 @@ void ShowStoredPassword(HWND dialog, const std::string& password);
 // text (compared exactly); refused (false) when one is empty or they differ.
 bool RoomPasswordGiven(HWND dialog, std::string& password);
 
-// The face both room dialogs paint (RGB 250, 251, 250) and the drag by their
-// body: true when the message was answered (`result`).
-bool RoomDialogFaceMessage(HWND dialog, UINT message, WPARAM wParam, LRESULT* result);
+// The face both room dialogs paint (all editions but 135 for the create-room
+// dialog).
+inline constexpr COLORREF kRoomDialogFace = RGB(250, 251, 250);
+// The drag by the body both room dialogs answer: true when the message was
+// answered (`result`).
+bool RoomDialogDragMessage(HWND dialog, UINT message, LRESULT* result);
+// Makes the check box `id` a toolkit check button with the dialogs' pictures.
+void AttachCheckButton(CTkButton& button, CWnd* dialog, UINT id);
 
 // The checks both room dialogs make on OK; each shows its refusal and says
 // whether the dialog goes on.
@@ -83,7 +92,7 @@ bool RoomNameGiven(HWND dialog, std::string& name);
 // Refused when it holds one of ' \ / : * ? " < > |.
 bool RoomNameClean(const std::string& name);
 
-class CDlgCreateRoom : public CDialog {
+class CDlgCreateRoom : public CTkDialog {
  public:
   // Edit mode when both the group value and the room are non-zero.
   CDlgCreateRoom(int groupValue, int room, CWnd* parent = nullptr);
@@ -118,6 +127,7 @@ class CDlgCreateRoom : public CDialog {
   bool editing_;
   std::string storedPassword_;
   CRichEditCtrlEx name_;
+  CTkButton privateCheck_, fixedCheck_, talkCheck_;
 };
 
 // SiteCode 45's remote-support room (dialog 227): a name only, in the own

@@ -17,7 +17,7 @@ inline constexpr UINT IDC_PAID_COUNT_LABEL = 1071;
 inline constexpr UINT IDC_PAID_HOST = 1124;
 inline constexpr UINT IDC_PAID_HOST_LABEL = 1155;
 
-class CDlgCreatePaidRoom : public CDialog {
+class CDlgCreatePaidRoom : public CTkDialog {
  public:
   // Edit mode when both the group and the room are non-zero.
   CDlgCreatePaidRoom(int group, int room, CWnd* parent = nullptr);
@@ -40,4 +40,5 @@ class CDlgCreatePaidRoom : public CDialog {
   bool editing_;
   std::string storedPassword_;
   CRichEditCtrlEx name_;
+  CTkButton privateCheck_, fakeCheck_;
 };

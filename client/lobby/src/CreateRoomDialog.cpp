@@ -19,7 +19,6 @@ using namespace lobby_rules;
 namespace {
 
 constexpr int kDefaultRateIndex = 4;  // "5"
-constexpr COLORREF kRoomDialogFace = RGB(250, 251, 250);
 
 PLAT_RESOURCES(CreateRoomResources) {
   plat::DialogResource d;
@@ -170,23 +169,18 @@ bool RoomNameClean(const std::string& name) {
   return false;
 }
 
-bool RoomDialogFaceMessage(HWND dialog, UINT message, WPARAM wParam, LRESULT* result) {
-  static const HBRUSH face = ::CreateSolidBrush(kRoomDialogFace);
-  switch (message) {
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (message != WM_CTLCOLORDLG) ::SetBkColor(reinterpret_cast<HDC>(wParam), kRoomDialogFace);
-      *result = reinterpret_cast<LRESULT>(face);
-      return true;
-    case WM_LBUTTONDOWN:
-      // The body is a handle to drag the dialog by.
-      ::ReleaseCapture();
-      ::SendMessage(dialog, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-      *result = 0;
-      return true;
-    default: return false;
-  }
+bool RoomDialogDragMessage(HWND dialog, UINT message, LRESULT* result) {
+  if (message != WM_LBUTTONDOWN) return false;
+  // The body is a handle to drag the dialog by.
+  ::ReleaseCapture();
+  ::SendMessage(dialog, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  *result = 0;
+  return true;
+}
+
+void AttachCheckButton(CTkButton& button, CWnd* dialog, UINT id) {
+  if (!button.SubclassDlgItem(id, dialog)) return;
+  button.SetCheckImages(IDB_ROOM_CHECK_OFF, IDB_ROOM_CHECK_ON);
 }
 
 // ===== CRichEditCtrlEx
@@ -209,7 +203,7 @@ void CRichEditCtrlEx::OnChange() {
 // ===== CDlgCreateRoom
 
 CDlgCreateRoom::CDlgCreateRoom(int groupValue, int room, CWnd* parent)
-    : CDialog(Edition() == 135 ? IDD_CREATE_ROOM_135 : IDD_CREATE_ROOM, parent),
+    : CTkDialog(Edition() == 135 ? IDD_CREATE_ROOM_135 : IDD_CREATE_ROOM, parent),
       groupValue_(groupValue),
       room_(room),
       editing_(groupValue != 0 && room != 0) {}
@@ -262,7 +256,11 @@ void CDlgCreateRoom::FillGroups() {
 }
 
 BOOL CDlgCreateRoom::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CTkDialog::OnInitDialog();
+  if (Edition() != 135) SetBackgroundColor(kRoomDialogFace, FALSE);
+  AttachCheckButton(privateCheck_, this, IDC_ROOM_PRIVATE);
+  AttachCheckButton(fixedCheck_, this, IDC_ROOM_FIXED);
+  AttachCheckButton(talkCheck_, this, IDC_ROOM_TALK);
   name_.Attach(::GetDlgItem(m_hWnd, IDC_ROOM_NAME));
   name_.SetLimit(Edition() == 135 ? 2 * kRoomNameBytes : kRoomNameBytes);
   ::SendDlgItemMessage(m_hWnd, IDC_ROOM_PASSWORD1, EM_LIMITTEXT, kRoomPasswordChars, 0);
@@ -449,7 +447,7 @@ void CDlgCreateRoom::Compact() {
 
 LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT answered = 0;
-  if (Edition() != 135 && RoomDialogFaceMessage(m_hWnd, message, wParam, &answered)) return answered;
+  if (RoomDialogDragMessage(m_hWnd, message, &answered)) return answered;
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
       name_.OnChange();
@@ -460,7 +458,7 @@ LRESULT CDlgCreateRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         LOWORD(wParam) == IDC_ROOM_TYPE_SECOND)
       OnRoomTypeClicked(LOWORD(wParam));
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CTkDialog::WindowProc(message, wParam, lParam);
 }
 
 // ===== CDlgCreateSupportRoom

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CreateRoomDialog.h"
 #include "DlgLobby.h"
 #include "plat/controls.h"
 #include "plat/listview.h"
@@ -31,31 +32,42 @@ COLORREF LockPixel(int x, int y) {
   return RGB(230, 180, 30);
 }
 
-// A 24-bit bottom-up BMP file of the padlock.
-const std::vector<BYTE>& LockBitmap() {
-  static const std::vector<BYTE> file = [] {
-    constexpr int w = 14, h = 16, rowBytes = (w * 3 + 3) & ~3;
-    std::vector<BYTE> out;
-    out.insert(out.end(), {'B', 'M'});
-    Put32(out, 54 + rowBytes * h);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, w);
-    Put32(out, h);
-    Put16(out, 1);
-    Put16(out, 24);
-    for (int i = 0; i < 6; ++i) Put32(out, 0);
-    for (int y = h - 1; y >= 0; --y) {
-      for (int x = 0; x < w; ++x) {
-        const COLORREF c = LockPixel(x, y);
-        out.insert(out.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
-      }
-      out.insert(out.end(), rowBytes - w * 3, 0);
+// A 24-bit bottom-up BMP file of `w` x `h` pixels.
+template <class Pixel>
+std::vector<BYTE> BitmapFile(int w, int h, Pixel pixel) {
+  const int rowBytes = (w * 3 + 3) & ~3;
+  std::vector<BYTE> out;
+  out.insert(out.end(), {'B', 'M'});
+  Put32(out, 54 + rowBytes * h);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, w);
+  Put32(out, h);
+  Put16(out, 1);
+  Put16(out, 24);
+  for (int i = 0; i < 6; ++i) Put32(out, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixel(x, y);
+      out.insert(out.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
     }
-    return out;
-  }();
+    out.insert(out.end(), rowBytes - w * 3, 0);
+  }
+  return out;
+}
+
+const std::vector<BYTE>& LockBitmap() {
+  static const std::vector<BYTE> file = BitmapFile(14, 16, LockPixel);
   return file;
+}
+
+// The room dialogs' check boxes, 13 x 13: an empty box, and the box with its tick.
+COLORREF CheckPixel(int x, int y, bool ticked) {
+  if (x == 0 || y == 0 || x == 12 || y == 12) return RGB(110, 120, 140);
+  const bool tick = (x >= 3 && x <= 5 && y == x + 3) || (x >= 5 && x <= 9 && y == 13 - x) ||
+                    (x >= 3 && x <= 5 && y == x + 2) || (x >= 5 && x <= 9 && y == 12 - x);
+  return ticked && tick ? RGB(30, 60, 130) : RGB(255, 255, 255);
 }
 
 // A 16 x 16 icon file (32-bit colour and its mask) of one colour with a darker border.
@@ -148,6 +160,10 @@ PLAT_RESOURCES(LobbyResources) {
   plat::RegisterDialog(std::move(d));
 
   RegisterBytes(plat::ResourceKind::Bitmap, IDB_ROOM_LOCK, LockBitmap());
+  static const std::vector<BYTE> unchecked = BitmapFile(13, 13, [](int x, int y) { return CheckPixel(x, y, false); });
+  static const std::vector<BYTE> checked = BitmapFile(13, 13, [](int x, int y) { return CheckPixel(x, y, true); });
+  RegisterBytes(plat::ResourceKind::Bitmap, IDB_ROOM_CHECK_OFF, unchecked);
+  RegisterBytes(plat::ResourceKind::Bitmap, IDB_ROOM_CHECK_ON, checked);
   static const std::vector<BYTE> windowIcon = IconFile(RGB(40, 90, 170));
   static const std::vector<BYTE> groupIcon = IconFile(RGB(230, 180, 30));
   RegisterBytes(plat::ResourceKind::Icon, kWindowIcon, windowIcon);

@@ -64,12 +64,15 @@ void Refuse(const char* text, UINT icon = MB_ICONINFORMATION) {
 }  // namespace
 
 CDlgCreatePaidRoom::CDlgCreatePaidRoom(int group, int room, CWnd* parent)
-    : CDialog(IDD_CREATE_PAID_ROOM, parent), group_(group), room_(room), editing_(group != 0 && room != 0) {}
+    : CTkDialog(IDD_CREATE_PAID_ROOM, parent), group_(group), room_(room), editing_(group != 0 && room != 0) {}
 
 bool CDlgCreatePaidRoom::Manager() const { return Role() == kSupportor; }
 
 BOOL CDlgCreatePaidRoom::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CTkDialog::OnInitDialog();
+  SetBackgroundColor(kRoomDialogFace, FALSE);
+  AttachCheckButton(privateCheck_, this, IDC_ROOM_PRIVATE);
+  AttachCheckButton(fakeCheck_, this, IDC_PAID_FAKE);
   name_.Attach(::GetDlgItem(m_hWnd, IDC_ROOM_NAME));
   for (UINT id : {IDC_ROOM_PASSWORD1, IDC_ROOM_PASSWORD2}) ::SendDlgItemMessage(m_hWnd, id, EM_LIMITTEXT, kRoomPasswordChars, 0);
   // Groups below 900 (950 with the company flag), selected by the passed group.
@@ -194,7 +197,7 @@ void CDlgCreatePaidRoom::OnOK() {
 
 LRESULT CDlgCreatePaidRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT answered = 0;
-  if (RoomDialogFaceMessage(m_hWnd, message, wParam, &answered)) return answered;
+  if (RoomDialogDragMessage(m_hWnd, message, &answered)) return answered;
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) == IDC_ROOM_NAME && HIWORD(wParam) == EN_CHANGE) {
       name_.OnChange();
@@ -202,5 +205,5 @@ LRESULT CDlgCreatePaidRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
     if (LOWORD(wParam) == IDC_ROOM_PRIVATE) UpdatePasswords(true);
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CTkDialog::WindowProc(message, wParam, lParam);
 }

@@ -384,6 +384,19 @@ TEST_F(CreateRoomTest, TheFaceAndTheCompactedButtons) {
     };
     EXPECT_EQ(at(2, 2), 0xFAFBFAu);
     EXPECT_EQ(at(2, client.bottom - 2), 0xFAFBFAu);
+    // "Make this room private." is a check button with the dialogs' pictures:
+    // the middle of the box is white, then ticked.
+    HWND box = ::GetDlgItem(w, IDC_ROOM_PRIVATE);
+    RECT boxRect{};
+    ::GetClientRect(box, &boxRect);
+    POINT middle{6, (boxRect.bottom - 13) / 2 + 6};
+    ::MapWindowPoints(box, w, &middle, 1);
+    EXPECT_EQ(at(middle.x, middle.y), 0xFFFFFFu);
+    ::SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
+    ::InvalidateRect(box, nullptr, TRUE);
+    plat::test::Pump();
+    ASSERT_TRUE(plat::GetWindowPixels(w, &pixels));
+    EXPECT_EQ(at(middle.x, middle.y), 0x1E3C82u);  // RGB(30, 60, 130)
   });
   // 67 keeps the box and the buttons where they stand.
   TheSettings().SetSiteCode(67);

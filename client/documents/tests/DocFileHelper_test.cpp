@@ -12,6 +12,7 @@
 #include "DocFileHelper.h"
 #include "plat/printers.h"
 #include "plat/registry.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ TEST_F(DocFileHelperTest, ImagePrinterSettingsAndInstaller) {
   const std::string installer = Program("VPDriver/vprinst.exe",
                                         "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + seen + "'\nexit 3\n");
   ASSERT_TRUE(helper_.RunImagePrinterInstaller(installer, "pa ss\"word"));
-  int code = -1;
-  for (int i = 0; i < 500 && (code = helper_.InstallerExitCode()) == -1; ++i) ::Sleep(10);
+  plat::test::PumpUntil([&] { return helper_.InstallerExitCode() != -1; }, 10000);
+  const int code = helper_.InstallerExitCode();
   EXPECT_EQ(code, 3);
   EXPECT_FALSE(helper_.InstallerSucceeded());
   std::ifstream in(seen);

@@ -23,6 +23,7 @@
 #include "SiteBlock.h"
 #include "confserver/ConfServer.h"
 #include "confserver/Model.h"
+#include "plat/gdi.h"
 #include "relayserver/RelayServer.h"
 
 extern char** environ;
@@ -160,7 +161,15 @@ TEST_F(ProgramTest, DemoLineSignsInShowsTheLobbyAndSignsOut) {
 
   EXPECT_TRUE(InOrder(Commands(), {315, 14, 15, 173, 34, 91, 92}));
   EXPECT_GE(relay_.Logouts(), 1);  // it logged in to the relay and out again
-  EXPECT_TRUE(fs::exists(root_ / "screen.png"));
+  // The idle screen shows a window (the lobby) over much of the desktop, not
+  // the empty desktop of a start that ended early.
+  plat::Image screen;
+  ASSERT_TRUE(plat::LoadImageFile((root_ / "screen.png").string(), &screen));
+  ASSERT_FALSE(screen.pixels.empty());
+  const std::uint32_t desktop = screen.pixels[0];
+  const auto covered = std::count_if(screen.pixels.begin(), screen.pixels.end(),
+                                     [desktop](std::uint32_t pixel) { return pixel != desktop; });
+  EXPECT_GT(covered, static_cast<std::ptrdiff_t>(screen.pixels.size() / 4));
   const std::string log = Log();
   EXPECT_NE(log.find("Parameter : "), std::string::npos);
   EXPECT_EQ(log.find("palomet"), std::string::npos) << log;

@@ -65,14 +65,14 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The demo edition file (SiteCode 50) pointing at this process's servers.
-  void WriteEdition(const char* userIdPrefix = nullptr, int serverPort = -1) {
+  void WriteEdition(const char* userIdPrefix = nullptr, int serverPort = -1, int siteCode = 50) {
     fs::create_directories(root_ / "program" / "Config");
     const fs::path path = root_ / "program" / "Config" / "PLMT.dat";
     { std::ofstream(path, std::ios::binary) << std::string(SiteBlock::kMinFileSize, '\0'); }
     SiteBlock block;
     std::strcpy(block.ProgramTitle, "Palomet");
     std::strcpy(block.AppFolderName, "Palomet");
-    block.SiteCode = 50;
+    block.SiteCode = siteCode;
     if (userIdPrefix) {  // a company edition that prefixes its user ids
       block.CompanyEdition = 1;
       block.UseUserIdPrefix = 1;
@@ -178,6 +178,25 @@ TEST_F(ProgramTest, DemoLineSignsInShowsTheLobbyAndSignsOut) {
     if (entry.path().filename() == "PLMT.ini") settings = ReadAll(entry.path());
   EXPECT_NE(settings.find("pw"), std::string::npos);
   EXPECT_EQ(settings.find("palomet"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ALaunchRoomEditionSignsInAndEntersItsRoom) {
+  model_.With([](confserver::Model& m) {
+    m.directory.users.push_back({"DEMO9", "", "Demo Nine", "", 0});
+    return 0;
+  });
+  WriteEdition(nullptr, -1, 93);
+  // Group 1, room 1 of the demo set; the room's clock keeps the client busy,
+  // so it runs until it is stopped.
+  const pid_t client = Start("Palomet,Mirlan,127.0.0.1,demo9,Demo Nine,1,1,TEACHER,,Room,4", false);
+  ASSERT_TRUE(server_.WaitForRequests(50, 1, 30000)) << Log();
+  EXPECT_TRUE(server_.RequestsFor(14).empty()) << "93 signs in with its role, not the plain form";
+  EXPECT_FALSE(server_.RequestsFor(173).empty());
+
+  ::kill(client, SIGTERM);  // leaves the room and signs out as "Exit..." does
+  EXPECT_EQ(Finish(client), 0);
+  EXPECT_GE(relay_.Logouts(), 1);
+  EXPECT_TRUE(Eventually([&] { return server_.Clients().empty(); })) << "the link is closed";
 }
 
 TEST_F(ProgramTest, FailedStartsSayWhyInTheLogAndConnectNothing) {

@@ -175,6 +175,16 @@ class CDlgConfRoom : public CDlgSkin {
   bool IsCaptureRunning() const { return captureRunning_; }
   // SiteCode 46's connect dialog allows video.
   void AllowVideo46(bool allowed) { videoAllowed46_ = allowed; }
+  // The outside capture of SiteCodes 46 and 114: the others see state 1,
+  // the camera stops and the window waits; the helper's end message (or no
+  // helper at all) brings state 3 and the camera back.
+  void StartOutsideCapture();
+  void EndOutsideCapture();
+  // A running process whose program file has this name (letter case ignored).
+  static bool IsProgramRunning(const std::string& fileName);
+  // Starts the program on its own (own session, no shell); false on failure.
+  bool StartDetached(const std::string& path);
+  const std::vector<int>& GetHelperPids() const { return helperPids_; }
   // The leave question and request; 0 when the user said No.
   int ConfirmLeave();
 
@@ -305,7 +315,7 @@ class CDlgConfRoom : public CDlgSkin {
   VideoPane& TakePane(int index, const std::string& id, const std::string& alias, bool local);
   void VideoArrangement();
   void DocumentArrangement();
-  void PrepareFieldHelper() {}
+  void PrepareFieldHelper();
   CHtmlBrowser* MakeWebPane(UINT id, const CRect& rect, const std::string& address);
   void DestroyWebPane(CHtmlBrowser*& pane);
   // The seat rectangle of the default table for the current layout, centred
@@ -358,6 +368,7 @@ class CDlgConfRoom : public CDlgSkin {
   bool lecturerClockTimer_ = false;
   bool captureRunning_ = false;
   bool videoAllowed46_ = false;
+  std::vector<int> helperPids_;
   int arrangement_ = 0;
   bool documentFullScreen_ = false;
   // While Make creates the window, a destroyed window leaves the object to Make.

@@ -154,6 +154,9 @@ class RoomEnvironment {
   // The server's peer keep-alive switch (not among the reply's named items).
   virtual bool PeerKeepAliveOption() const { return false; }
   virtual bool MonitorMuteOption() const { return false; }
+  virtual bool RemoteSupportOption() const;
+  // The field helper program's path (a setting of the field editions).
+  virtual std::string FieldHelperPath() const { return {}; }
   virtual bool SmallScreenOption() const { return false; }
   virtual std::string MainSpeaker() const;
   virtual void SetMainSpeaker(const std::string& id);

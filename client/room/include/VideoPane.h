@@ -77,6 +77,7 @@ class RoomPaneVideo {
   virtual void ShowAll(int /*show*/) {}
   virtual void StopVoice() {}
   virtual void MuteMicrophone() {}
+  virtual void StopCapture() {}
   // The video engine and the camera.
   virtual void StartVideoEngine() {}
   virtual void StopVideoEngine() {}

@@ -626,8 +626,8 @@ void CDlgConfRoom::OnDestroyRoom() {
 // ----- the message table
 
 void CDlgConfRoom::OnOutsideCaptureEnd(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  // The end of an outside capture: its rules live with the helper messages.
   ++outsideCaptureEnds_;
+  EndOutsideCapture();
 }
 
 // The messages whose rules other parts of the room own; true when handled.

@@ -237,3 +237,4 @@ bool RoomEnvironment::AskYesNo(CWnd* owner, const std::string& text) {
 bool RoomEnvironment::LoginKindTimeout() const { return TheServerOptions().IsLoginKind6668(); }
 std::string RoomEnvironment::MainSpeaker() const { return TheRoomState().GetMainSpeaker(); }
 void RoomEnvironment::SetMainSpeaker(const std::string& id) { TheRoomState().SetMainSpeaker(id); }
+bool RoomEnvironment::RemoteSupportOption() const { return TheServerOptions().IsRemoteSupportEnabled(); }

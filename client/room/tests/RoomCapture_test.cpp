@@ -1,5 +1,7 @@
 // The own camera's start, the session's start and stop order, the timers
 // that end the room and the leave question.
+#include <sys/wait.h>
+
 #include "RoomFixture.h"
 #include "plat/clock.h"
 #include "plat/testdriver.h"
@@ -28,6 +30,7 @@ class FakeEngines : public RoomPaneVideo {
   bool StartVoice() override { return calls.push_back("voice"), voiceStarts; }
   void StopVoice() override { calls.push_back("stop voice"); }
   void MuteMicrophone() override { calls.push_back("mute"); }
+  void StopCapture() override { calls.push_back("stop capture"); }
   void Clear(const VideoPane& pane) override { calls.push_back("clear " + pane.userId); }
 };
 
@@ -233,6 +236,47 @@ TEST_F(CaptureTest, EditionTimersAtTheStart) {
   room->StartSession();
   EXPECT_EQ(env.mainSpeaker, "me");
   EXPECT_GE(env.statesSent, 1);
+}
+
+TEST_F(CaptureTest, TheOutsideCaptureLendsTheCameraUntilTheHelperEnds) {
+  env.site = 114;
+  env.cameraIndex = 0;
+  env.helperPath = "/definitely/not/here/FieldHelper";
+  ASSERT_NE(Open(), nullptr);
+  // Without a running helper the camera comes back at once.
+  room->StartOutsideCapture();
+  EXPECT_EQ(Only("stop capture").size(), 1u);
+  EXPECT_TRUE(room->IsWindowEnabled());
+  ASSERT_EQ(env.videoStatesSent.size(), 2u);
+  EXPECT_EQ(env.videoStatesSent[0].second, 1);
+  EXPECT_EQ(env.videoStatesSent[1].second, 3);
+  // With one (this test program stands in for it, any letter case) it waits for 10524.
+  env.helperPath = "/x/PLMT_ROOM_TESTS";
+  env.videoStatesSent.clear();
+  room->StartOutsideCapture();
+  EXPECT_FALSE(room->IsWindowEnabled());
+  ASSERT_EQ(env.videoStatesSent.size(), 1u);
+  ::SendMessage(room->GetSafeHwnd(), 10524, 0, 0);
+  EXPECT_TRUE(room->IsWindowEnabled());
+  ASSERT_EQ(env.videoStatesSent.size(), 2u);
+  EXPECT_EQ(env.videoStatesSent[1].second, 3);
+  EXPECT_EQ(Only("capture").size(), 2u);
+}
+
+TEST_F(CaptureTest, TheFieldHelperIsFoundByNameOrStartedOnItsOwn) {
+  EXPECT_TRUE(CDlgConfRoom::IsProgramRunning("C:\\Program\\PLMT_Room_Tests"));
+  EXPECT_FALSE(CDlgConfRoom::IsProgramRunning("no-such-helper-program"));
+  EXPECT_FALSE(CDlgConfRoom::IsProgramRunning(""));
+  env.site = 46;
+  env.remoteSupport = true;
+  env.helperPath = "/bin/true";
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(room->StartDetached("/bin/true"));
+  ASSERT_EQ(room->GetHelperPids().size(), 1u);
+  int status = -1;
+  EXPECT_EQ(::waitpid(room->GetHelperPids()[0], &status, 0), room->GetHelperPids()[0]);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_FALSE(room->StartDetached("/no/such/program; rm -rf /"));
 }
 
 }  // namespace

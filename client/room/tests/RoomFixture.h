@@ -73,6 +73,8 @@ class TableEnvironment : public RoomEnvironment {
   bool peerKeepAlive = false;
   bool monitorMute = false;
   std::string mainSpeaker;
+  bool remoteSupport = false;
+  std::string helperPath;
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
@@ -178,6 +180,8 @@ class TableEnvironment : public RoomEnvironment {
   bool NoLeaveConfirmationOption() const override { return noLeaveConfirmation; }
   bool PeerKeepAliveOption() const override { return peerKeepAlive; }
   bool MonitorMuteOption() const override { return monitorMute; }
+  bool RemoteSupportOption() const override { return remoteSupport; }
+  std::string FieldHelperPath() const override { return helperPath; }
   std::string MainSpeaker() const override { return mainSpeaker; }
   void SetMainSpeaker(const std::string& id) override { mainSpeaker = id; }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }

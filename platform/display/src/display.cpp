@@ -29,6 +29,12 @@ void Refresh(HWND hwnd) {
     snap.visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
     snap.width = px.width;
     snap.height = px.height;
+    {
+      auto& s = state();
+      std::lock_guard<std::mutex> lock(s.mutex);
+      auto it = s.spare.find(hwnd);
+      if (it != s.spare.end()) snap.pixels.swap(it->second);
+    }
     snap.pixels.resize(size_t(px.width) * px.height);
     for (int y = 0; y < px.height; ++y)
       std::memcpy(&snap.pixels[size_t(y) * px.width],
@@ -62,9 +68,12 @@ void Refresh(HWND hwnd) {
   if (!s.running) return;
   if (!snap.width) {
     s.windows.erase(hwnd);
+    s.spare.erase(hwnd);
   } else {
     snap.version = s.nextVersion++;
-    s.windows[hwnd] = std::move(snap);
+    Snapshot& kept = s.windows[hwnd];
+    s.spare[hwnd] = std::move(kept.pixels);
+    kept = std::move(snap);
   }
 }
 
@@ -218,6 +227,7 @@ void StopDisplay() {
     sdl = std::move(s.sdl);
     id = s.listener;
     s.windows.clear();
+    s.spare.clear();
   }
   RemoveWindowChangeListener(id);
   SetScreenSurfaceProvider(nullptr);

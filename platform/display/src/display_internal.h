@@ -58,6 +58,10 @@ struct State {
   DisplayBackend backend = DisplayBackend::Headless;
   int listener = 0;
   std::map<HWND, Snapshot> windows;
+  // The pixel buffer each window's last snapshot replaced, reused by its next
+  // one: a window drawn many times a second is not copied into fresh memory
+  // each time. Only Refresh touches these.
+  std::map<HWND, std::vector<std::uint32_t>> spare;
   std::uint64_t nextVersion = 1;
   int screenW = 0, screenH = 0;
   std::vector<std::uint32_t> screen;

@@ -43,9 +43,9 @@ ButtonStates RoomButtons(const Selection& selection, int lobbyUserFilter) {
     }
   }
   if (site == 114) b.create = false;
-  // Step 3.
-  if (In(site, {74, 94}) && Launch() == 1) b.create = role == kLecturer;
-  else if ((site == 76 && Launch() == 1) || In(site, {72, 75}) || edition == 112) b.create = IsRoomOwner();
+  // Step 3. Each "only" condition can only take create away; edition 135 sets it by role.
+  if (In(site, {74, 94}) && Launch() == 1) b.create = b.create && role == kLecturer;
+  if ((site == 76 && Launch() == 1) || In(site, {72, 75}) || edition == 112) b.create = b.create && IsRoomOwner();
   if (CreateRestricted()) b.create = b.create && CreateAllowed();
   if (edition == 135) b.create = role == kGuest || role == kSupportor || role == kMonitor || role == 6;
   // Step 4.
@@ -65,7 +65,8 @@ ButtonStates RoomButtons(const Selection& selection, int lobbyUserFilter) {
     b.roomUsers = lobbyUserFilter == 1;
   }
   if (edition == 162) b.create = false;
-  if (edition == 142) b.create = IsRoomOwner();
+  // Only a room owner creates; the room permission of step 3 still holds (as in the menu).
+  if (edition == 142) b.create = b.create && IsRoomOwner();
   return b;
 }
 

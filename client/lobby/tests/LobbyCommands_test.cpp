@@ -1,6 +1,8 @@
 // The lobby's commands: the enabling rules as tables, deleting a room,
 // the group dialogs and the entry-request dialog, the room order.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "DlgLobby.h"
 #include "FieldList.h"
@@ -31,64 +33,162 @@ Selection Selected(const RoomRow& row) {
   return s;
 }
 
+// The room permission and the teacher control share one setting: `restricted`
+// is AuxMode; `auxValue` 1 means teacher control on and creation not allowed.
+struct Aux {
+  int restricted = 0;
+  int auxValue = 1;
+};
+
+void ApplyAll(const Who& who, const Aux& aux) {
+  Apply(who);
+  TheSettings().AuxMode = aux.restricted;
+  TheSettings().AuxModeValue = aux.auxValue;
+}
+
+constexpr Aux kNotAllowed{1, 1};
+constexpr Aux kAllowed{1, 0};
+constexpr Aux kNoTeacherControl{0, 0};
+constexpr int kInterpreter = 6;
+
+struct Rows {
+  Selection none;
+  Selection ownEmpty = Selected({.owner = "ME", .currentUsers = 0});
+  Selection ownBusy = Selected({.owner = "me", .currentUsers = 1});
+  Selection other = Selected({.owner = "kim", .currentUsers = 0});
+  Selection otherBusy = Selected({.owner = "kim", .currentUsers = 2});
+  Selection reservation = Selected({.owner = "me", .kind = 7});
+  Selection lost = [] {
+    Selection s;  // a tile whose room is not in the room list
+    s.index = 0;
+    s.tileCount = 1;
+    return s;
+  }();
+};
+
 }  // namespace
 
 TEST(LobbyCommandRulesTest, RoomButtons) {
   LobbyScope scope;
-  const Selection none;
-  const Selection ownEmpty = Selected({.owner = "ME", .currentUsers = 0});
-  const Selection ownBusy = Selected({.owner = "me", .currentUsers = 1});
-  const Selection other = Selected({.owner = "kim", .currentUsers = 0});
-  const Selection reservation = Selected({.owner = "me", .kind = 7});
+  const Rows r;
   struct Row {
     const char* name;
     Who who;
+    Aux aux;
     const Selection& selection;
     bool create, edit, remove;
   };
   const Row rows[] = {
-      {"plain, nothing selected", {}, none, true, false, false},
-      {"own empty room", {}, ownEmpty, true, true, true},
-      {"own room with users", {}, ownBusy, true, false, false},
-      {"another's room", {}, other, true, false, false},
-      {"63 holds everything back", {.site = 63}, ownEmpty, false, false, false},
-      {"63/143 lecturer with teacher control goes on", {.site = 63, .edition = 143, .role = kLecturer}, ownEmpty, true,
+      // Own room, empty or not; nothing or a lost room selected.
+      {"plain, nothing selected", {}, {}, r.none, true, false, false},
+      {"own empty room (id case ignored)", {}, {}, r.ownEmpty, true, true, true},
+      {"own room with users", {}, {}, r.ownBusy, true, false, false},
+      {"another's room", {}, {}, r.other, true, false, false},
+      {"selected room not in the list", {}, {}, r.lost, true, false, false},
+      // SiteCodes 63, 78, 92 hold everything back unless 143/151 lecturer with teacher control or 125 non-monitor.
+      {"63", {.site = 63}, {}, r.ownEmpty, false, false, false},
+      {"78", {.site = 78}, {}, r.ownEmpty, false, false, false},
+      {"92 lecturer", {.site = 92, .role = kLecturer}, {}, r.ownEmpty, false, false, false},
+      {"63/143 lecturer, teacher control", {.site = 63, .edition = 143, .role = kLecturer}, {}, r.ownEmpty, true,
        true, true},
-      {"63/125 non-monitor goes on; edit always", {.site = 63, .edition = 125}, other, true, true, false},
-      {"114 create disabled", {.site = 114}, ownEmpty, false, true, true},
-      {"74 learning: student", {.site = 74, .launchMode = 1}, none, false, false, false},
-      {"74 learning: lecturer", {.site = 74, .role = kLecturer, .launchMode = 1}, none, true, false, false},
-      {"75 without owner flag", {.site = 75}, none, false, false, false},
-      {"75 with owner flag", {.site = 75, .isRoomOwner = 1}, none, true, false, false},
-      {"135 student", {.edition = 135}, none, false, false, false},
-      {"135 supportor", {.edition = 135, .role = kSupportor}, none, true, false, false},
-      {"142 reservation room: no edit", {.edition = 142, .isRoomOwner = 1}, reservation, true, false, true},
-      {"142 without owner flag", {.edition = 142}, none, false, false, false},
-      {"162 no create", {.edition = 162}, none, false, false, false},
+      {"78/151 lecturer, teacher control", {.site = 78, .edition = 151, .role = kLecturer}, {}, r.ownEmpty, true,
+       true, true},
+      {"63/143 lecturer, no teacher control", {.site = 63, .edition = 143, .role = kLecturer}, kNoTeacherControl,
+       r.ownEmpty, false, false, false},
+      {"63/143 student", {.site = 63, .edition = 143}, {}, r.ownEmpty, false, false, false},
+      {"63/125 student goes on, edit always", {.site = 63, .edition = 125}, {}, r.other, true, true, false},
+      {"92/125 monitor", {.site = 92, .edition = 125, .role = kMonitor}, {}, r.ownEmpty, false, false, false},
+      {"114 no create", {.site = 114}, {}, r.ownEmpty, false, true, true},
+      {"114 no create even when allowed", {.site = 114}, kAllowed, r.none, false, false, false},
+      // Create by SiteCode, launchMode and owner flag.
+      {"74 learning student", {.site = 74, .launchMode = 1}, {}, r.none, false, false, false},
+      {"74 learning lecturer", {.site = 74, .role = kLecturer, .launchMode = 1}, {}, r.none, true, false, false},
+      {"74 conference student", {.site = 74}, {}, r.none, true, false, false},
+      {"94 learning student", {.site = 94, .launchMode = 1}, {}, r.none, false, false, false},
+      {"94 learning lecturer", {.site = 94, .role = kLecturer, .launchMode = 1}, {}, r.none, true, false, false},
+      {"76 learning, no owner flag", {.site = 76, .launchMode = 1}, {}, r.none, false, false, false},
+      {"76 learning, owner flag", {.site = 76, .launchMode = 1, .isRoomOwner = 1}, {}, r.none, true, false, false},
+      {"76 conference, no owner flag", {.site = 76}, {}, r.none, true, false, false},
+      {"72, no owner flag", {.site = 72}, {}, r.none, false, false, false},
+      {"72, owner flag", {.site = 72, .isRoomOwner = 1}, {}, r.none, true, false, false},
+      {"75, no owner flag", {.site = 75}, {}, r.none, false, false, false},
+      {"75, owner flag", {.site = 75, .isRoomOwner = 1}, {}, r.none, true, false, false},
+      {"112, no owner flag", {.edition = 112}, {}, r.none, false, false, false},
+      {"112, owner flag", {.edition = 112, .isRoomOwner = 1}, {}, r.none, true, false, false},
+      {"room permission: not allowed", {}, kNotAllowed, r.none, false, false, false},
+      {"room permission: allowed", {}, kAllowed, r.none, true, false, false},
+      {"74 learning lecturer, not allowed", {.site = 74, .role = kLecturer, .launchMode = 1}, kNotAllowed, r.none,
+       false, false, false},
+      {"135 student", {.edition = 135}, {}, r.none, false, false, false},
+      {"135 lecturer", {.edition = 135, .role = kLecturer}, {}, r.none, false, false, false},
+      {"135 guest", {.edition = 135, .role = kGuest}, {}, r.none, true, false, false},
+      {"135 supportor", {.edition = 135, .role = kSupportor}, {}, r.none, true, false, false},
+      {"135 monitor", {.edition = 135, .role = kMonitor}, {}, r.none, true, false, false},
+      {"135 interpreter", {.edition = 135, .role = kInterpreter}, {}, r.none, true, false, false},
+      {"135 guest: the role rule comes after the permission", {.edition = 135, .role = kGuest}, kNotAllowed, r.none,
+       true, false, false},
+      // Edit and delete.
+      {"142 reservation room: no edit", {.edition = 142, .isRoomOwner = 1}, {}, r.reservation, true, false, true},
+      {"125 edit always, nothing selected", {.edition = 125}, {}, r.none, true, true, false},
+      // The last create rules.
+      {"142, no owner flag", {.edition = 142}, {}, r.none, false, false, false},
+      {"142, owner flag", {.edition = 142, .isRoomOwner = 1}, {}, r.none, true, false, false},
+      {"142 owner flag, not allowed", {.edition = 142, .isRoomOwner = 1}, kNotAllowed, r.none, false, false, false},
+      {"162 no create", {.edition = 162}, {}, r.ownEmpty, false, true, true},
   };
-  TheSettings().AuxModeValue = 1;
   TheServerOptions().SetNamedOption(ServerOptions::Named::ReservationRooms, 1);
   for (const Row& row : rows) {
-    Apply(row.who);
+    ApplyAll(row.who, row.aux);
     const ButtonStates b = RoomButtons(row.selection, 1);
     EXPECT_EQ(b.create, row.create) << row.name;
     EXPECT_EQ(b.edit, row.edit) << row.name;
     EXPECT_EQ(b.remove, row.remove) << row.name;
   }
-  // Restricted creation follows the permission.
-  Apply({});
-  TheSettings().AuxMode = 1;
-  TheSettings().AuxModeValue = 1;
-  EXPECT_FALSE(RoomButtons(none, 1).create);
-  TheSettings().AuxModeValue = 0;
-  EXPECT_TRUE(RoomButtons(none, 1).create);
-  TheSettings().AuxMode = 0;
+  // Without the reservation option a room of kind 7 is edited as any other.
+  ApplyAll({.edition = 142, .isRoomOwner = 1}, {});
+  TheServerOptions().SetNamedOption(ServerOptions::Named::ReservationRooms, 0);
+  EXPECT_TRUE(RoomButtons(r.reservation, 1).edit);
   // 153's filter buttons.
-  Apply({.edition = 153});
-  EXPECT_FALSE(RoomButtons(none, 1).waitingUsers);
-  EXPECT_TRUE(RoomButtons(none, 1).roomUsers);
-  EXPECT_TRUE(RoomButtons(none, 0).waitingUsers);
-  EXPECT_FALSE(RoomButtons(none, 0).roomUsers);
+  ApplyAll({.edition = 153}, {});
+  EXPECT_FALSE(RoomButtons(r.none, 1).waitingUsers);
+  EXPECT_TRUE(RoomButtons(r.none, 1).roomUsers);
+  EXPECT_TRUE(RoomButtons(r.none, 0).waitingUsers);
+  EXPECT_FALSE(RoomButtons(r.none, 0).roomUsers);
+  TheSettings().AuxMode = 0;
+}
+
+TEST(LobbyCommandRulesTest, Edition133OrderButtons) {
+  LobbyScope scope(56, 133);
+  const std::vector<std::string> saved = TheServerOptions().RoomNames;
+  struct Row {
+    const char* name;
+    bool listed;
+    int index;
+    bool up, down;
+  };
+  const Row rows[] = {
+      {"first tile", true, 0, false, true},
+      {"middle tile", true, 1, true, true},
+      {"last tile", true, 2, true, false},
+      {"no tile selected", true, -1, false, false},
+      {"own id not listed", false, 1, false, false},
+  };
+  for (const Row& row : rows) {
+    TheServerOptions().RoomNames = row.listed ? std::vector<std::string>{"ME"} : std::vector<std::string>{"kim"};
+    Selection s;
+    s.index = row.index;
+    s.tileCount = 3;
+    const ButtonStates b = RoomButtons(s, 1);
+    EXPECT_EQ(b.up, row.up) << row.name;
+    EXPECT_EQ(b.down, row.down) << row.name;
+  }
+  TheServerOptions().RoomNames = {"ME"};
+  TheSettings().OriginalSiteCode = -1;
+  Selection s;
+  s.index = 1;
+  s.tileCount = 3;
+  EXPECT_FALSE(RoomButtons(s, 1).up) << "only editionCode 133 orders rooms";
+  TheServerOptions().RoomNames = saved;
 }
 
 TEST(LobbyCommandRulesTest, PaidRoomAndGroupButtons) {
@@ -97,20 +197,26 @@ TEST(LobbyCommandRulesTest, PaidRoomAndGroupButtons) {
     const char* name;
     int role;
     bool privateGroup;
+    bool selected;
     RoomRow room;
     bool create, edit, remove;
   };
   const Row rows[] = {
-      {"student, free group, own empty", kStudent, false, {.owner = "me"}, true, true, false},
-      {"student, private group", kStudent, true, {.owner = "me"}, false, false, false},
-      {"lecturer, private group, own empty", kLecturer, true, {.owner = "me"}, true, true, false},
-      {"lecturer, another's room", kLecturer, false, {.owner = "kim"}, true, false, false},
-      {"supportor, busy room", kSupportor, true, {.owner = "kim", .currentUsers = 2}, true, false, true},
-      {"supportor, empty room", kSupportor, false, {.owner = "kim"}, true, true, true},
+      {"student, free group, own empty", kStudent, false, true, {.owner = "me"}, true, true, false},
+      {"student, free group, own busy", kStudent, false, true, {.owner = "me", .currentUsers = 1}, true, false,
+       false},
+      {"student, private group", kStudent, true, true, {.owner = "me"}, false, false, false},
+      {"guest, free group, own empty", kGuest, false, true, {.owner = "me"}, true, false, false},
+      {"monitor, private group", kMonitor, true, true, {.owner = "me"}, false, false, false},
+      {"lecturer, private group, own empty", kLecturer, true, true, {.owner = "me"}, true, true, false},
+      {"lecturer, another's room", kLecturer, false, true, {.owner = "kim"}, true, false, false},
+      {"supportor, busy room", kSupportor, true, true, {.owner = "kim", .currentUsers = 2}, true, false, true},
+      {"supportor, empty room", kSupportor, false, true, {.owner = "kim"}, true, true, true},
+      {"supportor, nothing selected", kSupportor, true, false, {}, true, false, false},
   };
   for (const Row& row : rows) {
     Apply({.site = 66, .role = row.role});
-    Selection s = Selected(row.room);
+    Selection s = row.selected ? Selected(row.room) : Selection{};
     s.privateGroup = row.privateGroup;
     const ButtonStates b = PaidRoomButtons(s);
     EXPECT_EQ(b.create, row.create) << row.name;
@@ -125,70 +231,135 @@ TEST(LobbyCommandRulesTest, PaidRoomAndGroupButtons) {
   group.roomsInGroup = 0;
   EXPECT_TRUE(PaidRoomButtons(group).deleteGroup);
   EXPECT_FALSE(PaidRoomButtons(Selection{}).editGroup);
+  EXPECT_FALSE(PaidRoomButtons(Selection{}).deleteGroup);
 }
 
-TEST(LobbyCommandRulesTest, MenuStates) {
+TEST(LobbyCommandRulesTest, FileAndToolsMenus) {
   LobbyScope scope;
-  const Selection ownEmpty = Selected({.owner = "me"});
-  const Selection busy = Selected({.owner = "me", .currentUsers = 3});
-  // File and Tools.
-  Apply({});
-  MenuRules m = MenuStates(Selection{}, false);
-  EXPECT_TRUE(m.removeOnlineUsers);
-  EXPECT_TRUE(m.removeExitSeparator);
-  EXPECT_TRUE(m.removeFileChangePassword);
-  EXPECT_TRUE(m.removeToolsChangePassword);
-  TheServerOptions().SetNamedOption(ServerOptions::Named::OnlineUsersMenu, 1);
-  TheSettings().Site.UseUserIdPrefix = 1;
-  m = MenuStates(Selection{}, false);
-  EXPECT_FALSE(m.removeOnlineUsers);
-  EXPECT_FALSE(m.removeFileChangePassword);
-  EXPECT_FALSE(m.removeToolsChangePassword);
-  TheSettings().Site.UseUserIdPrefix = 0;
-  Apply({.site = 57});
-  EXPECT_FALSE(MenuStates(Selection{}, false).removeExitSeparator);
-  Apply({.site = 58});
-  m = MenuStates(Selection{}, false);
-  EXPECT_FALSE(m.removeFileChangePassword) << "58 removes nothing else from File";
-  EXPECT_TRUE(m.removeToolsChangePassword);
-  // Room.
   struct Row {
     const char* name;
     Who who;
-    const Selection& selection;
-    bool create, edit, remove;
+    bool onlineUsersMenu, prefix;
+    bool removeOnline, removeSeparator, removeFilePassword, removeToolsPassword;
   };
-  const Selection none;
   const Row rows[] = {
-      {"own empty", {}, ownEmpty, true, true, true},
-      {"busy", {}, busy, true, false, false},
-      {"143 lecturer with teacher control, busy", {.edition = 143, .role = kLecturer}, busy, true, false, false},
-      {"143 student, busy room", {.edition = 143}, busy, true, true, true},
-      {"72 without owner flag", {.site = 72}, none, false, false, false},
-      {"76 learning without owner flag", {.site = 76, .launchMode = 1}, none, false, false, false},
-      {"135 lecturer", {.edition = 135, .role = kLecturer}, none, false, false, false},
-      {"142 owner", {.edition = 142, .isRoomOwner = 1}, none, true, false, false},
-      {"162", {.edition = 162}, none, false, false, false},
-      {"112 owner", {.edition = 112, .isRoomOwner = 1}, none, true, false, false},
+      {"56", {}, false, false, true, true, true, true},
+      {"56 with the option and the prefix flag", {}, true, true, false, true, false, false},
+      {"57 keeps the separator", {.site = 57}, false, false, true, false, true, true},
+      {"58 removes only online users", {.site = 58}, false, false, true, false, false, true},
+      {"58 with the option", {.site = 58}, true, false, false, false, false, true},
+      {"124 removes only online users", {.site = 51, .edition = 124}, false, false, true, false, false, false},
+      {"51: Tools keeps the item", {.site = 51}, false, false, true, true, true, false},
   };
-  TheSettings().AuxModeValue = 1;
   for (const Row& row : rows) {
     Apply(row.who);
-    m = MenuStates(row.selection, false);
+    TheServerOptions().SetNamedOption(ServerOptions::Named::OnlineUsersMenu, row.onlineUsersMenu ? 1 : 0);
+    TheSettings().Site.UseUserIdPrefix = row.prefix ? 1 : 0;
+    const MenuRules m = MenuStates(Selection{}, false);
+    EXPECT_EQ(m.removeOnlineUsers, row.removeOnline) << row.name;
+    EXPECT_EQ(m.removeExitSeparator, row.removeSeparator) << row.name;
+    EXPECT_EQ(m.removeFileChangePassword, row.removeFilePassword) << row.name;
+    EXPECT_EQ(m.removeToolsChangePassword, row.removeToolsPassword) << row.name;
+  }
+  // The SiteCodes whose Tools menu loses the change-password item, at the edges of their ranges.
+  TheSettings().Site.UseUserIdPrefix = 0;
+  const int removing[] = {45, 46, 50, 52, 64, 66, 72, 74, 95, 99, 101, 105, 109, 113, 114, 117, 120};
+  const int keeping[] = {44, 47, 49, 51, 65, 73, 96, 98, 102, 104, 106, 110, 112, 115, 116, 118, 119, 121};
+  for (int site : removing) {
+    Apply({.site = site});
+    EXPECT_TRUE(MenuStates(Selection{}, false).removeToolsChangePassword) << site;
+  }
+  for (int site : keeping) {
+    Apply({.site = site});
+    EXPECT_FALSE(MenuStates(Selection{}, false).removeToolsChangePassword) << site;
+  }
+}
+
+TEST(LobbyCommandRulesTest, RoomMenu) {
+  LobbyScope scope;
+  const Rows r;
+  Selection privateOwnEmpty = r.ownEmpty;
+  privateOwnEmpty.privateGroup = true;
+  struct Row {
+    const char* name;
+    Who who;
+    Aux aux;
+    const Selection& selection;
+    bool manager;
+    bool create, edit, remove;
+  };
+  const Row rows[] = {
+      {"own empty", {}, {}, r.ownEmpty, false, true, true, true},
+      {"own busy", {}, {}, r.ownBusy, false, true, false, false},
+      {"another's room", {}, {}, r.other, false, true, false, false},
+      {"nothing selected", {}, {}, r.none, false, true, false, false},
+      {"selected room not in the list", {}, {}, r.lost, false, true, false, false},
+      // 143, 151: only a lecturer with teacher control is held back, and only by the users inside.
+      {"143 lecturer, teacher control, busy", {.edition = 143, .role = kLecturer}, {}, r.ownBusy, false, true, false,
+       false},
+      {"151 lecturer, teacher control, busy", {.edition = 151, .role = kLecturer}, {}, r.otherBusy, false, true,
+       false, false},
+      {"143 lecturer, teacher control, another's empty room", {.edition = 143, .role = kLecturer}, {}, r.other, false,
+       true, true, true},
+      {"143 lecturer, no teacher control, busy", {.edition = 143, .role = kLecturer}, kNoTeacherControl, r.ownBusy,
+       false, true, true, true},
+      {"143 student, busy", {.edition = 143}, {}, r.otherBusy, false, true, true, true},
+      // 66 by group kind and role.
+      {"66 private, student", {.site = 66}, {}, privateOwnEmpty, false, false, false, false},
+      {"66 private, guest", {.site = 66, .role = kGuest}, {}, privateOwnEmpty, false, false, false, false},
+      {"66 private, lecturer", {.site = 66, .role = kLecturer}, {}, privateOwnEmpty, false, true, true, false},
+      {"66 private, supportor", {.site = 66, .role = kSupportor}, {}, privateOwnEmpty, true, true, true, true},
+      {"66 public, student", {.site = 66}, {}, r.ownEmpty, false, true, true, false},
+      {"66 public, lecturer", {.site = 66, .role = kLecturer}, {}, r.ownEmpty, false, true, true, true},
+      {"66 public, supportor, busy", {.site = 66, .role = kSupportor}, {}, r.otherBusy, true, true, false, false},
+      // Create by SiteCode.
+      {"72, no owner flag", {.site = 72}, {}, r.none, false, false, false, false},
+      {"72, owner flag", {.site = 72, .isRoomOwner = 1}, {}, r.none, false, true, false, false},
+      {"75, no owner flag", {.site = 75}, {}, r.none, false, false, false, false},
+      {"74 learning, no owner flag", {.site = 74, .launchMode = 1}, {}, r.none, false, false, false, false},
+      {"74 conference, no owner flag", {.site = 74}, {}, r.none, false, true, false, false},
+      {"76 learning, no owner flag", {.site = 76, .launchMode = 1}, {}, r.none, false, false, false, false},
+      {"94 learning, owner flag", {.site = 94, .launchMode = 1, .isRoomOwner = 1}, {}, r.none, false, true, false,
+       false},
+      // Create by editionCode (not in the manager menu), then the room permission.
+      {"112, no owner flag", {.edition = 112}, {}, r.none, false, false, false, false},
+      {"112, owner flag", {.edition = 112, .isRoomOwner = 1}, {}, r.none, false, true, false, false},
+      {"112 owner flag, not allowed", {.edition = 112, .isRoomOwner = 1}, kNotAllowed, r.none, false, false, false,
+       false},
+      {"135 student", {.edition = 135}, {}, r.none, false, false, false, false},
+      {"135 lecturer", {.edition = 135, .role = kLecturer}, {}, r.none, false, false, false, false},
+      {"135 guest", {.edition = 135, .role = kGuest}, {}, r.none, false, true, false, false},
+      {"135 guest, not allowed", {.edition = 135, .role = kGuest}, kNotAllowed, r.none, false, false, false, false},
+      {"142, no owner flag", {.edition = 142}, {}, r.none, false, false, false, false},
+      {"142, owner flag", {.edition = 142, .isRoomOwner = 1}, {}, r.none, false, true, false, false},
+      {"162", {.edition = 162}, {}, r.ownEmpty, false, false, true, true},
+      {"not allowed", {}, kNotAllowed, r.none, false, false, false, false},
+      {"allowed", {}, kAllowed, r.none, false, true, false, false},
+      {"manager menu: no 162 rule", {.site = 66, .edition = 162, .role = kSupportor}, {}, r.none, true, true, false,
+       false},
+      {"manager menu: no 142 rule", {.site = 66, .edition = 142, .role = kSupportor}, {}, r.none, true, true, false,
+       false},
+      {"manager menu: not allowed", {.site = 66, .role = kSupportor}, kNotAllowed, r.none, true, false, false, false},
+  };
+  for (const Row& row : rows) {
+    ApplyAll(row.who, row.aux);
+    const MenuRules m = MenuStates(row.selection, row.manager);
     EXPECT_EQ(m.createEnabled, row.create) << row.name;
     EXPECT_EQ(m.editEnabled, row.edit) << row.name;
     EXPECT_EQ(m.deleteEnabled, row.remove) << row.name;
   }
-  // 66: a student in a private group gets nothing; a supportor deletes there.
-  Apply({.site = 66});
-  Selection paid = ownEmpty;
-  paid.privateGroup = true;
-  m = MenuStates(paid, false);
-  EXPECT_FALSE(m.createEnabled);
-  EXPECT_FALSE(m.editEnabled);
-  EXPECT_FALSE(m.deleteEnabled);
-  Apply({.site = 66, .role = kSupportor});
-  EXPECT_TRUE(MenuStates(paid, true).deleteEnabled);
+  // Group popup of the manager menu.
+  ApplyAll({.site = 66, .role = kSupportor}, {});
+  Selection group;
+  EXPECT_FALSE(MenuStates(group, true).editGroupEnabled);
+  EXPECT_FALSE(MenuStates(group, true).deleteGroupEnabled);
+  group.groupSelected = true;
+  group.roomsInGroup = 1;
+  EXPECT_TRUE(MenuStates(group, true).editGroupEnabled);
+  EXPECT_FALSE(MenuStates(group, true).deleteGroupEnabled) << "a group with rooms cannot be deleted";
+  group.roomsInGroup = 0;
+  EXPECT_TRUE(MenuStates(group, true).deleteGroupEnabled);
+  TheSettings().AuxMode = 0;
 }
 
 namespace {

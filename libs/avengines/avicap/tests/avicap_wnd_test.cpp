@@ -160,8 +160,9 @@ TEST_F(AviCapWndTest, StreamingDeliversThePatternUntilTheAbortKey) {
   EXPECT_EQ(window.SequenceSettings().vKeyAbort, 0x7Cu);
   EXPECT_EQ(window.SequenceSettings().wNumVideoRequested, 32u);
   Advance(1000);
-  ASSERT_TRUE(Eventually([&] { return Streamed() >= 9; }));
-  EXPECT_LE(Streamed(), 11u) << "ten frames a second";
+  // Frames are due at 0, 100, ..., 1000 ms of the capture: eleven, all delivered before the stop.
+  ASSERT_TRUE(Eventually([&] { return Streamed() >= 11; }));
+  EXPECT_EQ(Streamed(), 11u) << "ten frames a second";
   {
     std::lock_guard lock(g_mutex);
     for (std::size_t i = 1; i < g_indexes.size(); ++i) EXPECT_EQ(g_indexes[i], g_indexes[i - 1] + 1);

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "display_internal.h"
@@ -106,6 +108,18 @@ class SdlBackend : public Backend {
     SDL_PushEvent(&e);
   }
 
+  // SDL wakes its event wait from other threads (Wake) by sending an X event
+  // to one of its windows over a second connection; when that window is being
+  // destroyed at the same moment, the server answers BadWindow, and Xlib's
+  // default handler would end the whole program for it. A failed request on a
+  // window that is gone is harmless: it is reported and ignored.
+  static int TolerateXError(Display* display, XErrorEvent* error) {
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error ignored: %s (request %d)\n", text, error->request_code);
+    return 0;
+  }
+
   void Run(std::promise<bool>* started) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // SIGINT and SIGTERM belong to the program (plat/signals.h), not to SDL.
@@ -120,6 +134,8 @@ class SdlBackend : public Backend {
       started->set_value(false);
       return;
     }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11")
+      XSetErrorHandler(TolerateXError);
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0) screen_ = SIZE{bounds.w, bounds.h};

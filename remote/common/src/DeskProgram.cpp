@@ -56,9 +56,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
 
 int DeskProgram::Main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  arguments_.assign(argv + 1, argv + argc);
   plat::StartDisplay();
-  const std::optional<DeskCommandLine> line = ParseDeskCommandLine(arguments);
+  const std::optional<DeskCommandLine> line = ParseDeskCommandLine(arguments_);
   if (!line) return 0;  // a wrong command line closes at once, without an event
   settingsKey_ = InstallSetting(identity_.settingsKeyName, identity_.defaultSettingsKey);
   settings_ = StartSettings(identity_.name, identity_.kind, settingsKey_, *line, client_);
@@ -105,7 +105,8 @@ int DeskProgram::Main(int argc, char** argv) {
   Save();
   commander_->ResetAlive();
   SetTimer(form_, kAliveTimer, kAliveTimerMs, nullptr);
-  commander_->SendEvent(DeskEvent::Ready, "0");
+  // Event 5 leaves from the message loop, after what start-up has posted.
+  PostMessage(form_, identity_.readyMessage, 0, 0);
   MSG message;
   while (GetMessage(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -260,6 +261,10 @@ LRESULT DeskProgram::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool&
   const LRESULT own = OnProgramMessage(message, wParam, lParam, handled);
   if (handled) return own;
   handled = true;
+  if (message == identity_.readyMessage) {
+    commander_->SendEvent(DeskEvent::Ready, "0");
+    return 0;
+  }
   switch (message) {
     case WM_COPYDATA: return commander_ ? commander_->OnCopyData(wParam, lParam) : 0;
     case WM_TIMER:

@@ -114,8 +114,11 @@ class MainClientTest : public ::testing::Test {
     if (code != DeskCommand::Close) {
       EXPECT_EQ(handled, 1) << "command " << static_cast<int>(code);
     }
-    // Events of the same code may come in while the send waits; the reply is
-    // the last message before the send returns.
+    // The program's events travel beside its replies: an event it sends
+    // just before or after handling the command may come in while this send
+    // waits, so a reply of code 10 or 20 is told from an event of that code
+    // only when no such event can be due (the tests wait for it first). Of
+    // the messages of the code, the last one is taken.
     for (size_t i = g_messages.size(); i > before; --i)
       if (g_messages[i - 1].code == static_cast<ULONG_PTR>(code)) {
         g_messages[i - 1].reply = true;

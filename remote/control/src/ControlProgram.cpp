@@ -31,7 +31,7 @@ constexpr bool kViewer = false;
 
 namespace desk = plat::desk;
 
-constexpr UINT kToTrayMessage = 1027;
+constexpr UINT kToTrayMessage = 1027, kRunCompleteMessage = 1028;
 
 class ControlProgram : public remote::DeskProgram {
  public:
@@ -45,7 +45,8 @@ class ControlProgram : public remote::DeskProgram {
                      .defaultSettingsKey = remote::kControlSettingsKey,
                      .statusWord = kViewer ? "VIEWER," : "CONTORL,",
                      .form = kViewer ? remote::MainFormKind::Viewer : remote::MainFormKind::Control,
-                     .idleStatus = "Click \"LOG IN\" to connect to the Gateway."}) {}
+                     .idleStatus = "Click \"LOG IN\" to connect to the Gateway.",
+                     .readyMessage = kRunCompleteMessage}) {}
 
  protected:
   void StartModules() override;

@@ -26,8 +26,8 @@ TEST_F(ControlProgramTest, DeskControlOpensTheHostsDesktopOnCommand) {
   EXPECT_EQ(Command(DeskCommand::SetOption, "0,2"), "0");
   EXPECT_EQ(Command(DeskCommand::Login, std::string("ctl,") + kPassword), "0");
   EXPECT_EQ(Command(DeskCommand::Status), "CONTORL,-1");
-  EXPECT_EQ(Command(DeskCommand::Login, std::string("ctl,") + kPassword), "11");
   ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedIn, "0") != nullptr; }));
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("ctl,") + kPassword), "11");
   ASSERT_TRUE(PumpFor([&] { return Command(DeskCommand::List) == ",host"; }));
   EXPECT_EQ(Command(DeskCommand::GetOption, "x"), "100");
   EXPECT_EQ(Command(DeskCommand::GetOption, "12"), "101");
@@ -48,6 +48,21 @@ TEST_F(ControlProgramTest, DeskControlOpensTheHostsDesktopOnCommand) {
   EXPECT_FALSE(WindowTitled("later - Desktop Control"));
   later.client.Deactivate();
   EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::HostLeft, "30,later") != nullptr; }));
+  // Another host logging in first ends the wait without the event; the
+  // awaited host coming afterwards gets none either.
+  EXPECT_EQ(Command(DeskCommand::OpenDesktop, "second"), "20");
+  Portal other(gateway->Port(), "other", kInstallKey), second(gateway->Port(), "second", kInstallKey);
+  desk::DeskHostModule otherDesk, secondDesk;
+  otherDesk.SetClient(&other.client);
+  secondDesk.SetClient(&second.client);
+  ASSERT_TRUE(other.LogIn());
+  ASSERT_TRUE(PumpFor([&] { return Command(DeskCommand::List) == ",host,other"; }));
+  ASSERT_TRUE(second.LogIn());
+  ASSERT_TRUE(PumpFor([&] { return Command(DeskCommand::List) == ",host,other,second"; }));
+  EXPECT_EQ(Event(DeskEvent::Desktop, "0,other"), nullptr);
+  EXPECT_EQ(Event(DeskEvent::Desktop, "0,second"), nullptr);
+  other.client.Deactivate();
+  second.client.Deactivate();
   EXPECT_EQ(Command(DeskCommand::Logout), "0");
   EXPECT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedOut, "0") != nullptr; }));
   EXPECT_EQ(Command(DeskCommand::Status), "CONTORL,0");

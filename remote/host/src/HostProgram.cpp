@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ namespace desk = plat::desk;
 constexpr long kHostOptionCount = 12;
 constexpr char kIdleStatus[] = "Click \"START\" to log in and start Hosting.";
 constexpr char kServiceName[] = "Rtc_HostService";
+// Messages of the main form: start-up done (event 5), the automatic START of
+// a command line holding "AUTORUN", and the Minimize that follows its login.
+constexpr UINT kRunCompleteMessage = 1027, kAutoStartMessage = 2024, kAutoMinimizeMessage = 2025;
 
 // Runs a program with its arguments (no shell) and waits for it.
 void RunProgram(std::vector<std::string> arguments) {
@@ -55,7 +59,8 @@ class HostProgram : public remote::DeskProgram {
                      .defaultSettingsKey = remote::kHostSettingsKey,
                      .statusWord = "HOST,",
                      .form = remote::MainFormKind::Host,
-                     .idleStatus = kIdleStatus}) {}
+                     .idleStatus = kIdleStatus,
+                     .readyMessage = kRunCompleteMessage}) {}
 
  protected:
   void StartModules() override;
@@ -88,12 +93,18 @@ class HostProgram : public remote::DeskProgram {
   desk::ChatModule chat_;
   desk::FileTransferModule files_;
   std::string awaited_;                // the login name of a command login
+  bool autoStarted_ = false;            // START was clicked by "AUTORUN"
   std::vector<std::string> connected_;  // one entry per module a user opened
   int viewers_ = 0;                     // remote users with the desktop open
   HWND hostSettings_ = nullptr;         // the open Host Settings dialog
 };
 
 void HostProgram::StartModules() {
+  for (std::string argument : arguments_) {
+    std::transform(argument.begin(), argument.end(), argument.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (argument.find("AUTORUN") != std::string::npos) PostMessage(form_, kAutoStartMessage, 0, 0);
+  }
   desktop_.SetClient(&client_);
   chat_.SetClient(&client_);
   files_.SetClient(&client_);
@@ -146,7 +157,10 @@ void HostProgram::StartModules() {
   };
 }
 
-void HostProgram::OnLoggedIn() { ClearConnected(); }
+void HostProgram::OnLoggedIn() {
+  ClearConnected();
+  if (autoStarted_) PostMessage(form_, kAutoMinimizeMessage, 0, 0);
+}
 
 void HostProgram::Connected(const std::string& user) {
   connected_.push_back(user);
@@ -234,6 +248,17 @@ void HostProgram::OnFormControl(const std::string& name, UINT code) {
 }
 
 LRESULT HostProgram::OnProgramMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, bool& handled) {
+  if (message == kAutoStartMessage) {
+    handled = true;
+    autoStarted_ = true;
+    StartButton();
+    return 0;
+  }
+  if (message == kAutoMinimizeMessage) {
+    handled = true;
+    main_->ToTray();
+    return 0;
+  }
   if (message != WM_DROPFILES) return 0;
   handled = true;
   const std::vector<std::string> paths = remote::DroppedPaths(reinterpret_cast<HDROP>(wParam));

@@ -11,8 +11,9 @@ TEST_F(HostProgramTest, HostsOnACommandLoginWithTheDefaultOptions) {
   EXPECT_EQ(Command(DeskCommand::Status), "HOST,0");
   EXPECT_EQ(Command(DeskCommand::Login, ",pw"), "100");  // one field: the empty name is dropped
   EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "0");
-  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "11");
   ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedIn, "0") != nullptr; }));
+  // After event 10: no other message of code 10 can come with the reply.
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "11");
   EXPECT_EQ(Command(DeskCommand::Status), "HOST,-1");
   struct Row {
     const char* text;
@@ -74,6 +75,19 @@ TEST_F(HostProgramTest, HostingLaterThanThreeSecondsGivesEvent20Then0) {
     if (!m.reply && m.code == static_cast<ULONG_PTR>(DeskEvent::LoggedIn)) events.push_back(m.text);
   EXPECT_EQ(events, (std::vector<std::string>{"20", "0"}));
   gateway->DelayReplies(0);
+}
+
+// The alive rule in real time (the program's own clock): 28 to 32 s.
+TEST_F(HostProgramTest, EightSilentTicksLogOutWithoutEvent11AndClose) {
+  StartProgram(DESKHOST_PROGRAM);
+  EXPECT_EQ(Command(DeskCommand::Login, std::string("host,") + kPassword), "0");
+  ASSERT_TRUE(PumpFor([&] { return Event(DeskEvent::LoggedIn, "0") != nullptr; }));
+  int status = -1;
+  ASSERT_TRUE(PumpFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 90000));
+  child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  plat::PumpPending();
+  EXPECT_EQ(Event(DeskEvent::LoggedOut), nullptr);
 }
 
 TEST_F(HostProgramTest, ACommandFromAThirdProgramIsNotObeyed) {

@@ -23,7 +23,7 @@ constexpr char kPassword[] = "pw";
 
 // Pumps the thread's messages until `done` holds or `realMs` of wall time
 // passed (the platform clock may be a manual one).
-inline bool PumpFor(const std::function<bool()>& done, int realMs = 10000) {
+inline bool PumpFor(const std::function<bool()>& done, int realMs = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
   for (;;) {
     plat::PumpPending();

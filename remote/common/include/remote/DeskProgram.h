@@ -47,6 +47,7 @@ class DeskProgram {
     const char* statusWord;  // "HOST,", "CONTORL,", "VIEWER,"
     MainFormKind form;
     const char* idleStatus;  // the status line before the first login
+    UINT readyMessage;       // posted when start-up is done; it sends event 5
   };
   explicit DeskProgram(const Identity& identity) : identity_(identity) {}
   virtual ~DeskProgram() = default;
@@ -85,6 +86,7 @@ class DeskProgram {
   void StartAckWait();
   void StopAckWait();
 
+  std::vector<std::string> arguments_;  // of the command line, as given
   HWND form_ = nullptr;
   DeskMainForm* main_ = nullptr;
   std::unique_ptr<DeskCommander> commander_;

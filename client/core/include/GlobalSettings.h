@@ -65,6 +65,10 @@ class GlobalSettings {
   std::string id;
   // The password in the clear while the program runs; stored protected.
   std::string pw;
+  // The remote-support password of every login of DeskHost, DeskControl and
+  // DeskViewer ("rspw"); no built-in value; stored protected like "pw" and
+  // never logged.
+  std::string remoteSupportPassword;
   std::string alias;
   int autologin = 0;
   int camindex = -1;

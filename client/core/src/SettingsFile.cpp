@@ -26,7 +26,7 @@ constexpr SettingsKey Text(const char* key, std::string GlobalSettings::*field, 
   return {key, nullptr, field, writeOnly};
 }
 
-// Every key in the order the file is written. "pw" is handled on its own.
+// Every key in the order the file is written. "pw" and "rspw" are handled on their own.
 const SettingsKey kKeys[] = {
     Text("id", &GlobalSettings::id),
     Text("pw", &GlobalSettings::pw),
@@ -96,9 +96,12 @@ const SettingsKey kKeys[] = {
     Num("hiderecwmessage", &GlobalSettings::hiderecwmessage),
     Num("needcliplauncher2", &GlobalSettings::needcliplauncher2),
     Num("vrchromakeyvalue", &GlobalSettings::vrchromakeyvalue),
+    Text("rspw", &GlobalSettings::remoteSupportPassword),
 };
 
-bool IsPassword(const SettingsKey& key) { return key.text == &GlobalSettings::pw; }
+bool IsPassword(const SettingsKey& key) {
+  return key.text == &GlobalSettings::pw || key.text == &GlobalSettings::remoteSupportPassword;
+}
 
 // The value of a key; false (and `value` unchanged) when missing or empty.
 bool ReadValue(const std::string& path, const char* key, DWORD bufferSize, std::string& value) {
@@ -132,7 +135,7 @@ void GlobalSettings::LoadIni() {
     } else if (IsPassword(key)) {
       std::string stored;
       // A plain password of an older file is used and protected at the next write.
-      if (ReadValue(path, key.key, kPasswordBuffer, stored)) pw = StoredPassword(stored);
+      if (ReadValue(path, key.key, kPasswordBuffer, stored)) this->*key.text = StoredPassword(stored);
     } else {
       ReadValue(path, key.key, kTextBuffer, this->*key.text);
     }
@@ -162,7 +165,8 @@ void GlobalSettings::SaveIni() {
       value = std::to_string(this->*key.number);
     } else if (IsPassword(key)) {
       // Never stored in the clear: when protection fails the value is emptied.
-      if (!pw.empty() && !ProtectPassword(pw, value)) value.clear();
+      const std::string& secret = this->*key.text;
+      if (!secret.empty() && !ProtectPassword(secret, value)) value.clear();
     } else {
       value = this->*key.text;
     }

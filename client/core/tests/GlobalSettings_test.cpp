@@ -82,7 +82,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndTheWriterCreatesItInOrder
       "AudioDeviceIDIn", "AudioDeviceIDOut", "AutoAVCheck", "UpdatedVprinst20090827", "moveduringrecord",
       "recordmethod", "avcheckmethod", "usecamcontrol", "orvekusertype", "RecordFileServerIP", "RecordServerFolder",
       "saveuserid", "saveuserpassword", "installedrunex", "installedrunorvek", "hiderecwmessage",
-      "needcliplauncher2", "vrchromakeyvalue"};
+      "needcliplauncher2", "vrchromakeyvalue", "rspw"};
   EXPECT_EQ(Keys(), expected);
   EXPECT_EQ(Value("RecordCodecType"), "1667524982");
   EXPECT_EQ(Value("RecordCodecHandle"), "861292868");
@@ -157,16 +157,27 @@ TEST_F(SettingsFileTest, LongTextValuesArriveCutAt259Characters) {
 
 TEST_F(SettingsFileTest, PasswordIsStoredProtectedAndReadBack) {
   SavePassword("s3cret pass");
-  const std::string stored = Value("pw");
-  EXPECT_NE(stored, "<missing>");
-  EXPECT_FALSE(stored.empty());
-  EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+  {
+    // The remote-support password is kept the same way.
+    GlobalSettings settings;
+    UseEdition(settings);
+    settings.LoadIni();
+    settings.remoteSupportPassword = "rem0te pass";
+    settings.SaveIni();
+  }
+  for (const char* key : {"pw", "rspw"}) {
+    const std::string stored = Value(key);
+    EXPECT_NE(stored, "<missing>") << key;
+    EXPECT_FALSE(stored.empty()) << key;
+  }
   EXPECT_EQ(ReadAll(IniFile()).find("s3cret"), std::string::npos);
+  EXPECT_EQ(ReadAll(IniFile()).find("rem0te"), std::string::npos);
 
   GlobalSettings next;
   UseEdition(next);
   next.LoadIni();
   EXPECT_EQ(next.pw, "s3cret pass");
+  EXPECT_EQ(next.remoteSupportPassword, "rem0te pass");
 }
 
 TEST_F(SettingsFileTest, ATamperedProtectedPasswordIsMissingNotTheStoredText) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "DeskHostManager.h"
 #include "NetStatusDialog.h"
 #include "TransferWindows.h"
 
@@ -40,8 +39,6 @@ bool CreateHiddenChild(CWnd& window, HWND parent, UINT childId) {
   return window.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(parent),
                          childId) != FALSE;
 }
-
-bool DeskHostManager::Create(HWND parent, UINT childId) { return CreateHiddenChild(*this, parent, childId); }
 
 
 bool FieldRecorderWnd::Create(HWND parent) { return CreateHiddenChild(*this, parent, kFieldRecorderWindowId); }

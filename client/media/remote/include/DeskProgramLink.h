@@ -35,6 +35,12 @@ std::string ReadDeskReply(const COPYDATASTRUCT& data);
 // and the second, read as a number, is negative.
 bool DeskStatusActive(const std::string& text);
 
+// What a status answer means to the window that polls: the first answer
+// decides the result (Active or Failed; `statusKnown` is then set), a later
+// inactive answer ends the session (Ended), a later active one changes nothing.
+enum class DeskStatusTurn { Active, Failed, Ended, Nothing };
+DeskStatusTurn NextStatusTurn(bool& statusKnown, const std::string& text);
+
 struct DeskMessage {
   ULONG_PTR code;
   std::string text;

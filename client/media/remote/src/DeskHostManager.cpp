@@ -130,26 +130,30 @@ BOOL DeskHostManager::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
 }
 
 void DeskHostManager::OnStatus(const std::string& text) {
-  const bool active = DeskStatusActive(text);
-  if (!statusKnown_) {
+  const bool first = !statusKnown_;
+  const DeskStatusTurn turn = NextStatusTurn(statusKnown_, text);
+  if (first) {
     KillTimer(kLoginTimer);
     KillTimer(kPollTimer);
     SetTimer(kPollTimer, kPollMs, nullptr);
-    statusKnown_ = true;
-    if (active) {
+  }
+  switch (turn) {
+    case DeskStatusTurn::Active:
       hosting_ = true;
       if (notify_) ::PostMessage(notify_, WM_DESKHOST_RESULT, 0, 1);
       ShowStatusBar();
-    } else {
+      break;
+    case DeskStatusTurn::Failed:
       WriteLog("DeskHost 로그인 실패");
       StopHost();
       if (notify_) ::PostMessage(notify_, WM_DESKHOST_RESULT, 0, 0);
-    }
-    return;
+      break;
+    case DeskStatusTurn::Ended:
+      StopHost();
+      Ended();
+      break;
+    case DeskStatusTurn::Nothing: break;
   }
-  if (active) return;
-  StopHost();
-  Ended();
 }
 
 void DeskHostManager::ShowStatusBar() {

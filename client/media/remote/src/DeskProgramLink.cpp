@@ -19,6 +19,15 @@ bool DeskStatusActive(const std::string& text) {
   return value && *value < 0;
 }
 
+DeskStatusTurn NextStatusTurn(bool& statusKnown, const std::string& text) {
+  const bool active = DeskStatusActive(text);
+  if (!statusKnown) {
+    statusKnown = true;
+    return active ? DeskStatusTurn::Active : DeskStatusTurn::Failed;
+  }
+  return active ? DeskStatusTurn::Nothing : DeskStatusTurn::Ended;
+}
+
 bool DeskProgramLink::Start(const std::string& programPath, const std::string& address, int port, HWND own) {
   window_ = nullptr;
   process_ = 0;

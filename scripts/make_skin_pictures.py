@@ -11,7 +11,11 @@ program folder (GIF and BMP; standard library only).
 
 The default output folder is client/controls/tests/data/skin. With --lobby the
 pictures go under "Skins\Skin\" and "Skins\Button\room\" of the program
-folder, with copies under "Skins\" for the classic editions (45, 46).
+folder, with copies under "Skins\" for the classic editions (45, 46), and
+the room's small panels: the volume panel ("Audio_Box.gif", the microphone
+and speaker strips, the slider's channel and thumb) and the camera control
+("camctrl.gif" and the pad's strips under "Skins\button\camctrl\"), and the
+presenter video's footer ("ferroDental.gif").
 With --sign-in the sign-in dialogs' background ("login.gif") and its OK,
 Cancel and sign-up button strips go under "Skins\Skin\" and
 "Skins\Button\Common\" (copies under "Skins\" for the classic editions),
@@ -317,6 +321,56 @@ def memo(colour):
     return pixel
 
 
+# ----- the room's small panels: volume panel, volume sliders, camera control
+
+PANEL_BUTTON_FRAMES = [(70, 110, 170), (110, 150, 210), (40, 80, 140), (170, 170, 170)]
+MUTED_BUTTON_FRAMES = [(170, 60, 60), (210, 100, 100), (140, 30, 30), (170, 170, 170)]
+
+
+def panel_button_strip(colours, size):
+    # Four size x size frames (normal, hover, pressed, disabled) with a light mark.
+    mark = (size // 4, size // 4, size - size // 4, size - size // 4)
+    return lambda x, y: rounded_frames(x, y, size, size, colours, 3, mark)
+
+
+def audio_box(x, y):
+    # Audio_Box.gif, 209 x 24: a light bar with a darker border.
+    return (90, 100, 120) if x in (0, 208) or y in (0, 23) else (214, 220, 230)
+
+
+def camera_frame(x, y):
+    # camctrl.gif, 354 x 480: a title band, the video area and the pad area.
+    if y < 40:
+        return (70, 90, 130)
+    if 17 <= x < 337 and 54 <= y < 294:
+        return (20, 20, 20)
+    return (205, 210, 220)
+
+
+def write_panels(program):
+    skins = os.path.join(program, "Skins", "Skin")
+    common = os.path.join(program, "Skins", "Button", "Common")
+    # As the catalogue names it ("Skins\\button\\camctrl\\"): another script
+    # part makes "Skins/button", where the case-blind lookup then stays.
+    camera = os.path.join(program, "Skins", "button", "camctrl")
+    classic = os.path.join(program, "Skins")
+    for folder in (skins, common, camera):
+        os.makedirs(folder, exist_ok=True)
+    write_gif(os.path.join(skins, "Audio_Box.gif"), 209, 24, audio_box)
+    for folder in (common, classic):
+        for name, colours in (("mic_on", PANEL_BUTTON_FRAMES), ("mic_off", MUTED_BUTTON_FRAMES),
+                              ("spk_on", PANEL_BUTTON_FRAMES), ("spk_off", MUTED_BUTTON_FRAMES)):
+            write_bmp(os.path.join(folder, name + ".bmp"), 4 * 16, 16, panel_button_strip(colours, 16))
+        write_bmp(os.path.join(folder, "volbar_back.bmp"), 70, 8, lambda x, y: (30, 40, 60) if 3 <= y < 5 else (180, 190, 210))
+        write_bmp(os.path.join(folder, "volbar_Thumb.bmp"), 6, 8, lambda x, y: (230, 120, 30))
+    write_gif(os.path.join(skins, "camctrl.gif"), 354, 480, camera_frame)
+    # ferroDental.gif, 320 x 35: the presenter video's footer strip.
+    write_gif(os.path.join(skins, "ferroDental.gif"), 320, 35, lambda x, y: (40, 90, 150) if y < 3 else (120, 160, 210))
+    for name in ("cclefttop", "cctop", "ccrighttop", "ccleft", "ccorigin", "ccright", "ccleftbottom", "ccbottom",
+                 "ccrightbottom", "cczoomin", "cczoomout", "ccquit"):
+        write_bmp(os.path.join(camera, name + ".bmp"), 4 * 24, 24, panel_button_strip(PANEL_BUTTON_FRAMES, 24))
+
+
 def write_lobby(program):
     for skins, buttons in ((os.path.join(program, "Skins", "Skin"), os.path.join(program, "Skins", "Button", "room")),
                            (os.path.join(program, "Skins"), os.path.join(program, "Skins"))):
@@ -612,6 +666,7 @@ def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--lobby":
         write_lobby(sys.argv[2])
         write_chat(sys.argv[2])
+        write_panels(sys.argv[2])
         return
     if len(sys.argv) > 2 and sys.argv[1] == "--room":
         write_room(sys.argv[2])

@@ -3,6 +3,8 @@
 // can be cut to the picture's shape so that magenta areas are not part of it.
 #pragma once
 
+#include <string>
+
 #include "SkinHelper.h"
 #include "plat/afx.h"
 
@@ -28,6 +30,8 @@ class CSkinButton : public CButton, public CSkinHelper {
   BOOL CreateFromBitmap(DWORD style, int x, int y, UINT bitmapId, int frameCount, BOOL shaped, int cursorId,
                         CWnd* parent, UINT id, int spare = 0);
   void SetBitmapFile(LPCTSTR path);
+  // The strip file the button draws; empty when it draws a resource.
+  std::string GetBitmapFile() const { return fromResource_ ? std::string() : std::string(pictureFile_.GetString()); }
   void SetBitmapResource(UINT id);
   int GetFrameWidth() const { return frameWidth_; }
   int GetFrameHeight() const { return frameHeight_; }

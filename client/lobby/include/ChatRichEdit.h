@@ -102,6 +102,9 @@ class CChatRichEdit : public CRichEditCtrl {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The input box that sends lines takes its own Enter: inside a dialog the dialog manager
+  // would otherwise turn it into the default button and no line would go.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
   BOOL CreateControl(DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -3,12 +3,13 @@
 // both show the seeded room, A presses its tile's enter button, B's tile
 // follows a third user's entry without a refresh, and B answers invitations.
 //
-// The conference room window is not built yet, so A's entry ends after the
-// controller's first requests and never reaches the server's room entry; a
-// third user (carl, a raw test client) enters and invites in A's place.
-// A second run goes through the menus and memos: A creates a room from its
-// menu bar and B sees the tile, A's online users list shows B, B writes to A
-// from its online users window, A accepts the notice, reads and answers.
+// The first test has a third user (carl, a raw test client) enter and invite
+// in A's place. A second run goes through the menus and memos: A creates a
+// room from its menu bar and B sees the tile, A's online users list shows B,
+// B writes to A from its online users window, A accepts the notice, reads and
+// answers. The third is the whole meeting: A sees B waiting, creates a room,
+// enters it and invites B from the room window, B accepts, and the two
+// exchange a chat line each over the relay.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +30,7 @@
 #include "confserver/Model.h"
 #include "confserver/TestClient.h"
 #include "plat/testdriver.h"
+#include "plat/text.h"
 #include "relayserver/RelayServer.h"
 
 extern char** environ;
@@ -92,7 +95,7 @@ class TwoClientsTest : public ::testing::Test {
     SiteBlock block;
     std::strcpy(block.ProgramTitle, "Palomet");
     std::strcpy(block.AppFolderName, "Palomet");
-    block.SiteCode = 50;
+    block.SiteCode = site_;
     block.LoginMode = 1;
     std::strcpy(block.ServerAddress, "127.0.0.1");
     block.ServerPort = server_.Port();
@@ -196,6 +199,7 @@ class TwoClientsTest : public ::testing::Test {
     return box;
   }
 
+  int site_ = 50;
   fs::path root_;
   confserver::ConfServer server_;
   confserver::Model model_;
@@ -365,4 +369,151 @@ TEST_F(TwoClientsTest, MenusCreateARoomAndMemosGoBothWays) {
   ASSERT_TRUE(Eventually([&] { return a_.driver.Text(received) == "Send Message"; }));
   a_.driver.Click(a_.driver.FindControlByText(received, "Send"));
   EXPECT_TRUE(Eventually([&] { return Logged("user message 12 from demo1 to demo2"); }));
+}
+
+namespace {
+
+// The meeting: everything through the two programs' windows.
+class MeetingTest : public TwoClientsTest {
+ protected:
+
+  // The rows of a list view, each its cells.
+  static std::vector<std::vector<std::string>> Rows(Client& c, HWND list) { return c.driver.ListViewRows(list); }
+  static bool HasRow(Client& c, HWND list, const std::vector<std::string>& row) {
+    const auto rows = Rows(c, list);
+    return std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+      return r.size() >= row.size() && std::equal(row.begin(), row.end(), r.begin());
+    });
+  }
+  // A's online users window, opened from the lobby's menu command.
+  HWND OnlineUsersList(Client& c) {
+    c.driver.PostCommand(c.lobby, 32791);
+    HWND window = nullptr, list = nullptr;
+    Eventually([&] {
+      window = c.driver.FindWindow("", "Online Users");
+      return window && (list = c.driver.FindControl(window, 1149)) != nullptr;
+    });
+    return list;
+  }
+  // The room window: the top-level window holding the chat history.
+  static HWND RoomWindow(Client& c) {
+    for (HWND w : c.driver.TopLevelWindows())
+      if (w != c.lobby && c.driver.FindControl(w, kHistory)) return w;
+    return nullptr;
+  }
+  static std::string History(Client& c) { return c.driver.Text(c.driver.FindControl(RoomWindow(c), kHistory)); }
+  HWND TileButton(Client& c, const std::string& name) {
+    for (const Tile& t : Tiles(c))
+      if (t.name == name) return t.button;
+    return nullptr;
+  }
+  // Types a line into the room's chat input box.
+  static void Say(Client& c, HWND room, const std::string& line) {
+    HWND input = c.driver.FindControl(room, kInput);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(c.driver.Click(input));
+    ASSERT_TRUE(c.driver.Type(input, line));
+  }
+  void KeepPicture(Client& c, HWND window, const std::string& name) {
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "two-clients";
+    fs::create_directories(folder);
+    EXPECT_TRUE(c.driver.SavePng(window, (folder / name).string())) << name;
+  }
+
+  static constexpr int kHistory = 4368;
+  static constexpr int kInput = 4102;
+};
+
+}  // namespace
+
+TEST_F(MeetingTest, AInvitesBIntoANewRoomAndTheyChat) {
+  // A first: B's sign-in loads the directory, in which B finds A.
+  Start(a_, "demo1", "Demo One");
+  Start(b_, "demo2", "Demo Two");
+
+  // B waits in the lobby, as A's online users show.
+  HWND aUsers = OnlineUsersList(a_);
+  ASSERT_NE(aUsers, nullptr);
+  EXPECT_TRUE(Eventually([&] { return HasRow(a_, aUsers, {"Demo Two", "Waiting"}); }));
+  // Closed (hidden) before the next command is posted behind it, so that it
+  // covers none of the windows clicked next.
+  a_.driver.PostCommand(a_.driver.FindWindow("", "Online Users"), IDCANCEL);
+
+  // A creates "Review" and enters it by its tile.
+  a_.driver.PostCommand(a_.lobby, 32793);
+  HWND create = nullptr;
+  HWND name = nullptr, ok = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    create = a_.driver.FindWindow("", "Create Room");
+    return create && (name = a_.driver.FindControl(create, 1043)) && (ok = a_.driver.FindControl(create, IDOK));
+  }));
+  // A click first: the keys then reach the box it focused.
+  ASSERT_TRUE(a_.driver.Click(name));
+  ASSERT_TRUE(a_.driver.Type(name, "Review")) << a_.driver.LastError();
+  ASSERT_TRUE(Eventually([&] { return a_.driver.Text(name) == "Review"; }));
+  // Posted rather than clicked: a window raised meanwhile cannot take it.
+  ASSERT_TRUE(a_.driver.PostCommand(create, IDOK));
+  HWND enter = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (enter = TileButton(a_, "Review")) != nullptr; }))
+      << "room creation requests: " << server_.RequestsFor(36).size();
+  ASSERT_TRUE(a_.driver.Click(enter));
+  HWND aRoom = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (aRoom = RoomWindow(a_)) != nullptr; }));
+
+  // "Invite..." lists B; A ticks B and invites.
+  a_.driver.PostCommand(aRoom, 32829);
+  HWND invite = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (invite = a_.driver.FindWindow("", "Invite")) != nullptr; }));
+  HWND inviteList = nullptr, inviteButton = nullptr;
+  std::vector<std::vector<std::string>> offered;
+  ASSERT_TRUE(Eventually([&] {
+    inviteList = a_.driver.FindControl(invite, 1149);
+    inviteButton = a_.driver.FindControl(invite, IDOK);
+    if (inviteList) offered = Rows(a_, inviteList);
+    return inviteButton && !offered.empty();
+  }));
+  // Waiting users of the directory (the seeded carl among them), never A.
+  int bRow = -1;
+  for (size_t i = 0; i < offered.size(); ++i) {
+    EXPECT_NE(offered[i][0], "demo1");
+    if (offered[i] == std::vector<std::string>{"demo2", "Demo Two"}) bRow = static_cast<int>(i);
+  }
+  ASSERT_GE(bRow, 0);
+  ASSERT_TRUE(a_.driver.Call({"checkrow", plat::WindowHandleToString(inviteList), std::to_string(bRow), "1"}, nullptr));
+  a_.driver.Click(inviteButton);
+  EXPECT_TRUE(Eventually([&] { return a_.driver.FindWindow("", "Invite") == nullptr; }));
+
+  // B's "Call In" names A and the room; OK enters B.
+  HWND box = CallInBox(b_);
+  ASSERT_NE(box, nullptr) << "the server relayed: " << Logged("user message 1 from demo1 to demo2: 302,\x02");
+  EXPECT_EQ(b_.driver.Text(b_.driver.FindControl(box, 1027)),
+            "User (Demo One) has invited you to join in the (Review) conference room. \nDo you want to join now?");
+  b_.driver.Click(b_.driver.FindControlByText(box, "OK"));
+  HWND bRoom = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (bRoom = RoomWindow(b_)) != nullptr; }));
+  aUsers = OnlineUsersList(a_);
+  ASSERT_NE(aUsers, nullptr);
+  EXPECT_TRUE(Eventually([&] { return HasRow(a_, aUsers, {"Demo Two", "Review"}); }));
+
+  // One line each way over relay channel 4.
+  const size_t forwardedBefore = relay_.Forwarded().size();
+  Say(a_, aRoom, "안녕 hello\n");
+  EXPECT_TRUE(Eventually([&] { return History(b_) == "Demo One says\r\n안녕 hello\r\n"; }))
+      << "B: " << History(b_) << " A: " << History(a_);
+  const std::vector<relayserver::ForwardedPacket> forwarded = relay_.Forwarded();
+  std::vector<relayserver::ForwardedPacket> chat;
+  for (size_t i = forwardedBefore; i < forwarded.size(); ++i)
+    if (forwarded[i].senderId == "demo1" && forwarded[i].length >= 128) chat.push_back(forwarded[i]);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].length, 128u + 2 * 8);  // eight UTF-16 units
+
+  Say(b_, bRoom, "hi A\n");
+  EXPECT_TRUE(Eventually([&] { return History(a_) == "Demo One says\r\n안녕 hello\r\nDemo Two says\r\nhi A\r\n"; }))
+      << History(a_);
+  EXPECT_EQ(History(b_), "Demo One says\r\n안녕 hello\r\nDemo Two says\r\nhi A\r\n");
+
+  KeepPicture(a_, a_.lobby, "a-lobby.png");
+  KeepPicture(b_, b_.lobby, "b-lobby.png");
+  KeepPicture(a_, aRoom, "a-room-chat.png");
+  KeepPicture(b_, bRoom, "b-room-chat.png");
 }

@@ -248,6 +248,16 @@ LRESULT CChatRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CRichEditCtrl::WindowProc(message, wParam, lParam);
 }
 
+BOOL CChatRichEdit::PreTranslateMessage(MSG* msg) {
+  const bool enterKey = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && msg->wParam == VK_RETURN;
+  if (mode_ == kInput && enterSends_ && enterKey && msg->hwnd == m_hWnd) {
+    ::TranslateMessage(msg);
+    ::DispatchMessage(msg);
+    return TRUE;
+  }
+  return CRichEditCtrl::PreTranslateMessage(msg);
+}
+
 void CChatRichEdit::OnKeyDown(WPARAM key) {
   const bool ctrl = CtrlDown();
   if (ctrl && key == 'C') Copy();

@@ -35,6 +35,16 @@ bool IsSelfLecturer() {
 
 void ReleaseTheTable() { TheChatWindowTable().Release(); }
 
+int OpenRoomChat(CWnd* parent, int roomNumber, const RECT& rect) {
+  return TheChatWindowTable().Create(parent, roomNumber, rect.left, rect.top, rect.right, rect.bottom, FALSE);
+}
+
+void CloseRoomChat(int slot) {
+  CChatWindowTable& table = TheChatWindowTable();
+  table.SetRoomNumber(slot, 0);
+  table.Destroy(slot);
+}
+
 }  // namespace
 
 void OnChatTabRequest() {
@@ -52,7 +62,9 @@ CChatWindowTable& TheChatWindowTable() {
   return table;
 }
 
-void InstallChatWindowTable() { SetChatWindowHooks({&CChatWindowTable::OnRelayChat, &ReleaseTheTable}); }
+void InstallChatWindowTable() {
+  SetChatWindowHooks({&CChatWindowTable::OnRelayChat, &ReleaseTheTable, &OpenRoomChat, &CloseRoomChat});
+}
 
 CChatWindowTable::~CChatWindowTable() { DestroyAll(); }
 

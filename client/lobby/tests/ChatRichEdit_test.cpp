@@ -7,6 +7,7 @@
 
 #include "ChatTestSupport.h"
 #include "plat/menu.h"
+#include "plat/resource.h"
 #include "plat/testdriver.h"
 
 using chat_test::Utf16;
@@ -22,6 +23,45 @@ class LineParent : public CWnd, public ChatLineSink {
   }
   std::vector<std::string> lines;
 };
+
+// A dialog that offers the send-line function, as the chat window does.
+constexpr UINT kLineDialogId = 29901;
+PLAT_RESOURCES(LineDialogTemplate) {
+  plat::DialogResource d;
+  d.id = kLineDialogId;
+  d.style = WS_POPUP | WS_VISIBLE;
+  d.cx = 200;
+  d.cy = 100;
+  d.items = {{"BUTTON", IDOK, WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 10, 70, 50, 14, "OK"}};
+  plat::RegisterDialog(std::move(d));
+}
+
+class LineDialog : public CDialog, public ChatLineSink {
+ public:
+  LineDialog() : CDialog(kLineDialogId, nullptr) {}
+  void SendChat(const std::uint8_t* text, int bytes) override {
+    lines.emplace_back(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+  }
+  std::vector<std::string> lines;
+  int oks = 0;
+
+ protected:
+  void OnOK() override { ++oks; }
+};
+
+// A key as the program's message loop hands it on: through the windows'
+// PreTranslateMessage (the dialog manager among them), then dispatched.
+void LoopKey(HWND target, UINT message, WPARAM key) {
+  MSG msg{};
+  msg.hwnd = target;
+  msg.message = message;
+  msg.wParam = key;
+  if (!AfxPreTranslateMessage(&msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessage(&msg);
+  }
+  plat::test::Pump();
+}
 
 constexpr DWORD kInputStyle = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
 
@@ -257,4 +297,19 @@ TEST_F(ChatRichEditTest, FontIsLoadedAtCreationAndWrittenBackWhenFlagged) {
   next.GetDefaultCharFormat(cf);
   EXPECT_EQ(cf.yHeight, 280);
   EXPECT_EQ(cf.crTextColor, RGB(0, 0, 255));
+}
+
+TEST(ChatRichEditInDialogTest, EnterInADialogSendsTheLineInsteadOfPressingTheDefaultButton) {
+  chat_test::DataFolder data;
+  LineDialog dialog;
+  ASSERT_TRUE(dialog.Create(kLineDialogId, nullptr));
+  CChatRichEdit input(CChatRichEdit::kInput);
+  ASSERT_TRUE(input.Create(kInputStyle, CRect(0, 0, 300, 40), &dialog, 4102));
+  plat::test::Type(input.GetSafeHwnd(), "hi");
+  LoopKey(input.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN);
+  LoopKey(input.GetSafeHwnd(), WM_KEYUP, VK_RETURN);
+  EXPECT_EQ(dialog.lines, (std::vector<std::string>{Utf16("hi")}));
+  EXPECT_EQ(dialog.oks, 0);
+  input.DestroyWindow();
+  dialog.DestroyWindow();
 }

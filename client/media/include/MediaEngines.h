@@ -3,6 +3,16 @@
 // answer 0 (no device, nothing supported).
 #pragma once
 
+#include "plat/types.h"
+
+// A volume slider the voice engine adapter keeps current (SetSliderPos
+// moves it without applying the value).
+class VolumeSlider {
+ public:
+  virtual ~VolumeSlider() = default;
+  virtual void SetSliderPos(int value) = 0;
+};
+
 class VoiceEngine {
  public:
   virtual ~VoiceEngine() = default;
@@ -16,6 +26,12 @@ class VoiceEngine {
   // Volumes 0 to 255.
   virtual void SetMicVolume(int /*volume*/) {}
   virtual void SetSpeakerVolume(int /*volume*/) {}
+  // The slider of kind 0 (microphone) or 1 (speaker) the adapter keeps
+  // current; null withdraws it.
+  virtual void RegisterVolumeSlider(int /*kind*/, VolumeSlider* /*slider*/) {}
+  // The window told of volume changes of kind 0 (PLMTGAudio_MngrMic) or 1
+  // (PLMTGAudio_MngrSpk); null withdraws it.
+  virtual void SetVolumeWindow(int /*kind*/, HWND /*window*/) {}
 };
 
 class VideoEngine {

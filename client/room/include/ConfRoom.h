@@ -159,6 +159,12 @@ class CDlgConfRoom : public CDlgSkin {
   void SetButtonState(int button, int state);
   void RefreshStatusBar();
   void RefreshSidePanels() {}
+  // Session start and stop of the room's chat: while no side panel holds the
+  // room's chat window, the window keeps one docked in itself at the skin's
+  // chat rectangle, given the room number at start and closed at the end.
+  void OpenRoomChat();
+  void CloseRoomChat();
+  int GetChatSlot() const { return chatSlot_; }
 
   // ----- the session: what the room starts once loaded and stops at leave
   // 1; the parts of the start that need the media engines, the studio and
@@ -371,6 +377,7 @@ class CDlgConfRoom : public CDlgSkin {
   std::vector<int> helperPids_;
   int arrangement_ = 0;
   bool documentFullScreen_ = false;
+  int chatSlot_ = -1;
   // While Make creates the window, a destroyed window leaves the object to Make.
   bool creating_ = false;
 };

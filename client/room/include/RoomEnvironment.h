@@ -38,6 +38,7 @@ class RoomEnvironment {
   virtual bool MoveDuringRecordSetting() const;
 
   // ----- the room
+  virtual int RoomNumber() const;
   virtual int MaxUsers() const;
   virtual int SeatCount() const;  // ConferenceController::GetFreeSeatCount
   virtual bool IsRoomPrivate() const;

@@ -61,6 +61,8 @@ class RoomPanel {
 
 class IVolumePanel : public RoomPanel {  // 135
  public:
+  virtual void SetMicMute(bool /*mute*/) {}
+  virtual void SetSpeakerMute(bool /*mute*/) {}
   virtual void SetMuteFlags(int /*microphone*/, int /*speaker*/) {}
   virtual void ApplyAudioState(int /*micMute*/, int /*speakerMute*/, int /*micVolume*/, int /*speakerVolume*/,
                                int /*keep*/) {}
@@ -153,6 +155,10 @@ class IVideoTypePanel : public RoomPanel {  // 265
 };
 class ICameraControlPanel : public RoomPanel {  // 19247
  public:
+  virtual void Open(const char* /*userId*/, bool /*local*/) {}
+  virtual void Close() {}
+  virtual bool HasVideo() const { return false; }
+  // The seat's participant left: the dialog is closed.
   virtual void Reset() {}
 };
 class INetworkCheckPanel : public RoomPanel {     // 19254
@@ -186,6 +192,17 @@ bool IsRoomPanelRegistered(UINT kind);
 // A new panel of the kind at the place; null when no factory is registered
 // or the factory made nothing.
 std::unique_ptr<RoomPanel> CreateRoomPanel(UINT kind, const RoomPanelPlace& place);
+
+// ----- commands of the window that other groups build
+
+// A menu command of the room window whose dialog another group builds (the
+// invite dialog of "Invite..." 32829): the window runs the registered
+// handler of a WM_COMMAND id it does not handle itself.
+using RoomCommandHandler = std::function<void(CWnd* room)>;
+// Installs (or with an empty handler removes) the handler of a command id.
+void RegisterRoomCommand(UINT id, RoomCommandHandler handler);
+// Runs the handler of `id`; false when none is registered.
+bool RunRoomCommand(UINT id, CWnd* room);
 
 // The panel as its kind's interface; null for a missing panel or one of
 // another kind, so that `if (auto* p = As<IVideoGridPanel>(grid_)) p->Show();`

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ChatWindowService.h"
 #include "RoomEditions.h"
 #include "ConferenceController.h"
 #include "HtmlViews.h"
@@ -580,6 +581,21 @@ void CDlgConfRoom::OnLButtonUpRoom(CPoint point) {
   Invalidate();
 }
 
+// ----- the room's chat
+
+void CDlgConfRoom::OpenRoomChat() {
+  if (side_) return;  // the side panel holds the chat window
+  const ChatWindowHooks& hooks = GetChatWindowHooks();
+  if (chatSlot_ >= 0 || !hooks.openRoomChat) return;
+  chatSlot_ = hooks.openRoomChat(this, TheRoomEnvironment().RoomNumber(), CSkinLayout().GetChatWindowRect());
+}
+
+void CDlgConfRoom::CloseRoomChat() {
+  const ChatWindowHooks& hooks = GetChatWindowHooks();
+  if (chatSlot_ >= 0 && hooks.closeRoomChat) hooks.closeRoomChat(chatSlot_);
+  chatSlot_ = -1;
+}
+
 // ----- destruction
 
 void CDlgConfRoom::DestroyPanel(std::unique_ptr<RoomPanel>& panel) {
@@ -602,6 +618,7 @@ void CDlgConfRoom::OnDestroyRoom() {
   RunLeaveRules();
   if (g_current == this) g_current = nullptr;
   registered_ = false;
+  CloseRoomChat();
   for (auto& button : buttons_) {
     if (button && button->GetSafeHwnd()) button->DestroyWindow();
     button.reset();
@@ -715,6 +732,10 @@ LRESULT CDlgConfRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutVideoPanes(-1);
       Invalidate();
       return 0;
+    case WM_COMMAND:
+      // First the commands whose dialogs other groups build (RoomPanels.h).
+      if (lParam == 0 && RunRoomCommand(LOWORD(wParam), this)) return 0;
+      [[fallthrough]];
     default: {
       LRESULT result = 0;
       if (RouteRoomMessage(message, wParam, lParam, result)) return result;

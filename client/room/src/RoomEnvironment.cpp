@@ -38,6 +38,11 @@ bool RoomEnvironment::SkinConferenceFlag() const { return TheSettings().EditionF
 std::string RoomEnvironment::SelfId() const { return TheSettings().id; }
 std::string RoomEnvironment::ProgramTitle() const { return TheSettings().GetProgramTitle(); }
 
+int RoomEnvironment::RoomNumber() const {
+  ConferenceController* c = Controller();
+  return c ? c->GetRoomKey() : 0;
+}
+
 int RoomEnvironment::CaptureWidth() const { return TheSettings().camwidth; }
 int RoomEnvironment::CaptureHeight() const { return TheSettings().camheight; }
 bool RoomEnvironment::TwoVideoOption() const { return TheServerOptions().GetOptionC19InConference() != 0; }

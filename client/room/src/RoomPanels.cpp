@@ -1,5 +1,6 @@
 // The registry of room panel factories: one per kind, replaced by a later
-// registration, looked up by the room window each time it creates a panel.
+// registration, looked up by the room window each time it creates a panel;
+// and the handlers of room commands that other groups build.
 #include "RoomPanels.h"
 
 #include <map>
@@ -11,7 +12,28 @@ std::map<UINT, RoomPanelFactory>& Factories() {
   return factories;
 }
 
+std::map<UINT, RoomCommandHandler>& CommandHandlers() {
+  static std::map<UINT, RoomCommandHandler> handlers;
+  return handlers;
+}
+
 }  // namespace
+
+void RegisterRoomCommand(UINT id, RoomCommandHandler handler) {
+  if (handler)
+    CommandHandlers()[id] = std::move(handler);
+  else
+    CommandHandlers().erase(id);
+}
+
+bool RunRoomCommand(UINT id, CWnd* room) {
+  const auto found = CommandHandlers().find(id);
+  if (found == CommandHandlers().end()) return false;
+  // A copy: the handler may run a modal loop during which handlers change.
+  const RoomCommandHandler handler = found->second;
+  handler(room);
+  return true;
+}
 
 void RegisterRoomPanel(UINT kind, RoomPanelFactory factory) {
   if (factory)

@@ -44,6 +44,7 @@ int CDlgConfRoom::StartSession() {
   RoomEnvironment& env = TheRoomEnvironment();
   const int site = env.Site();
   StartSessionClock(std::time(nullptr));
+  OpenRoomChat();
   ApplyScreenLayout();
   if (!videoStarted_) {
     videoStarted_ = true;
@@ -115,6 +116,7 @@ int CDlgConfRoom::StopSession() {
   ClearPanes(false);
   RefreshStatusBar();
   StopSessionClock();
+  CloseRoomChat();
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "ChatWindowService.h"
 #include "RoomFixture.h"
 #include "SkinButton.h"
 #include "plat/clock.h"
@@ -205,6 +206,59 @@ TEST(RoomPaint, ElapsedTimeWrapsHoursAtTwentyFour) {
 TEST(RoomMessages, HelperMessagesAreTheRoomsOwnRange) {
   for (UINT m : {10524u, 10527u, 6124u, 6131u}) EXPECT_TRUE(IsHelperOnlyRoomMessage(m));
   for (UINT m : {10523u, 10528u, 6123u, 6132u, 2804u}) EXPECT_FALSE(IsHelperOnlyRoomMessage(m));
+}
+
+// The chat table's side, as the room window reaches it through the hooks.
+struct ChatCalls {
+  std::vector<std::string> calls;
+  static ChatCalls* current;
+  static int Open(CWnd* parent, int roomNumber, const RECT& rect) {
+    current->calls.push_back("open " + std::to_string(roomNumber) + " " + std::to_string(rect.right - rect.left) +
+                             (parent == CDlgConfRoom::Current() ? " in the room" : " elsewhere"));
+    return 3;
+  }
+  static void Close(int slot) { current->calls.push_back("close " + std::to_string(slot)); }
+};
+ChatCalls* ChatCalls::current = nullptr;
+
+TEST_F(RoomTest, WithoutASidePanelTheRoomKeepsItsChatWindowFromSessionStartToTheEnd) {
+  ChatCalls chat;
+  ChatCalls::current = &chat;
+  const ChatWindowHooks saved = GetChatWindowHooks();
+  SetChatWindowHooks({nullptr, nullptr, &ChatCalls::Open, &ChatCalls::Close});
+  RoomWindowServices services;
+
+  RegisterRoomPanel(kSidePanelKind, {});
+  ASSERT_NE(Open(), nullptr);
+  const RECT chatRect = CSkinLayout().GetChatWindowRect();
+  const int width = chatRect.right - chatRect.left;
+  ASSERT_GT(width, 0);
+  services.RoomStartSession();
+  services.RoomStartSession();  // a second start keeps the one window
+  EXPECT_EQ(room->GetChatSlot(), 3);
+  Close();
+  EXPECT_EQ(chat.calls, (std::vector<std::string>{"open 7 " + std::to_string(width) + " in the room", "close 3"}));
+
+  // The side panel holds the room's chat window: the room opens none.
+  chat.calls.clear();
+  RegisterFakes(log);
+  ASSERT_NE(Open(), nullptr);
+  services.RoomStartSession();
+  Close();
+  EXPECT_TRUE(chat.calls.empty());
+  SetChatWindowHooks(saved);
+}
+
+TEST_F(RoomTest, CommandsOfOtherGroupsRunTheirRegisteredHandler) {
+  ASSERT_NE(Open(), nullptr);
+  CWnd* ranFor = nullptr;
+  RegisterRoomCommand(32829, [&](CWnd* window) { ranFor = window; });
+  room->SendMessage(WM_COMMAND, 32829, 0);
+  EXPECT_EQ(ranFor, room);
+  RegisterRoomCommand(32829, {});
+  ranFor = nullptr;
+  room->SendMessage(WM_COMMAND, 32829, 0);
+  EXPECT_EQ(ranFor, nullptr);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ class TableEnvironment : public RoomEnvironment {
   int idleMode = 0;
   std::string pageAddress = "http://rooms.test/page";
   std::string roomKey = "room 1";
+  int roomNumber = 7;
 
   int Site() const override { return site; }
   int BaseSite() const override { return base; }
@@ -92,6 +93,7 @@ class TableEnvironment : public RoomEnvironment {
   bool SeminarNetworkOption() const override { return seminarNetwork; }
   bool ExitBarOption() const override { return exitBar; }
   bool TwoVideoOption() const override { return twoVideo; }
+  int RoomNumber() const override { return roomNumber; }
   int MaxUsers() const override { return maxUsers; }
   int SeatCount() const override { return seats; }
   bool IsRoomPrivate() const override { return privateRoom; }

@@ -27,6 +27,11 @@ struct SessionLibraryExports {
   int (*PLMTVideo_IsExist)() = nullptr;
   int (*PLMTVideo_ShowAll)(int index, int value) = nullptr;
   int (*PLMTVideo_ShowMainAlias)(int show) = nullptr;
+  int (*PLMTVideo_AddLoc)(HWND parent, int left, int top, int right, int bottom, int option, int caption) = nullptr;
+  void (*PLMTVideo_RemoveAtLoc)(int view) = nullptr;
+  int (*PLMTVideo_AddRmtView)(const char* userId, HWND parent, int left, int top, int right, int bottom, int option,
+                              int caption) = nullptr;
+  void (*PLMTVideo_RemoveAtRmtView)(const char* userId, int view) = nullptr;
   // PLMTGAudio
   int (*PLMTGAudio_Init)(HWND owner) = nullptr;
   void (*PLMTGAudio_Stop)() = nullptr;
@@ -66,3 +71,12 @@ R CallSessionExport(R (*SessionLibraryExports::*member)(P...), const char* name,
 }
 #define CALL_SESSION_EXPORT(name, fallback, ...) \
   CallSessionExport(&SessionLibraryExports::name, #name, fallback __VA_OPT__(, ) __VA_ARGS__)
+
+// The same for an export without a result: skipped (with the log line) when
+// it is not bound.
+template <class... P, class... A>
+void CallSessionVoidExport(void (*SessionLibraryExports::*member)(P...), const char* name, A... args) {
+  auto function = TheSessionLibraries().*member;
+  if (!function) return LogMissingSessionExport(name);
+  function(args...);
+}

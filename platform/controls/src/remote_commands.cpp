@@ -1,6 +1,7 @@
 // The remote test driver's commands that need the controls and the display:
-// list-view columns, rows and the selection, tree items, clicks on a menu bar,
-// and pictures of windows or of the screen. Added when the library is loaded; the driver runs them on its thread.
+// list-view columns, rows, the selection and check boxes, tree items, clicks on
+// a menu bar, and pictures of windows or of the screen. Added when the library
+// is loaded; the driver runs them on its thread.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -83,6 +84,21 @@ const bool addedAtLoad = [] {
     return WithControl(args, [](HWND hwnd) { return RemoteAnswer::Values(ListViewColumns(hwnd)); });
   });
   test::AddRemoteCommand("rows", [](const std::vector<std::string>& args) { return WithControl(args, ListViewRows); });
+  // checkrow <list view> <row> <0 or 1>: ticks or clears a row's check box
+  // as a click on it would (the parent is told of the change).
+  test::AddRemoteCommand("checkrow", [](const std::vector<std::string>& args) {
+    if (args.size() != 3) return RemoteAnswer::Error("checkrow takes a list view, a row and 0 or 1");
+    return WithControl(args, [&](HWND listView) {
+      const int row = std::atoi(args[1].c_str());
+      if (row < 0 || row >= static_cast<int>(SendMessage(listView, LVM_GETITEMCOUNT, 0, 0)))
+        return RemoteAnswer::Error("no such row");
+      LVITEM item{};
+      item.stateMask = LVIS_STATEIMAGEMASK;
+      item.state = INDEXTOSTATEIMAGEMASK(args[2] == "1" ? 2 : 1);
+      SendMessage(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      return RemoteAnswer{};
+    });
+  });
   test::AddRemoteCommand("tree", [](const std::vector<std::string>& args) {
     return WithControl(args, [](HWND tree) {
       RemoteAnswer answer;

@@ -21,6 +21,7 @@
 #include "PLMTMAINApp.h"
 #include "PathUtils.h"
 #include "ProgramResources.h"
+#include "RoomPieces.h"
 #include "RoomServices.h"
 #include "StartupWindow.h"
 #include "ProcessControl.h"
@@ -172,6 +173,9 @@ bool CStartupWnd::PrepareManagers() {
   }
   // 3.
   LogLaunchParameters();
+  // Before the interface manager starts the session, which registers the
+  // table's callback, so that relay channel 4 reaches the room's chat windows.
+  InstallChatWindowTable();
   // 4.
   managers.conference = std::make_unique<ConferenceController>();
   if (!managers.conference->CreateHidden(this)) {
@@ -204,7 +208,7 @@ bool CStartupWnd::PrepareManagers() {
   managers.keyHookServices = std::make_unique<KeyHookServices>(*managers.keyHook, managers.notify.get());
   SetUserMessageServices(managers.keyHookServices.get());
   InstallRoomWindow();
-  InstallChatWindowTable();  // relay channel 4 reaches the room's chat windows
+  InstallLobbyRoomPieces();  // "Invite..." and the room panels of the lobby group
   managers.fieldRecorder = std::make_unique<FieldRecorderWnd>();
   managers.fieldRecorder->Create(GetSafeHwnd());
   return true;

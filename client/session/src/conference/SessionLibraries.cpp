@@ -32,6 +32,10 @@ void BindSessionLibraries() {
   Bind(video, e.PLMTVideo_IsExist, "PLMTVideo_IsExist");
   Bind(video, e.PLMTVideo_ShowAll, "PLMTVideo_ShowAll");
   Bind(video, e.PLMTVideo_ShowMainAlias, "PLMTVideo_ShowMainAlias");
+  Bind(video, e.PLMTVideo_AddLoc, "PLMTVideo_AddLoc");
+  Bind(video, e.PLMTVideo_RemoveAtLoc, "PLMTVideo_RemoveAtLoc");
+  Bind(video, e.PLMTVideo_AddRmtView, "PLMTVideo_AddRmtView");
+  Bind(video, e.PLMTVideo_RemoveAtRmtView, "PLMTVideo_RemoveAtRmtView");
   HMODULE audio = Load("PLMTGAudio.dll");
   Bind(audio, e.PLMTGAudio_Init, "PLMTGAudio_Init");
   Bind(audio, e.PLMTGAudio_Stop, "PLMTGAudio_Stop");

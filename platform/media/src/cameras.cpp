@@ -335,7 +335,10 @@ void CameraStream::Run() {
         if (quit_) return;
         const std::uint64_t now = GetClock().NowMs();
         if (now >= due) break;
-        WaitWithTimeout(wake_, lock, DWORD(due - now), [this] { return quit_; });
+        // The clock is part of the condition: one moved between the read above
+        // and the wait's own reading would otherwise push the deadline past
+        // `due` (for ever under a test's manual clock).
+        WaitWithTimeout(wake_, lock, DWORD(due - now), [this, due] { return quit_ || GetClock().NowMs() >= due; });
       }
     }
     const std::vector<std::uint8_t> frame = SyntheticFrame(mode_, index);

@@ -172,7 +172,9 @@ void Pump(WaveStream* s) {
     {
       std::unique_lock lock(s->mutex);
       const std::uint64_t now = GetClock().NowMs();
-      if (now < s->next) WaitWithTimeout(s->wake, lock, DWORD(s->next - now), [s] { return s->quit; });
+      // The clock is part of the condition (see CameraStream::Run).
+      if (now < s->next)
+        WaitWithTimeout(s->wake, lock, DWORD(s->next - now), [s] { return s->quit || GetClock().NowMs() >= s->next; });
       if (s->quit) return;
     }
     std::lock_guard order(s->processing);

@@ -273,3 +273,62 @@ TEST_F(LobbyWindowTest, Edition153ListsTheUsersInsteadOfTheGroups) {
   EXPECT_EQ(::SendMessage(users, LVM_GETITEMCOUNT, 0, 0), 1) << "bob, in the selected room";
   EXPECT_NE(lobby->GetSkinButton(9), nullptr);
 }
+
+// A rectangle of a window's client area in screen coordinates.
+static RECT ClientOnScreen(HWND window) {
+  RECT r = plat::test::ClientRect(window);
+  ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+static bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// The tiles are wider than the room view of a window of the usual size: the view must
+// offer its scroll bars so that every tile's enter button can be brought into sight.
+TEST_F(LobbyWindowTest, EveryTilesEnterButtonCanBeScrolledIntoTheView) {
+  std::vector<RoomRow> rooms;
+  for (int i = 0; i < 12; ++i) rooms.push_back({.number = 11 + i, .name = "Room"});
+  LoadRooms({{1, "First", rooms}});
+  CDlgLobby* lobby = Open();
+  ASSERT_NE(lobby, nullptr);
+  const RECT window = plat::test::ScreenRect(lobby->GetSafeHwnd());
+  EXPECT_EQ(window.right - window.left, 580);
+  const RECT lobbyClient = plat::test::ClientRect(lobby->GetSafeHwnd());
+  CViewSubRoomInfo* view = View();
+  ASSERT_EQ(view->GetTileCount(), 12);
+  HWND viewWindow = view->GetSafeHwnd();
+  // The view's place in the lobby, scroll bars included.
+  CFrameWnd* frame = view->GetParentFrame();
+  ASSERT_NE(frame, nullptr);
+  const POINT frameAt = InLobby(frame->GetSafeHwnd(), 0, 0);
+  const RECT frameRect = plat::test::ScreenRect(frame->GetSafeHwnd());
+  EXPECT_EQ(frameAt.x, 173);
+  EXPECT_EQ(frameAt.y, 76);
+  EXPECT_EQ(frameRect.right - frameRect.left, lobbyClient.right - 180);
+  EXPECT_EQ(frameRect.bottom - frameRect.top, lobbyClient.bottom - 132);
+
+  const auto style = static_cast<DWORD>(::GetWindowLong(viewWindow, GWL_STYLE));
+  EXPECT_TRUE(style & WS_HSCROLL);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  const RECT viewClient = ClientOnScreen(viewWindow);
+  EXPECT_LT(viewClient.right - viewClient.left, 400);  // the tiles do not fit as they are
+  EXPECT_TRUE(Inside(viewClient, frameRect));
+
+  // Scrolled to the right (and down for the last), each tile's button lies wholly inside the view.
+  for (int i : {0, 11}) {
+    view->ScrollToPosition(POINT{10000, i == 0 ? 0 : 10000});
+    plat::test::Pump();
+    HWND button = ::GetWindow(view->GetTile(i)->GetSafeHwnd(), GW_CHILD);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(Inside(plat::test::ScreenRect(button), ClientOnScreen(viewWindow))) << "tile " << i;
+    EXPECT_TRUE(Inside(ClientOnScreen(viewWindow), plat::test::ScreenRect(lobby->GetSafeHwnd())));
+  }
+  // Content that fits shows no bar and scrolls back to the start.
+  view->SetScrollSizes(MM_TEXT, SIZE{100, 65});
+  plat::test::Pump();
+  const auto bare = static_cast<DWORD>(::GetWindowLong(viewWindow, GWL_STYLE));
+  EXPECT_FALSE(bare & (WS_HSCROLL | WS_VSCROLL));
+  EXPECT_EQ(view->GetScrollPosition().x, 0);
+}

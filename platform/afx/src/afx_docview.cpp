@@ -427,7 +427,22 @@ CPoint CScrollView::GetScrollPosition() const {
   return CPoint(x, -y);
 }
 
+// The child windows sit on the content: they move against the scroll position, as the
+// content drawn under them does.
+void CScrollView::MoveChildrenSince(POINT before) {
+  const CPoint now = GetDeviceScrollPosition();
+  const int dx = now.x - before.x, dy = now.y - before.y;
+  if (dx == 0 && dy == 0) return;
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    ::SetWindowPos(child, nullptr, r.left - dx, r.top - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 void CScrollView::ScrollToPosition(POINT position) {
+  const CPoint before = GetDeviceScrollPosition();
   CPoint device(position);
   if (m_nMapMode != MM_TEXT && m_nMapMode != 0) {
     const SIZE d = ToDevice(SIZE{position.x, position.y});
@@ -436,14 +451,35 @@ void CScrollView::ScrollToPosition(POINT position) {
   ::SetScrollPos(m_hWnd, SB_HORZ, device.x, TRUE);
   ::SetScrollPos(m_hWnd, SB_VERT, device.y, TRUE);
   UpdateBars();
+  MoveChildrenSince(before);
   Invalidate(TRUE);
 }
 
+// A window bar takes room only while its style bit is set and it holds a range.
+static bool ScrollBarShown(HWND hwnd, int bar) {
+  const DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+  if (!(static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)) & bit)) return false;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  return ::GetScrollInfo(hwnd, bar, &si) && (si.nPage > 0 || si.nMax > si.nMin);
+}
+
 void CScrollView::UpdateBars() {
-  if (!m_hWnd || m_nMapMode == 0) return;
+  if (!m_hWnd || m_nMapMode == 0 || m_inUpdateBars) return;
+  m_inUpdateBars = true;
+  const CPoint before = GetDeviceScrollPosition();
   RECT rc;
   ::GetClientRect(m_hWnd, &rc);
-  const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+  // A bar is shown only while the content is larger than the room left for it, so that
+  // whatever lies past the visible part can be scrolled to; one bar narrows the other side.
+  const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+  const int fullWidth = rc.right - rc.left + (ScrollBarShown(m_hWnd, SB_VERT) ? barWidth : 0);
+  const int fullHeight = rc.bottom - rc.top + (ScrollBarShown(m_hWnd, SB_HORZ) ? barHeight : 0);
+  bool horz = m_totalDev.cx > fullWidth, vert = m_totalDev.cy > fullHeight;
+  if (horz && !vert) vert = m_totalDev.cy > fullHeight - barHeight;
+  if (vert && !horz) horz = m_totalDev.cx > fullWidth - barWidth;
+  ::ShowScrollBar(m_hWnd, SB_HORZ, horz);
+  ::ShowScrollBar(m_hWnd, SB_VERT, vert);
+  const int width = fullWidth - (vert ? barWidth : 0), height = fullHeight - (horz ? barHeight : 0);
   const auto apply = [&](int bar, int total, int client) {
     const int pos = std::clamp(::GetScrollPos(m_hWnd, bar), 0, std::max(0, total - client));
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, total - 1),
@@ -452,6 +488,8 @@ void CScrollView::UpdateBars() {
   };
   apply(SB_HORZ, m_totalDev.cx, width);
   apply(SB_VERT, m_totalDev.cy, height);
+  m_inUpdateBars = false;
+  MoveChildrenSince(before);
 }
 
 void CScrollView::PrepareDC(HDC dc) const {
@@ -472,7 +510,9 @@ void CScrollView::ScrollBy(int bar, int delta) {
   ::GetClientRect(m_hWnd, &rc);
   const int client = bar == SB_HORZ ? rc.right - rc.left : rc.bottom - rc.top;
   const int pos = std::clamp(::GetScrollPos(m_hWnd, bar) + delta, 0, std::max(0, total - client));
+  const CPoint before = GetDeviceScrollPosition();
   ::SetScrollPos(m_hWnd, bar, pos, TRUE);
+  MoveChildrenSince(before);
   Invalidate(TRUE);
 }
 

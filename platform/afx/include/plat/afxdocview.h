@@ -212,6 +212,7 @@ class CScrollView : public CView {
   void PrepareDC(HDC dc) const;
   void UpdateBars();
   void ScrollBy(int bar, int delta);
+  void MoveChildrenSince(POINT before);
   SIZE ToDevice(SIZE logical) const;
 
   int m_nMapMode = 0;  // 0 until SetScrollSizes
@@ -219,6 +220,7 @@ class CScrollView : public CView {
   CSize m_totalDev;
   CSize m_pageDev;
   CSize m_lineDev;
+  bool m_inUpdateBars = false;  // showing a bar resizes the client and comes back through OnSize
 };
 
 // ---------------------------------------------------------------------------

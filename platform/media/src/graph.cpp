@@ -36,7 +36,8 @@ bool IsSource(IBaseFilter* filter) {
 
 // ------------------------------------------------------------------ graph
 
-class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, IMediaEventEx, IVideoWindow> {
+class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, IMediaEventEx, IVideoWindow,
+                                                  IMediaPosition, IMediaSeeking, IBasicVideo, IBasicAudio> {
  public:
   ~FilterGraph() override {
     Stop();
@@ -123,6 +124,23 @@ class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, I
     return hr;
   }
 
+  HRESULT RenderFile(LPCWSTR file, LPCWSTR) override {
+    if (!file) return E_POINTER;
+    if (Running()) return VFW_E_NOT_STOPPED;
+    std::u16string name(file);
+    std::string path;
+    for (char16_t c : name) {  // to UTF-8
+      if (c < 0x80) {
+        path += char(c);
+      } else if (c < 0x800) {
+        path += char(0xC0 | (c >> 6)), path += char(0x80 | (c & 0x3F));
+      } else {
+        path += char(0xE0 | (c >> 12)), path += char(0x80 | ((c >> 6) & 0x3F)), path += char(0x80 | (c & 0x3F));
+      }
+    }
+    return RenderLocalFile(this, path);
+  }
+
   // IMediaControl: sources start last and stop first, so that no frame
   // reaches a filter that is not running.
   HRESULT Run() override {
@@ -140,7 +158,8 @@ class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, I
     std::lock_guard order(stateMutex_);
     if (state_ == State_Running) StopFilters();
     state_ = State_Paused;
-    return S_OK;
+    // A file source shows the frame at its position.
+    return OnPlayback([](FileSource* s) { return s->ShowFrame(); }, S_OK);
   }
   HRESULT Stop() override {
     std::lock_guard order(stateMutex_);
@@ -186,6 +205,46 @@ class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, I
   HRESULT GetWindowPosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
     return OnRenderer([&](IVideoWindow* v) { return v->GetWindowPosition(l, t, w, h); });
   }
+  HRESULT SetWindowForeground(LONG focus) override {
+    return OnRenderer([&](IVideoWindow* w) { return w->SetWindowForeground(focus); });
+  }
+
+  // The file source's position, size and volume (E_NOTIMPL without a file).
+  HRESULT get_Duration(double* s) override { return OnPlayback([&](FileSource* f) { return f->Duration(s); }); }
+  HRESULT put_CurrentPosition(double s) override {
+    LONGLONG at = LONGLONG(s * 10000000.0);
+    return OnPlayback([&](FileSource* f) { return f->Seek(at); });
+  }
+  HRESULT get_CurrentPosition(double* s) override {
+    return OnPlayback([&](FileSource* f) { return f->Position(s); });
+  }
+  HRESULT put_Rate(double rate) override { return rate == 1.0 ? S_OK : E_INVALIDARG; }
+  HRESULT get_Rate(double* rate) override {
+    if (!rate) return E_POINTER;
+    *rate = 1.0;
+    return S_OK;
+  }
+  HRESULT CheckCapabilities(DWORD* capabilities) override {
+    if (!capabilities) return E_POINTER;
+    const DWORD offered = AM_SEEKING_CanGetDuration | 0x1 | 0x2 | 0x4;
+    const DWORD asked = *capabilities;
+    *capabilities = asked & offered;
+    if (!FindPlayback()) return E_NOTIMPL;
+    return *capabilities == asked ? S_OK : (*capabilities ? S_FALSE : E_FAIL);
+  }
+  HRESULT GetDuration(LONGLONG* d) override { return OnPlayback([&](FileSource* f) { return f->Duration(d); }); }
+  HRESULT GetCurrentPosition(LONGLONG* c) override {
+    return OnPlayback([&](FileSource* f) { return f->Position(c); });
+  }
+  HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD) override {
+    if ((currentFlags & 0x3) != AM_SEEKING_AbsolutePositioning) return S_OK;  // the stop position is the end
+    if (!current) return E_POINTER;
+    LONGLONG at = *current;
+    return OnPlayback([&](FileSource* f) { return f->Seek(at); });
+  }
+  HRESULT GetVideoSize(LONG* w, LONG* h) override { return OnPlayback([&](FileSource* f) { return f->Size(w, h); }); }
+  HRESULT put_Volume(LONG v) override { return OnPlayback([&](FileSource* f) { return f->SetVolume(v); }); }
+  HRESULT get_Volume(LONG* v) override { return OnPlayback([&](FileSource* f) { return f->Volume(v); }); }
 
  protected:
   void* FindOther(REFIID iid) override {
@@ -243,6 +302,18 @@ class FilterGraph final : public plat::ComObject<IGraphBuilder, IMediaControl, I
   static void DisconnectBothEnds(Pin* pin) {
     if (Pin* peer = pin->Peer()) peer->Disconnect();
     pin->Disconnect();
+  }
+  FileSource* FindPlayback() {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : filters_)
+      if (FileSource* s = AsFileSource(e.filter)) return s;
+    return nullptr;
+  }
+  // Filters leave the graph only on this thread (RemoveFilter), so the source stays while called.
+  template <typename Call>
+  HRESULT OnPlayback(Call call, HRESULT none = E_NOTIMPL) {
+    FileSource* source = FindPlayback();
+    return source ? call(source) : none;
   }
   template <typename Call>
   HRESULT OnRenderer(Call call) {

@@ -523,6 +523,10 @@ class VideoRenderer final : public Filter<IVideoWindow> {
     *width = position_.right - position_.left, *height = position_.bottom - position_.top;
     return S_OK;
   }
+  HRESULT SetWindowForeground(LONG focus) override {
+    if (window_ && focus) BringWindowToTop(window_);
+    return S_OK;
+  }
 
  private:
   HRESULT CreateRendererWindow() {

@@ -21,6 +21,10 @@ PLAT_INTERFACE_ID(IGraphBuilder, IID_IGraphBuilder);
 PLAT_INTERFACE_ID(IMediaControl, IID_IMediaControl);
 PLAT_INTERFACE_ID(IMediaEventEx, IID_IMediaEventEx);
 PLAT_INTERFACE_ID(IVideoWindow, IID_IVideoWindow);
+PLAT_INTERFACE_ID(IMediaPosition, IID_IMediaPosition);
+PLAT_INTERFACE_ID(IMediaSeeking, IID_IMediaSeeking);
+PLAT_INTERFACE_ID(IBasicVideo, IID_IBasicVideo);
+PLAT_INTERFACE_ID(IBasicAudio, IID_IBasicAudio);
 PLAT_INTERFACE_ID(ICaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
 PLAT_INTERFACE_ID(IAMStreamConfig, IID_IAMStreamConfig);
 PLAT_INTERFACE_ID(IKsPropertySet, IID_IKsPropertySet);
@@ -293,6 +297,24 @@ HRESULT CreateTvTuner(REFIID iid, void** object);
 void AttachCaptureCardInputs(IFilterGraph* graph, Pin* analogVideoIn);
 HRESULT CreateFileWriter(REFIID iid, void** object);
 HRESULT CreateFilterGraph(REFIID iid, void** object);
+
+// The playback source of a graph (graph_playback.cpp): one per rendered file.
+class FileSource {
+ public:
+  virtual ~FileSource() = default;
+  virtual HRESULT ShowFrame() = 0;  // the frame at the position, once after each seek
+  virtual HRESULT Duration(double* seconds) = 0;
+  virtual HRESULT Duration(LONGLONG* units) = 0;
+  virtual HRESULT Position(double* seconds) = 0;
+  virtual HRESULT Position(LONGLONG* units) = 0;
+  virtual HRESULT Seek(LONGLONG units) = 0;
+  virtual HRESULT Size(LONG* width, LONG* height) = 0;
+  virtual HRESULT SetVolume(LONG volume) = 0;
+  virtual HRESULT Volume(LONG* volume) = 0;
+};
+FileSource* AsFileSource(IBaseFilter* filter);  // null for other filters
+// Adds the source and its renderers for a local file to the graph.
+HRESULT RenderLocalFile(IGraphBuilder* graph, const std::string& path);
 HRESULT CreateCaptureGraphBuilder(REFIID iid, void** object);
 HRESULT CreateDeviceEnumerator(REFIID iid, void** object);
 

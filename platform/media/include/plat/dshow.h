@@ -195,6 +195,8 @@ struct IFilterGraph : IUnknown {
 struct IGraphBuilder : IFilterGraph {
   // Connects, inserting the colour converter when the input takes no format of the output.
   virtual HRESULT Connect(IPin* out, IPin* in) = 0;
+  // Builds playback of a local file (see the playback graph below).
+  virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
 };
 
 struct IMediaControl : IUnknown {
@@ -220,6 +222,50 @@ struct IVideoWindow : IUnknown {
   virtual HRESULT put_WindowStyle(LONG style) = 0;
   virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) = 0;
   virtual HRESULT GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) = 0;
+  virtual HRESULT SetWindowForeground(LONG focus) = 0;
+};
+
+// ------------------------------------------------------------------ playback
+//
+// IGraphBuilder::RenderFile opens a local file (libavformat, "file" protocol
+// only: any other protocol fails before a connection is made) and adds a
+// source that decodes each stream (libavcodec) with a renderer behind it: the
+// video renderer (a child window of the IVideoWindow owner, the picture scaled
+// to it) and the wave output for sound. S_OK when every stream has a
+// renderer; VFW_S_PARTIAL_RENDER when some stream has no decoder but another
+// plays; an error when the file is missing, unreadable or plays nothing.
+// Timing follows the platform clock (plat/clock.h). Pause, and a seek while
+// paused, show the frame at the position. The graph then also answers the
+// four interfaces below.
+#define VFW_S_PARTIAL_RENDER static_cast<HRESULT>(0x00040242u)
+#define AM_SEEKING_CanGetDuration 0x20
+#define AM_SEEKING_AbsolutePositioning 0x1
+#define AM_SEEKING_NoPositioning 0x0
+
+struct IMediaPosition : IUnknown {
+  virtual HRESULT get_Duration(double* seconds) = 0;
+  virtual HRESULT put_CurrentPosition(double seconds) = 0;
+  virtual HRESULT get_CurrentPosition(double* seconds) = 0;
+  virtual HRESULT put_Rate(double rate) = 0;  // 1.0 only
+  virtual HRESULT get_Rate(double* rate) = 0;
+};
+
+// Times in 100-ns units.
+struct IMediaSeeking : IUnknown {
+  virtual HRESULT CheckCapabilities(DWORD* capabilities) = 0;
+  virtual HRESULT GetDuration(LONGLONG* duration) = 0;
+  virtual HRESULT GetCurrentPosition(LONGLONG* current) = 0;
+  virtual HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) = 0;
+};
+
+struct IBasicVideo : IUnknown {
+  virtual HRESULT GetVideoSize(LONG* width, LONG* height) = 0;
+};
+
+// Volume in hundredths of a decibel, -10,000 (silence) to 0; E_INVALIDARG outside.
+struct IBasicAudio : IUnknown {
+  virtual HRESULT put_Volume(LONG volume) = 0;
+  virtual HRESULT get_Volume(LONG* volume) = 0;
 };
 
 // The file an AVI recording goes to (the file writer behind the multiplexer).
@@ -397,6 +443,10 @@ inline constexpr IID IID_IFilterGraph = {0x56A8689F, 0x0AD4, 0x11CE, {0xB0, 0x3A
 inline constexpr IID IID_IGraphBuilder = {0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 inline constexpr IID IID_IMediaControl = {0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 inline constexpr IID IID_IMediaEventEx = {0x56A868C0, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMediaPosition = {0x56A868B2, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMediaSeeking = {0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+inline constexpr IID IID_IBasicVideo = {0x56A868B5, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IBasicAudio = {0x56A868B3, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 inline constexpr IID IID_IVideoWindow = {0x56A868B4, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 inline constexpr IID IID_ICaptureGraphBuilder2 = {0x93E5A4E0, 0x2D50, 0x11D2, {0xAB, 0xFA, 0x00, 0xA0, 0xC9, 0xC6, 0xE3, 0x8D}};
 inline constexpr IID IID_IAMStreamConfig = {0xC6E13340, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};

@@ -224,7 +224,10 @@ class Source final : public Filter<>, public FileSource {
 
   // Shows the first video frame at or after `units` (the caller's thread, nothing streaming).
   void ShowAt(LONGLONG units) {
-    position_ = units;
+    {
+      std::lock_guard lock(clockMutex_);
+      position_ = units;
+    }
     shown_ = true;
     const int stream = videoStream_ >= 0 ? videoStream_ : audioStream_;
     if (stream < 0) return;

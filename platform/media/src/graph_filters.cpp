@@ -3,6 +3,10 @@
 #include <cstring>
 #include <deque>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include "cameras.h"
 #include "graph_pins.h"
 #include "plat/clock.h"
@@ -458,6 +462,7 @@ class VideoRenderer final : public Filter<IVideoWindow> {
   ~VideoRenderer() override {
     if (window_) DestroyWindow(window_);
     DrawDibClose(drawDib_);
+    sws_freeContext(scaler_);
   }
   bool Accepts(const Pin&, const AM_MEDIA_TYPE& type) override {
     const VIDEOINFOHEADER* info = VideoInfo(type);
@@ -570,8 +575,42 @@ class VideoRenderer final : public Filter<IVideoWindow> {
     if (!info || frame_.size() < DibImageBytes(info->bmiHeader)) return;
     RECT client;
     GetClientRect(hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    if (header.biBitCount == 24 && header.biHeight > 0) {
+      // A frame of the window's size goes on as it is; another is scaled to it first.
+      const bool same = header.biWidth == client.right && header.biHeight == client.bottom;
+      if (same || ScaleFrame(header, client.right, client.bottom)) {
+        BITMAPINFOHEADER shown = header;
+        shown.biWidth = client.right, shown.biHeight = client.bottom;
+        shown.biSizeImage = DWORD(same ? frame_.size() : scaled_.size());
+        SetDIBitsToDevice(dc, 0, 0, DWORD(client.right), DWORD(client.bottom), 0, 0, 0, UINT(client.bottom),
+                          same ? frame_.data() : scaled_.data(), reinterpret_cast<const BITMAPINFO*>(&shown),
+                          DIB_RGB_COLORS);
+        return;
+      }
+    }
     if (!drawDib_) drawDib_ = DrawDibOpen();
-    DrawDibDraw(drawDib_, dc, 0, 0, client.right, client.bottom, &info->bmiHeader, frame_.data(), 0, 0, -1, -1, 0);
+    DrawDibDraw(drawDib_, dc, 0, 0, client.right, client.bottom, &header, frame_.data(), 0, 0, -1, -1, 0);
+  }
+
+  // The 24-bit bottom-up frame scaled (bilinear) to width x height into
+  // scaled_, a 24-bit bottom-up picture. mutex_ held.
+  bool ScaleFrame(const BITMAPINFOHEADER& header, int width, int height) {
+    const int srcW = header.biWidth, srcH = header.biHeight;
+    if (srcW <= 0 || srcW > 8192 || srcH > 8192 || width > 8192 || height > 8192) return false;
+    const int srcStride = (srcW * 3 + 3) & ~3, stride = (width * 3 + 3) & ~3;
+    scaled_.resize(std::size_t(stride) * std::size_t(height));
+    scaler_ = sws_getCachedContext(scaler_, srcW, srcH, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_BGR24,
+                                   SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler_) return false;
+    // Both pictures are bottom-up, so rows keep their order.
+    const uint8_t* from[4] = {frame_.data(), nullptr, nullptr, nullptr};
+    const int fromSteps[4] = {srcStride, 0, 0, 0};
+    uint8_t* to[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+    const int toSteps[4] = {stride, 0, 0, 0};
+    sws_scale(scaler_, from, fromSteps, 0, srcH, to, toSteps);
+    return true;
   }
 
   Pin* input_;
@@ -582,6 +621,8 @@ class VideoRenderer final : public Filter<IVideoWindow> {
   DWORD style_ = WS_CHILD;
   RECT position_{0, 0, 0, 0};
   HDRAWDIB drawDib_ = nullptr;
+  std::vector<std::uint8_t> scaled_;
+  SwsContext* scaler_ = nullptr;
 };
 
 template <typename T, typename... Args>

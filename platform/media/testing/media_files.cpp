@@ -1,5 +1,6 @@
 #include "media_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -81,6 +82,10 @@ bool WriteMediaFile(const std::string& path, const MediaFileSpec& spec) {
         const int rows = p == 0 ? spec.height : (spec.height + 1) / 2;
         for (int r = 0; r < rows; ++r) std::fill_n(frame->data[p] + r * frame->linesize[p], frame->linesize[p], p == 0 ? y : 128);
       }
+      for (int r = 0; ok && spec.textured && r < spec.height; ++r)
+        for (int x = 0; x < spec.width; ++x)
+          frame->data[0][r * frame->linesize[0] + x] =
+              uint8_t(std::clamp(y + int(((x * 7 + r * 13 + i * 5) ^ (x * r + i)) & 31) - 16, 16, 235));
       frame->pts = i;
       ok = ok && Drain(file, video, frame);
     }

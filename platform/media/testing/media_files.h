@@ -13,6 +13,8 @@ struct MediaFileSpec {
   std::string audioCodec;            // empty: no sound
   int width = 160, height = 120, fps = 10;
   double seconds = 3.0;
+  // Moving detail over the grey (as a real picture has), for speed runs.
+  bool textured = false;
 };
 
 // True when the file was written.

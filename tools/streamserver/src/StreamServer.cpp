@@ -110,7 +110,12 @@ bool ParseRequestHead(const std::string& head, RequestHead* out) {
       const std::string lower = Lower(value);
       const auto dash = lower.find('-');
       std::uint64_t first = 0, last = 0;
-      if (lower.rfind("bytes=", 0) != 0 || dash == std::string::npos || !Decimal(lower.substr(6, dash - 6), &first)) {
+      if (out->rangeFirst || out->badRange) {
+        // A second Range header: not one simple range.
+        out->rangeFirst.reset();
+        out->rangeLast.reset();
+        out->badRange = true;
+      } else if (lower.rfind("bytes=", 0) != 0 || dash == std::string::npos || !Decimal(lower.substr(6, dash - 6), &first)) {
         out->badRange = true;
       } else if (dash + 1 == lower.size()) {
         out->rangeFirst = first;

@@ -163,6 +163,9 @@ TEST(StreamRequestHead, ReadsTheHeadersThatMatter) {
   EXPECT_TRUE(head.badRange);
   ASSERT_TRUE(ParseRequestHead("GET /a HTTP/1.1\r\nRange: bytes=0-1,5-6\r\n", &head));
   EXPECT_TRUE(head.badRange);
+  ASSERT_TRUE(ParseRequestHead("GET /a HTTP/1.1\r\nRange: bytes=10-20\r\nRange: bytes=30-\r\n", &head));
+  EXPECT_TRUE(head.badRange);
+  EXPECT_FALSE(head.rangeFirst);
   EXPECT_FALSE(ParseRequestHead("POST /a HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n", &head));
   EXPECT_FALSE(ParseRequestHead("POST /a HTTP/1.1\r\nContent-Length: -5\r\n", &head));
   EXPECT_FALSE(ParseRequestHead("POST /a HTTP/1.1\r\nTransfer-Encoding: gzip\r\n", &head));

@@ -28,7 +28,7 @@ struct SignInSpec {
   bool roleName = false;  // the company variant's Login carries the role name
 };
 
-// Signs in as the spec says (the failing routine shows its message); nonzero
+// Signs in as `spec` describes (the failing routine shows its message); nonzero
 // on success. kNone succeeds; kFinish and kAliasOnly report their own result.
 int SignInAs(CWnd* owner, const SignInSpec& spec);
 

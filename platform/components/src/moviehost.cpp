@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,19 +61,20 @@ Image FrameImage(HWND window, const HostState& state) {
   return blank;
 }
 
-LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
+// The kit messages; nothing (and no registry entry) for any other message.
+std::optional<LRESULT> HandleMessage(HWND window, UINT message, LPARAM lParam) {
   Registry& reg = Reg();
   std::unique_lock<std::mutex> hold(reg.lock);
-  HostState& state = reg.hosts[window];
+  const auto host = [&]() -> HostState& { return reg.hosts[window]; };
   switch (message) {
     case kMovieLoad: {
       auto* record = reinterpret_cast<MovieLoadRecord*>(lParam);
       const std::string path = record && record->path ? record->path : "";
       reg.log.push_back("5437 " + path);
-      state.path = path;
+      host().path = path;
       const auto found = reg.movies.find(path);
-      state.scripted = found != reg.movies.end();
-      state.script = state.scripted ? found->second : movietest::MovieScript{};
+      host().scripted = found != reg.movies.end();
+      host().script = host().scripted ? found->second : movietest::MovieScript{};
       if (record) record->result = path.empty() ? -1 : 0;
       hold.unlock();
       InvalidateRect(window, nullptr, TRUE);
@@ -82,7 +84,7 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
       auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
       reg.log.push_back("5429 " + std::to_string(record ? record->value : 0));
       if (record) {
-        state.option = record->value;
+        host().option = record->value;
         record->result = 0;
       }
       return 0;
@@ -90,7 +92,7 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
     case kMovieFlag: {
       auto* record = reinterpret_cast<MovieFlagRecord*>(lParam);
       reg.log.push_back("5125 " + std::to_string(record ? record->flag : 0));
-      if (record) state.flag = record->flag;
+      if (record) host().flag = record->flag;
       return 0;
     }
     case kMovieStop: {
@@ -103,11 +105,11 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
       reg.log.push_back(std::to_string(message));
       auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
       if (!record) return 0;
-      if (!state.scripted) {
+      if (!host().scripted) {
         record->value = 0;
         record->result = -1;
       } else {
-        record->value = message == kMovieTotalFrames ? state.script.frameCount : state.script.currentFrame;
+        record->value = message == kMovieTotalFrames ? host().script.frameCount : host().script.currentFrame;
         record->result = 0;
       }
       return 0;
@@ -116,13 +118,13 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
       auto* record = reinterpret_cast<MovieValueRecord*>(lParam);
       if (!record) return 0;
       reg.log.push_back("5385 " + std::to_string(record->value));
-      const auto& jumps = state.script.acceptedJumps;
+      const auto& jumps = host().script.acceptedJumps;
       const bool accepted =
-          state.scripted && (jumps.empty() ? record->value >= 0 && record->value < state.script.frameCount
+          host().scripted && (jumps.empty() ? record->value >= 0 && record->value < host().script.frameCount
                                            : std::find(jumps.begin(), jumps.end(), record->value) != jumps.end());
       record->result = accepted ? 0 : -1;
       if (accepted) {
-        state.script.currentFrame = record->value;
+        host().script.currentFrame = record->value;
         hold.unlock();
         InvalidateRect(window, nullptr, TRUE);
       }
@@ -132,7 +134,7 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
       reg.log.push_back("5124");
       auto* record = reinterpret_cast<MovieBitmapRecord*>(lParam);
       if (!record) return 0;
-      const Image image = FrameImage(window, state);
+      const Image image = FrameImage(window, host());
       hold.unlock();
       record->bitmap = CreateBitmapFromImage(image);
       return 0;
@@ -147,9 +149,9 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
       reg.log.push_back("5132 " + request);
       record->reply = nullptr;
       record->result = -1;
-      if (state.scripted) {
-        const auto found = state.script.replies.find(CalledName(request));
-        if (found != state.script.replies.end()) {
+      if (host().scripted) {
+        const auto found = host().script.replies.find(CalledName(request));
+        if (found != host().script.replies.end()) {
           record->reply = BstrFromUtf8(found->second);
           record->result = 0;
         }
@@ -159,10 +161,10 @@ LRESULT HandleMessage(HWND window, UINT message, LPARAM lParam) {
     default:
       if (message == reg.listenerMessage && reg.listenerMessage) {
         reg.log.push_back("listener");
-        if (auto* record = reinterpret_cast<MovieListenerRecord*>(lParam)) state.listener = *record;
+        if (auto* record = reinterpret_cast<MovieListenerRecord*>(lParam)) host().listener = *record;
         return 0;
       }
-      return -1;
+      return std::nullopt;
   }
 }
 
@@ -196,11 +198,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       break;
     }
     default:
-      if (message == kMovieLoad || message == kMovieOption || message == kMovieFlag || message == kMovieStop ||
-          message == kMovieTotalFrames || message == kMovieCurrentFrame || message == kMovieGotoFrame ||
-          message == kMovieFrameBitmap || message == kMovieCall ||
-          (Reg().listenerMessage && message == Reg().listenerMessage))
-        return HandleMessage(window, message, lParam);
+      if (const std::optional<LRESULT> handled = HandleMessage(window, message, lParam)) return *handled;
   }
   return DefWindowProc(window, message, wParam, lParam);
 }

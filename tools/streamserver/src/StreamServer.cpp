@@ -55,6 +55,13 @@ bool Decimal(const std::string& text, std::uint64_t* value) {
   return true;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 const char* Reason(int status) {
   switch (status) {
     case 200: return "OK";
@@ -167,7 +174,7 @@ bool ChunkedDecoder::Feed(const char* data, std::size_t size, std::string* out) 
           std::uint64_t value = 0;
           bool ok = !hex.empty() && hex.size() <= 15;
           for (char h : hex) {
-            const int digit = std::isxdigit(static_cast<unsigned char>(h)) ? std::stoi(std::string(1, h), nullptr, 16) : -1;
+            const int digit = HexDigit(h);
             if (digit < 0) ok = false;
             else value = value * 16 + static_cast<std::uint64_t>(digit);
           }

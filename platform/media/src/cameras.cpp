@@ -331,15 +331,7 @@ void CameraStream::Run() {
                                                       startMs_ + 1);
     {
       std::unique_lock lock(mutex_);
-      for (;;) {
-        if (quit_) return;
-        const std::uint64_t now = GetClock().NowMs();
-        if (now >= due) break;
-        // The clock is part of the condition: one moved between the read above
-        // and the wait's own reading would otherwise push the deadline past
-        // `due` (for ever under a test's manual clock).
-        WaitWithTimeout(wake_, lock, DWORD(due - now), [this, due] { return quit_ || GetClock().NowMs() >= due; });
-      }
+      if (WaitUntilTime(wake_, lock, due, [this] { return quit_; })) return;
     }
     const std::vector<std::uint8_t> frame = SyntheticFrame(mode_, index);
     sink_(frame.data(), frame.size(), index);

@@ -171,10 +171,7 @@ void Pump(WaveStream* s) {
   for (;;) {
     {
       std::unique_lock lock(s->mutex);
-      const std::uint64_t now = GetClock().NowMs();
-      // The clock is part of the condition (see CameraStream::Run).
-      if (now < s->next)
-        WaitWithTimeout(s->wake, lock, DWORD(s->next - now), [s] { return s->quit || GetClock().NowMs() >= s->next; });
+      WaitUntilTime(s->wake, lock, s->next, [s] { return s->quit; });
       if (s->quit) return;
     }
     std::lock_guard order(s->processing);

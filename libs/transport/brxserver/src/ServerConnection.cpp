@@ -56,12 +56,7 @@ void WaitUntilDeadline(std::uint64_t deadline) {
   std::mutex mutex;
   std::condition_variable never;
   std::unique_lock<std::mutex> lock(mutex);
-  const std::uint64_t now = plat::GetClock().NowMs();
-  // The clock is the condition: a clock moved between the read above and the
-  // wait's own reading must not push the end past `deadline`.
-  if (now < deadline)
-    plat::WaitWithTimeout(never, lock, static_cast<DWORD>(deadline - now),
-                          [deadline] { return plat::GetClock().NowMs() >= deadline; });
+  plat::WaitUntilTime(never, lock, deadline, [] { return false; });
 }
 
 // Waits until a non-blocking connect that is in progress has completed, until

@@ -55,6 +55,14 @@ void RemoveClockListener(int id);
 template <class Pred>
 bool WaitWithTimeout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD timeoutMs, Pred pred);
 
+// Waits on `cv` (with `lock` held) until `pred()` holds or the clock reaches
+// `deadlineMs`, a time of GetClock(). Returns the final value of pred(). A
+// deadline, unlike a span, cannot be pushed back by a clock that moves between
+// a caller's reading of it and the start of the wait.
+template <class Pred>
+bool WaitUntilTime(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs,
+                   Pred pred);
+
 // Number of waits blocked under a manual clock right now. A test waits for it
 // to rise before advancing the clock, so the wait's deadline is already fixed.
 std::size_t ManualTimedWaitCount();
@@ -95,6 +103,18 @@ bool WaitWithTimeout(std::condition_variable& cv, std::unique_lock<std::mutex>& 
   }
   detail::WakeTimedWaitersUnregister(&cv);
   return ok;
+}
+
+template <class Pred>
+bool WaitUntilTime(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMs,
+                   Pred pred) {
+  const auto done = [&] { return pred() || GetClock().NowMs() >= deadlineMs; };
+  while (!done()) {
+    const std::uint64_t now = GetClock().NowMs();
+    const std::uint64_t left = deadlineMs > now ? deadlineMs - now : 1;
+    WaitWithTimeout(cv, lock, DWORD(left < 0x7FFFFFFFu ? left : 0x7FFFFFFFu), done);
+  }
+  return pred();
 }
 
 }  // namespace plat

@@ -25,14 +25,8 @@ class ClockWait {
   // Until the clock reaches `deadlineMs` or `done()` holds.
   template <class Pred>
   void Until(std::uint64_t deadlineMs, Pred done) {
-    Clock& clock = GetClock();
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto ready = [&] { return done() || clock.NowMs() >= deadlineMs; };
-    while (!ready()) {
-      const std::uint64_t now = clock.NowMs();
-      const std::uint64_t left = deadlineMs > now ? deadlineMs - now : 1;
-      WaitWithTimeout(cv_, lock, DWORD(std::min<std::uint64_t>(left, 0x7FFFFFFF)), ready);
-    }
+    WaitUntilTime(cv_, lock, deadlineMs, done);
   }
   // Until `done()` holds.
   template <class Pred>

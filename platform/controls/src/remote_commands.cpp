@@ -123,6 +123,7 @@ const bool addedAtLoad = [] {
     return WithControl(args, [&](HWND window) {
       RECT item{};
       const int position = args.size() == 2 ? std::atoi(args[1].c_str()) : -1;
+      test::WaitForWindowThread(window);
       if (!MenuBarItemRect(window, position, &item)) return RemoteAnswer::Error("no such menu bar item");
       const int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
       InjectMouseMove(x, y);

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,10 @@
 
 namespace {
 
-constexpr int kEditId = 1001, kCheckId = 1002, kListId = 1003, kTreeId = 1004, kQuitCommand = 9000;
+constexpr int kEditId = 1001, kCheckId = 1002, kListId = 1003, kTreeId = 1004, kOpenId = 1005, kPressId = 1006,
+              kQuitCommand = 9000;
 constexpr const char* kTitle = "remote-driven";
+constexpr const char* kLateTitle = "late";
 
 // The driven program: a few controls, until the driver posts kQuitCommand;
 // exits with what the driver typed as its last words.
@@ -68,11 +73,24 @@ TEST(RemoteDriverPeer, Run) {
   const HTREEITEM room = insert(TVI_ROOT, "Room 1");
   insert(room, "kim");
   insert(TVI_ROOT, "Room 2");
+  host.Add(WC_BUTTON, "Open", 0, 10, 160, 80, 20, kOpenId);
   SetWindowText(host.hwnd(), kTitle);  // the driver looks for the title: it comes last
+  // "Open" makes a window as a dialog is made: it can be found by its title
+  // while its thread still works on it, and is shown only at the end.
+  std::unique_ptr<ctltest::Host> late;
   ASSERT_TRUE(plat::PumpUntil(
       [&] {
-        for (const ctltest::Event& e : host.Of(WM_COMMAND))
+        for (const ctltest::Event& e : host.Of(WM_COMMAND)) {
+          if (e.id == kOpenId && !late) {
+            late = std::make_unique<ctltest::Host>(400, 300);
+            ShowWindow(late->hwnd(), SW_HIDE);
+            late->Add(WC_BUTTON, "Press", BS_AUTOCHECKBOX, 250, 200, 100, 20, kPressId);
+            SetWindowText(late->hwnd(), kLateTitle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ShowWindow(late->hwnd(), SW_SHOW);
+          }
           if (e.id == kQuitCommand) return true;
+        }
         return false;
       },
       20000));
@@ -115,6 +133,14 @@ TEST(RemoteDriver, FindsReadsAndActsInAnotherProgram) {
   EXPECT_EQ(driver.CheckState(check), BST_CHECKED);
   ASSERT_TRUE(driver.Click(check));
   EXPECT_TRUE(plat::PumpUntil([&] { return driver.CheckState(check) == BST_UNCHECKED; }, 10000));
+
+  // A window found while its thread is still making it gets the click once shown.
+  ASSERT_TRUE(driver.Click(driver.FindControlByText(host, "Open")));
+  HWND late = nullptr;
+  ASSERT_TRUE(plat::PumpUntil([&] { return (late = driver.FindWindow("", kLateTitle)) != nullptr; }, 10000));
+  const HWND press = driver.FindControl(late, kPressId);
+  ASSERT_TRUE(driver.Click(press));
+  EXPECT_TRUE(plat::PumpUntil([&] { return driver.CheckState(press) == BST_CHECKED; }, 10000));
 
   // Lists and trees.
   const HWND list = driver.FindControl(host, kListId);

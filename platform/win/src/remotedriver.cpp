@@ -133,6 +133,7 @@ void AddBuiltInCommands() {
   });
   AddRemoteCommand("click", [](const std::vector<std::string>& args) {
     return WithWindow(args, [](HWND hwnd) {
+      WaitForWindowThread(hwnd);
       Click(hwnd);
       return RemoteAnswer{};
     });
@@ -140,6 +141,7 @@ void AddBuiltInCommands() {
   AddRemoteCommand("type", [](const std::vector<std::string>& args) {
     return WithWindow(args, [&](HWND hwnd) {
       if (args.size() != 2) return RemoteAnswer::Error("type takes a window and a text");
+      WaitForWindowThread(hwnd);
       Type(hwnd, args[1]);
       return RemoteAnswer{};
     });
@@ -231,6 +233,11 @@ void StartDriver(const std::string& path) {
 }
 
 }  // namespace
+
+void WaitForWindowThread(HWND hwnd) {
+  constexpr UINT kBusyLimitMs = 10000;  // a thread stuck longer gets the input anyway
+  SendMessageTimeout(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kBusyLimitMs, nullptr);
+}
 
 void AddRemoteCommand(const std::string& name, RemoteCommand command) {
   std::lock_guard<std::mutex> lock(CommandsMutex());

@@ -143,6 +143,10 @@ struct RemoteAnswer {
 using RemoteCommand = std::function<RemoteAnswer(const std::vector<std::string>& args)>;
 // Libraries above this layer add their commands (list views, trees, pictures of the screen).
 void AddRemoteCommand(const std::string& name, RemoteCommand command);
+// Waits until the window's thread has finished what it was doing (it answers a
+// sent message), so input the driver injects next meets the windows that work
+// made: a dialog found while it is being created is shown before a click aims at it.
+void WaitForWindowThread(HWND hwnd);
 // The socket path named by PLMT_TEST_DRIVER, empty when not set.
 std::string RemoteDriverPath();
 

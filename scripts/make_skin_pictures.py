@@ -27,7 +27,8 @@ With --room the in-conference window's pictures go under "Skins\Skin\" and
 "Skins\Button\Common\": the 1,024 x 734 frame and the backgrounds of the pane
 counts, the video-area overlays, the title-bar button strips and
 "VideoStop.bmp", each in flat colours of its own so that a screenshot tells
-video from skin.
+video from skin; and the recording player's frame and buttons under
+"Skins\Button\player\".
 Magenta (255, 0, 255) marks the transparent areas.
 """
 import os
@@ -574,6 +575,27 @@ def write_room(program):
         width, height = (64, 16) if small else (352, 30)
         write_bmp(os.path.join(buttons, name), width, height, room_title_strip(width, height))
     write_bmp(os.path.join(skins, "VideoStop.bmp"), 160, 120, lambda x, y: (20, 20, 20))
+    write_player(program)
+
+
+# The recording player's frame ("back.bmp", 330 x 116, cut into eight pieces
+# around a dark middle) and its seven 14 x 14 buttons (four frames each).
+PLAYER_BUTTONS = ["open.bmp", "play.bmp", "pause.bmp", "stop.bmp", "min.bmp", "max.bmp", "exit.bmp"]
+
+
+def write_player(program):
+    folder = os.path.join(program, "Skins", "Button", "player")
+    os.makedirs(folder, exist_ok=True)
+
+    def back(x, y):
+        if y < 18 or y >= 91 or x < 4 or x >= 326:
+            return (70, 80, 100)
+        return (10, 10, 14)
+    write_bmp(os.path.join(folder, "back.bmp"), 330, 116, back)
+    for name in PLAYER_BUTTONS:
+        write_bmp(os.path.join(folder, name), 56, 14,
+                  lambda x, y: BUTTON_FRAMES[min(x // 14, len(BUTTON_FRAMES) - 1)] if 2 <= x % 14 <= 11 and 2 <= y <= 11
+                  else (40, 44, 56))
 
 DOC_FRAME = (27, 26)
 DOC_FRAMES = [(236, 236, 236), (200, 225, 250), (150, 190, 235), (200, 200, 200)]

@@ -167,6 +167,10 @@ class ScriptedLink {
     std::lock_guard<std::mutex> lock(mutex_);
     return sent_;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sent_.clear();
+  }
   std::vector<int> Commands() {
     std::vector<int> commands;
     for (const auto& request : Sent()) commands.push_back(request.first);

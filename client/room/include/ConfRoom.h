@@ -18,6 +18,9 @@
 #include "VideoPane.h"
 #include "plat/afx.h"
 
+class CDlgDesktopControl;
+class CDlgDesktopView;
+class CDlgSharePrepare;
 class CHtmlBrowser;
 class CSkinCommandButton;
 
@@ -43,6 +46,9 @@ inline constexpr UINT kSite59ReportTimer = 8;
 inline constexpr UINT kSite59ReportMs = 60000;
 inline constexpr UINT kOrganiserTimer = 9;
 inline constexpr UINT kSite136ReportTimer = 13;
+inline constexpr UINT kSharingPollTimer = 12;
+inline constexpr UINT kSharingPollMs = 5000;
+inline constexpr UINT kToggleDesktopSharingCommand = 32801;
 inline constexpr UINT kSite160Timer = 14;
 inline constexpr UINT kLoginKindTimer = 20;
 inline constexpr UINT kLoginKindTimeoutMs = 180000;
@@ -243,6 +249,29 @@ class CDlgConfRoom : public CDlgSkin {
   // Outside-capture ends obeyed (10524-10527), for the helper filter tests.
   int GetOutsideCaptureEnds() const { return outsideCaptureEnds_; }
 
+  // ----- desktop sharing: my desktop through the desk host manager, the
+  // sharing viewer of another participant's desktop, the desktop-control
+  // dialog (RoomDesktop.cpp)
+  // Command 32801: my sharing stops when it runs, else it starts.
+  void ToggleDesktopSharing();
+  // The host started and the prepare dialog run modally; 1 when the host
+  // became active and the server took "Sharing" (a refusal stops the host).
+  int StartDesktopSharing();
+  // My desktop host runs, or the share state names me as the sharer.
+  bool IsSharingDesktop() const;
+  // A new viewer of the sharer's desktop (the old one destroyed first).
+  void OpenSharingViewer(const char* sharerId);
+  // The pushed share state ("id|width|height|", "Sharing" or "None").
+  void OnSharedScreenSettings(const char* settings, const char* state);
+  // Request 430: a sharer present in the room gets a viewer, unless one is
+  // open for him; nobody sharing closes it; a stale "me" is cleared.
+  void PollSharingState();
+  void ShowDesktopControl(const char* userId, int width, int height);
+  bool IsDesktopControlShown() const;
+  CDlgDesktopView* GetSharingViewer() const { return viewer_.get(); }
+  CDlgDesktopControl* GetDesktopControl() const { return deskControl_.get(); }
+  CDlgSharePrepare* GetSharePrepare() const { return prepare_; }
+
   // The process-wide current room window; null while none exists.
   static CDlgConfRoom* Current();
 
@@ -278,7 +307,9 @@ class CDlgConfRoom : public CDlgSkin {
   void OnRButtonDownRoom(CPoint /*point*/) {}
   void OnLButtonDblClkRoom(CPoint /*point*/) {}
   void OnPaneCommand(UINT /*id*/) {}
-  void OnRoomCommand(UINT /*id*/) {}
+  void OnRoomCommand(UINT id) {
+    if (id == kToggleDesktopSharingCommand) ToggleDesktopSharing();
+  }
   void OnNotice(LPARAM /*code*/) {}
   void OnTrayMenu(LPARAM /*lParam*/) {}
   void OnShareQuestion(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
@@ -290,7 +321,14 @@ class CDlgConfRoom : public CDlgSkin {
   void OnPeerMessage1245(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
   void OnMoveRoom() {}
   void OnNoKeyFrame(LPARAM /*peer*/) {}
-  void OnHelperMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+  // 6124-6130: the desk host manager's and the desktop dialogs' results.
+  void OnHelperMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void DestroySharingViewer();
+  // At the window's end: both dialogs go and my sharing stops.
+  void EndDesktopSharing();
+  void DestroyDesktopControl();
+  // Request 431 for me and the state stored in the share-state list.
+  void RecordMySharingState(const char* state);
   void OnStudioMessage(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
   void OnOutsideCaptureEnd(UINT message, WPARAM wParam, LPARAM lParam);
   void OnTrayCallback(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
@@ -380,4 +418,9 @@ class CDlgConfRoom : public CDlgSkin {
   int chatSlot_ = -1;
   // While Make creates the window, a destroyed window leaves the object to Make.
   bool creating_ = false;
+  // Desktop sharing: the viewer and the control dialog (one each), and the
+  // prepare dialog while it runs modally.
+  std::unique_ptr<CDlgDesktopView> viewer_;
+  std::unique_ptr<CDlgDesktopControl> deskControl_;
+  CDlgSharePrepare* prepare_ = nullptr;
 };

@@ -156,6 +156,19 @@ class RoomEnvironment {
   virtual bool PeerKeepAliveOption() const { return false; }
   virtual bool MonitorMuteOption() const { return false; }
   virtual bool RemoteSupportOption() const;
+  // ----- remote support: the gateway's address and port, whether viewers
+  // control the sharer's desktop (option A13)
+  virtual std::string RemoteSupportGateway() const;
+  virtual int RemoteSupportPort() const;
+  virtual bool RemoteControlOption() const;
+  // Request 431: my sharing state ("Sharing" or "None") with my screen, for
+  // the room; false when refused.
+  virtual bool SendSharingState(const std::string& state);
+  // Request 430 for the room: the reply's body (empty when it had none);
+  // false when the request failed.
+  virtual bool QuerySharingState(std::string& body);
+  // User message 45 "0,0,0,0,": my control of the user's desktop ended.
+  virtual void SendDesktopControlEnd(const std::string& userId);
   // The field helper program's path (a setting of the field editions).
   virtual std::string FieldHelperPath() const { return {}; }
   virtual bool SmallScreenOption() const { return false; }

@@ -31,6 +31,9 @@ class RoomWindowServices : public UserMessageServices {
   void RoomRefreshTalkRightPanel() override;
   void RoomApplyConferenceMode(int mode) override;
   void RoomApplyAudioState(int micMute, int speakerMute, int micVolume, int speakerVolume) override;
+  void RoomShowDesktopControl(const char* userId, int width, int height) override;
+  // The program's desk host manager stops sharing my desktop.
+  void StopDeskHost() override;
 };
 
 // Installs the room window factory and the foreign-message filter (chained

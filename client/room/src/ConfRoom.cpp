@@ -11,6 +11,7 @@
 #include "ChatWindowService.h"
 #include "RoomEditions.h"
 #include "ConferenceController.h"
+#include "DesktopDialogs.h"
 #include "HtmlViews.h"
 #include "PeerAliveMonitor.h"
 #include "RoomEnvironment.h"
@@ -616,6 +617,7 @@ void CDlgConfRoom::DestroyWebPane(CHtmlBrowser*& pane) {
 void CDlgConfRoom::OnDestroyRoom() {
   peerMonitor_.Stop();
   RunLeaveRules();
+  EndDesktopSharing();
   if (g_current == this) g_current = nullptr;
   registered_ = false;
   CloseRoomChat();

@@ -50,6 +50,8 @@ void CDlgConfRoom::OnRoomTimer(UINT_PTR id) {
   } else if (id == kLoginKindTimer) {
     RunLeaveRules();
     if (controller_) controller_->PostMessage(WM_LEAVE_CONFERENCE, 0, kLoginKindLeaveReason);
+  } else if (id == kSharingPollTimer) {
+    PollSharingState();
   }
 }
 

@@ -2,10 +2,14 @@
 // controller, the settings, the server options and the shared room state.
 #include "RoomEnvironment.h"
 
+#include <algorithm>
+
 #include "ConferenceController.h"
 #include "MediaSending.h"
 #include "ConferenceRoomState.h"
 #include "GlobalSettings.h"
+#include "ServerLink.h"
+#include "ServerPacket.h"
 #include "ServerOptions.h"
 #include "SessionLists.h"
 #include "UserMessageChannel.h"
@@ -243,3 +247,25 @@ bool RoomEnvironment::LoginKindTimeout() const { return TheServerOptions().IsLog
 std::string RoomEnvironment::MainSpeaker() const { return TheRoomState().GetMainSpeaker(); }
 void RoomEnvironment::SetMainSpeaker(const std::string& id) { TheRoomState().SetMainSpeaker(id); }
 bool RoomEnvironment::RemoteSupportOption() const { return TheServerOptions().IsRemoteSupportEnabled(); }
+
+std::string RoomEnvironment::RemoteSupportGateway() const { return TheServerOptions().GetRemoteSupportGateway(); }
+int RoomEnvironment::RemoteSupportPort() const { return TheServerOptions().Top[5]; }
+bool RoomEnvironment::RemoteControlOption() const { return TheServerOptions().A[13] != 0; }
+
+bool RoomEnvironment::SendSharingState(const std::string& state) {
+  return TheServerLink().SendSharingStateRequest(RoomNumber(), SelfId().c_str(), ::GetSystemMetrics(SM_CXSCREEN),
+                                                 ::GetSystemMetrics(SM_CYSCREEN), state.c_str()) != 0;
+}
+
+bool RoomEnvironment::QuerySharingState(std::string& body) {
+  // The link copies a whole reply body, up to the largest a packet holds.
+  std::vector<char> buffer(kServerPacketMaxBody);
+  int length = 0;
+  if (!TheServerLink().SendSharingStateQueryRequest(RoomNumber(), buffer.data(), length)) return false;
+  body.assign(buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, kServerPacketMaxBody)));
+  return true;
+}
+
+void RoomEnvironment::SendDesktopControlEnd(const std::string& userId) {
+  if (!userId.empty()) TheUserMessageChannel().SendUserMessage45(userId.c_str(), "0,0,0,0,");
+}

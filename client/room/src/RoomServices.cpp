@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ConfRoom.h"
+#include "DeskHostManager.h"
 #include "RoomEnvironment.h"
 #include "RoomWindowService.h"
 #include "plat/win.h"
@@ -150,4 +151,12 @@ void RoomWindowServices::RoomApplyConferenceMode(int /*mode*/) {
 void RoomWindowServices::RoomApplyAudioState(int micMute, int speakerMute, int micVolume, int speakerVolume) {
   if (CDlgConfRoom* room = CDlgConfRoom::Current())
     room->ApplyRemoteAudioState(micMute, speakerMute, micVolume, speakerVolume, 0);
+}
+
+void RoomWindowServices::RoomShowDesktopControl(const char* userId, int width, int height) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->ShowDesktopControl(userId, width, height);
+}
+
+void RoomWindowServices::StopDeskHost() {
+  if (DeskHostManager* host = DeskHostManager::Current()) host->StopHost();
 }

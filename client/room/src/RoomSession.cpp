@@ -104,6 +104,8 @@ int CDlgConfRoom::StartSession() {
   if (env.BaseSite() == 160 && !env.IsSelfLecturer())
     if (const UINT period = Timer14Period(env.Site160CheckSeconds())) SetTimer(kSite160Timer, period);
   if (env.LoginKindTimeout()) SetTimer(kLoginKindTimer, kLoginKindTimeoutMs);
+  // The room's sharer is looked up every 5 s, so late joiners see him too.
+  if (env.RemoteSupportOption()) SetTimer(kSharingPollTimer, kSharingPollMs);
   return 1;
 }
 
@@ -112,6 +114,7 @@ int CDlgConfRoom::StopSession() {
   if (room_editions::IsCallEdition(site) || room_editions::IsFieldEdition(site)) ResetSharedContents();
   TheRoomPaneVideo().StopVideoEngine();
   TheRoomPaneVideo().StopVoice();
+  if (GetSafeHwnd()) KillTimer(kSharingPollTimer);
   captureRunning_ = false;
   ClearPanes(false);
   RefreshStatusBar();

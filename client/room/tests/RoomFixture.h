@@ -188,6 +188,29 @@ class TableEnvironment : public RoomEnvironment {
   void SetMainSpeaker(const std::string& id) override { mainSpeaker = id; }
   void RemoveUserSlot(const std::string& id) override { slots.erase(id); }
   std::string RoomPageAddress() const override { return pageAddress; }
+  // Remote support: the server's answers and what the room sent.
+  std::string programFolder;
+  bool remoteControl = false;
+  bool sharingRefused = false;
+  bool sharingQueryFails = false;
+  std::string sharingReply;
+  std::vector<std::string> sharingStatesSent, controlEndsSent, sharingQueries;
+  std::string ProgramFolder() const override {
+    return programFolder.empty() ? RoomEnvironment::ProgramFolder() : programFolder;
+  }
+  std::string RemoteSupportGateway() const override { return "127.0.0.1"; }
+  int RemoteSupportPort() const override { return 8443; }
+  bool RemoteControlOption() const override { return remoteControl; }
+  bool SendSharingState(const std::string& state) override {
+    sharingStatesSent.push_back(state);
+    return !sharingRefused;
+  }
+  bool QuerySharingState(std::string& body) override {
+    sharingQueries.push_back(sharingReply);
+    body = sharingReply;
+    return !sharingQueryFails;
+  }
+  void SendDesktopControlEnd(const std::string& userId) override { controlEndsSent.push_back(userId); }
   std::string RoomKey() const override { return roomKey; }
 };
 

@@ -19,8 +19,11 @@ class DeskHostManager : public CWnd {
  public:
   DeskHostManager();
   ~DeskHostManager() override;
-  // A hidden child of `parent` with the child id; true when created.
+  // A hidden child of `parent` with the child id; true when created. The
+  // created manager is the process's current one until its window goes.
   bool Create(HWND parent, UINT childId);
+  // The manager whose window exists (the program has one); null when none.
+  static DeskHostManager* Current();
 
   // Always TRUE; the outcome comes as WM_DESKHOST_RESULT.
   BOOL StartHost(HWND notify, const std::string& gatewayAddress, int port, const std::string& userId);

@@ -41,6 +41,9 @@ bool DeskStatusActive(const std::string& text);
 enum class DeskStatusTurn { Active, Failed, Ended, Nothing };
 DeskStatusTurn NextStatusTurn(bool& statusKnown, const std::string& text);
 
+// Whether the process has ended (gone, or ended and not yet reaped).
+bool ProcessHasEnded(DWORD id);
+
 struct DeskMessage {
   ULONG_PTR code;
   std::string text;

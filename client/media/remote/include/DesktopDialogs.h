@@ -42,6 +42,8 @@ class CDlgDesktopBase : public CDialog {
   int searchLimitMs = 60000;
 
   bool IsStarted() const { return started_; }
+  // The user whose desktop the dialog shows (empty before Start).
+  const std::string& GetHostId() const { return host_; }
   bool IsActive() const { return active_; }
   HWND GetProgramWindow() const { return link_.Window(); }
   DWORD GetProgramProcessId() const { return link_.ProcessId(); }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "GlobalSettings.h"
@@ -16,14 +15,7 @@ namespace {
 constexpr UINT_PTR kStartTimer = 1, kStartTimer2 = 2, kLoginTimer = 10, kPollTimer = 100;
 constexpr UINT kStartTimeoutMs = 30000, kPollMs = 3000;
 
-// Whether the process has ended (gone, or a zombie not yet reaped).
-bool Gone(DWORD id) {
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t name = line.rfind(')');
-  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
-}
+DeskHostManager* g_current = nullptr;
 
 }  // namespace
 
@@ -34,12 +26,18 @@ BEGIN_MESSAGE_MAP(DeskHostManager, CWnd)
 END_MESSAGE_MAP()
 
 DeskHostManager::DeskHostManager() = default;
-DeskHostManager::~DeskHostManager() = default;
+DeskHostManager::~DeskHostManager() {
+  if (g_current == this) g_current = nullptr;
+}
+
+DeskHostManager* DeskHostManager::Current() { return g_current; }
 
 bool DeskHostManager::Create(HWND parent, UINT childId) {
   if (!parent) return false;
-  return CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(parent), childId) !=
-         FALSE;
+  if (!CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(parent), childId))
+    return false;
+  g_current = this;
+  return true;
 }
 
 std::string DeskHostManager::HostPath() const {
@@ -60,7 +58,7 @@ void DeskHostManager::EndRunningHost() const {
     CProcessControl().TerminateById(id);
     // Up to 500 ms for it to go, with its window.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!Gone(id) && std::chrono::steady_clock::now() < until)
+    while (!ProcessHasEnded(id) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return;
   }
@@ -185,6 +183,7 @@ void DeskHostManager::OnTimer(UINT_PTR id) {
 }
 
 void DeskHostManager::OnDestroy() {
+  if (g_current == this) g_current = nullptr;
   StopHost();
   if (statusBar_ && statusBar_->m_hWnd) statusBar_->DestroyWindow();
   statusBar_.reset();

@@ -1,6 +1,7 @@
 #include "DeskProgramLink.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "Log.h"
 
@@ -59,4 +60,12 @@ LRESULT DeskProgramLink::Send(HWND own, DeskCommand code, const std::string& tex
   const std::string bytes = DeskCommandBytes(text);
   const COPYDATASTRUCT data = DeskCommandData(static_cast<ULONG_PTR>(code), bytes);
   return SendMessage(window_, WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&data));
+}
+
+bool ProcessHasEnded(DWORD id) {
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && (line[name + 2] == 'Z' || line[name + 2] == 'X');
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeskProgramLink.h"
 #include "GlobalSettings.h"
 #include "plat/clock.h"
 #include "plat/display.h"
@@ -46,13 +47,7 @@ struct Command {
 };
 
 // Whether the process has ended (gone, or a zombie not yet reaped).
-inline bool ProcessGone(DWORD id) {
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t name = line.rfind(')');
-  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
-}
+inline bool ProcessGone(DWORD id) { return ProcessHasEnded(id); }
 
 class DeskRemoteTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileClientTestSupport.h"
 #include "fileserver/FileServer.h"
 #include "plat/debugout.h"
 #include "plat/kernel.h"
@@ -165,13 +166,7 @@ class FileClientLive : public ::testing::Test {
     savedConfig_ = config ? config : "";
     hadConfig_ = config != nullptr;
     setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
-    HMODULE library = LoadLibrary("bsFileClientSDK.dll");
-    ASSERT_NE(library, nullptr);
-    auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), S_OK);
-    FreeLibrary(library);
-    ASSERT_TRUE(AfxOleInit());
+    ASSERT_NO_FATAL_FAILURE(RegisterFileClientComponent());
   }
   void TearDown() override {
     server_->Stop();

@@ -217,3 +217,70 @@ TEST_F(ConfServerPresence, RoomOwnersAndTheTileOrderOfAGroup) {
 }
 
 }  // namespace
+
+// Application sharing (431 stores, 430 answers, push 433 to the others).
+class ConfServerSharing : public ConfServerPresence {
+ protected:
+  void SetUp() override {
+    ConfServerPresence::SetUp();
+    ASSERT_EQ(Enter(anna_, 301), kServerStatusSuccess);
+    ASSERT_EQ(Enter(ben_, 301), kServerStatusSuccess);
+  }
+  static std::uint16_t Tell(confserver::TestClient& client, int room, const std::string& screen,
+                            const std::string& state) {
+    return client.Request(431, BuildFieldList({std::to_string(room), screen, state}))->status;
+  }
+  // Request 430's fields: the sharer's screen and the state.
+  static std::vector<std::string> Ask(confserver::TestClient& client, int room) {
+    return SplitFieldList(client.Request(430, BuildFieldList({std::to_string(room)}))->body);
+  }
+  using Fields = std::vector<std::string>;
+};
+
+TEST_F(ConfServerSharing, ASharerIsAnsweredToTheRoomAndPushedToTheOthers) {
+  EXPECT_EQ(Ask(ben_, 301), Fields{}) << "no sharer yet: an empty body";
+  ASSERT_EQ(Tell(anna_, 301, "anna|1280|1024|", "Sharing"), kServerStatusSuccess);
+  EXPECT_EQ(Ask(ben_, 301), (Fields{"anna|1280|1024|", "Sharing"}));
+  const auto pushed = ben_.WaitForPush(433);
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(SplitFieldList(pushed->body), (Fields{"anna", "", "301", "anna|1280|1024|", "Sharing"}));
+  EXPECT_FALSE(anna_.WaitForPush(433, 200)) << "not back to the sharer";
+  EXPECT_FALSE(cy_.WaitForPush(433, 200)) << "not outside the room";
+  ASSERT_EQ(Tell(anna_, 301, "anna|1280|1024|", "None"), kServerStatusSuccess);
+  EXPECT_EQ(Ask(ben_, 301), (Fields{"anna|1280|1024|", "None"}));
+}
+
+TEST_F(ConfServerSharing, OnlyAMemberTellsHisOwnStateAndCannotEndAnothersSharing) {
+  struct Row {
+    const char* name;
+    confserver::TestClient* client;
+    int room;
+    const char* screen;
+    const char* state;
+  };
+  const Row refused[] = {
+      {"another user's id", &ben_, 301, "anna|800|600|", "Sharing"},
+      {"a room the sender is not in", &cy_, 301, "cy|800|600|", "Sharing"},
+      {"an unknown state", &anna_, 301, "anna|800|600|", "Maybe"},
+      {"no room", &anna_, 0, "anna|800|600|", "Sharing"},
+  };
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Tell(*row.client, row.room, row.screen, row.state), 3);
+  }
+  EXPECT_EQ(Ask(ben_, 301), Fields{});
+
+  ASSERT_EQ(Tell(anna_, 301, "anna|800|600|", "Sharing"), kServerStatusSuccess);
+  // Ben's stale "None" leaves Anna sharing; his own "Sharing" takes over.
+  ASSERT_EQ(Tell(ben_, 301, "ben|800|600|", "None"), kServerStatusSuccess);
+  EXPECT_EQ(Ask(cy_, 301), (Fields{"anna|800|600|", "Sharing"}));
+  ASSERT_EQ(Tell(ben_, 301, "ben|640|480|", "Sharing"), kServerStatusSuccess);
+  EXPECT_EQ(Ask(anna_, 301), (Fields{"ben|640|480|", "Sharing"}));
+}
+
+TEST_F(ConfServerSharing, ASharerWhoLeftIsAnsweredAsNone) {
+  ASSERT_EQ(Tell(anna_, 301, "anna|800|600|", "Sharing"), kServerStatusSuccess);
+  anna_.Close();
+  ASSERT_TRUE(ben_.WaitForPush(56)) << "the server saw the link go";
+  EXPECT_EQ(Ask(ben_, 301), (Fields{"anna|800|600|", "None"}));
+}

@@ -66,6 +66,14 @@ class Model {
   void Push(int client, std::uint16_t command, const std::string& body);
   // The talk-right holders by talk number (room, or room plus 5000).
   std::map<int, std::vector<std::string>> talkRights;
+  // The application sharing of each room (431 stores it, 430 answers it):
+  // the sharer, his screen as "id|width|height|" and "Sharing" or "None".
+  struct SharingState {
+    std::string userId;
+    std::string screen;
+    std::string state;
+  };
+  std::map<int, SharingState> sharing;
   Directory directory;
   OptionTable options;
   SqlTables tables;

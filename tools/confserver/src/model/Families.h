@@ -15,6 +15,7 @@ void RegisterRoomFamily(Model& model);     // groups, rooms, positions and room 
 void RegisterConferenceFamily(Model& model);  // room entry and leave (pushes 55, 56), user messages (61)
 void RegisterLobbyFamily(Model& model);       // room owners (540), the tile order of a group (796, 797)
 void RegisterPresenceFamily(Model& model);
+void RegisterSharingFamily(Model& model);     // application sharing of a room (430, 431, push 433)
 void RegisterDocumentFamily(Model& model);    // shared-document packets (224, push 208)    // participants, room users, screens, talk rights (323 to 325)
 // Pushes 56 (user id, room) to the other signed-in links when a link leaves a room.
 void PushRoomLeft(Model& model, int client, const std::string& userId, int room);

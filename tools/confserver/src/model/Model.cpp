@@ -32,6 +32,7 @@ Model::Model() : clock(LocalNow) {
   RegisterPresenceFamily(*this);
   RegisterDocumentFamily(*this);
   RegisterLobbyFamily(*this);
+  RegisterSharingFamily(*this);
   directory.AddDemoSet();
 }
 

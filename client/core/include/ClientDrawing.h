@@ -23,7 +23,7 @@ HICON GetWindowProcessIcon(HWND window, int* found);
 int GetResolutionCode(int width, int height);
 int GetResolutionCodeSd(int width, int height);
 void ResolutionFromCode(int code, int* width, int* height);
-int IsVideoSizeSupported(LPCTSTR device, int width, int height);
+int IsVideoSizeSupported(int device, int width, int height);
 int ReportMediaStatus();
 
 // ----- peers

@@ -223,6 +223,8 @@ class GlobalSettings {
   int VideoLibraryState = 0;
   int VideoWindowFlag = 0;
   int CameraActive = 0;
+  // Camera control is permitted for the current camera in this room.
+  int CameraControlPermitted = 0;
   int VideoPaneFlag = 0;
   int RecordEnabled = 0;
   // 1 once the screen-recorder library was loaded and initialised.

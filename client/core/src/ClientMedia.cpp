@@ -39,7 +39,7 @@ MediaOptionSwitches& TheMediaOptionSwitches() {
   return switches;
 }
 
-int IsVideoSizeSupported(LPCTSTR device, int width, int height) {
+int IsVideoSizeSupported(int device, int width, int height) {
   VideoEngine* video = GetVideoEngine();
   return video ? video->IsSupportedSize(device, width, height) : 0;
 }

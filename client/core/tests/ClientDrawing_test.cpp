@@ -210,7 +210,7 @@ class FakeVoice : public VoiceEngine {
 class FakeVideo : public VideoEngine {
  public:
   int IsExistEx(const char* name) override { return present && camera == name; }
-  int IsSupportedSize(const char*, int width, int) override { return width <= 640; }
+  int IsSupportedSize(int, int width, int) override { return width <= 640; }
   bool present = false;
   std::string camera;
 };
@@ -259,8 +259,8 @@ TEST_F(Installers, VirtualCameraOnlyWhenLiveOptionsAskAndFailureIsReported) {
   EXPECT_EQ(InstallVirtualCamera(), 1) << "already installed";
   video.present = false;
   EXPECT_EQ(InstallVirtualCamera(), 0) << "the installer tool is missing";
-  EXPECT_EQ(IsVideoSizeSupported("cam", 640, 480), 1);
-  EXPECT_EQ(IsVideoSizeSupported("cam", 1280, 720), 0);
+  EXPECT_EQ(IsVideoSizeSupported(0, 640, 480), 1);
+  EXPECT_EQ(IsVideoSizeSupported(0, 1280, 720), 0);
 }
 
 TEST_F(Installers, CodecChooserFailsQuietly) {

@@ -109,7 +109,7 @@ void CDlgCameraControl::OnButton(int index) {
   const int operation = OperationOfButton(index);
   if (operation < 0) return;
   if (local_) {
-    if (CameraControl* camera = GetCameraControl()) camera->Move(operation);
+    if (CameraControl* camera = GetCameraControl()) camera->Command(operation);
     return;
   }
   SendRemoteMove(operation);

@@ -51,7 +51,7 @@ SessionLibraryExports RecordingVideo() {
 
 class FakeCamera : public CameraControl {
  public:
-  void Move(int operation) override { moves.push_back(operation); }
+  void Command(int command) override { moves.push_back(command); }
   std::vector<int> moves;
 };
 

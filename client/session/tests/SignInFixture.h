@@ -44,10 +44,7 @@ inline SessionLibraryExports RecordingExports() {
   e.PLMTVideo_IsExist = [] { return 1; };
   e.PLMTVideo_ShowAll = [](int, int) { return ++g_recorded.showAllCalls; };
   e.PLMTVideo_ShowMainAlias = [](int show) { return g_recorded.showMainAlias = show; };
-  e.PLMTGAudio_SetSelfInfo = [](const char* id, const char*) {
-    g_recorded.audioSelfId = id;
-    return 1;
-  };
+  e.PLMTGAudio_SetSelfInfo = [](const char* id, const char*) { g_recorded.audioSelfId = id; };
   e.PLMTDCkr_ChcekDevice = [](HWND, int*, int*, int*, int*, int*, int*, int*, int*, int, int, int) {
     return ++g_recorded.deviceChecks;
   };

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "CameraControl.h"
 #include "ConferenceController.h"
 #include "ConferenceRoomState.h"
 #include "DlgWorkProgress.h"
 #include "EntryModeDialog.h"
 #include "GlobalSettings.h"
 #include "Log.h"
+#include "MediaEngines.h"
 #include "PLMTRUDPorxy.h"
 #include "RecordList.h"
 #include "RoomRecords.h"
@@ -64,7 +66,9 @@ struct ConferenceController::EditionStep {
 void ConferenceController::PrepareEntry() {
   GlobalSettings& s = TheSettings();
   m_cameraCheckException = CServerSql().IsCameraCheckExempt();
-  if (TheServerOptions().GetCameraControlOption() && !s.CameraActive) CALL_SESSION_EXPORT(QuickCam_Initial, 0);
+  if (VideoEngine* video = GetVideoEngine()) video->SetCameraCheckExempt(m_cameraCheckException ? 1 : 0);
+  if (TheServerOptions().GetCameraControlOption() && !s.CameraActive)
+    if (CameraControl* camera = GetCameraControl()) camera->Open();
   FetchRoomMedia();
   const std::string config = s.ProgramFolder + "\\Config\\Config.ini";
   m_fieldDeviceControl = static_cast<int>(GetPrivateProfileInt("info", "usedfvctrl", 0, config.c_str()));

@@ -7,6 +7,7 @@
 #include "ConferenceController.h"
 #include "GlobalSettings.h"
 #include "Log.h"
+#include "MediaEngines.h"
 #include "PLMTRUDPorxy.h"
 #include "ServerOptions.h"
 #include "SessionEngines.h"
@@ -28,15 +29,6 @@ int g_holdDepth = 0;
 int DocumentKeyLength() { return TheSettings().GetSiteCode() == 92 ? 12 : 10; }
 
 // The video engine's mode for the video capture setting; -1 skips the engine.
-int VideoModeFor(int captureSetting) {
-  switch (captureSetting) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 0;
-    default: return -1;
-  }
-}
-
 constexpr int kBridgeModes[] = {1, 0};
 
 }  // namespace
@@ -102,7 +94,7 @@ int InterfaceManager::StartSession() {
   const std::string logFolder = PrepareLogFolder();                                  // 1
   engines.BRXServer_Init(self, logFolder.c_str());                                    // 2
   engines.PLMTRUDProxy_Init(self, logFolder.c_str(), settings.GetRelayPort());        // 3
-  const int videoMode = VideoModeFor(settings.videocapture);                          // 4
+  const int videoMode = CaptureModeOf(settings.videocapture);                          // 4
   if (videoMode >= 0) engines.PLMTVideo_Init(self, videoMode);
   engines.PLMTGAudio_Init(self);                                                      // 5
   engines.AttachChatWindowTable();                                                    // 6

@@ -76,7 +76,8 @@ void PrepareSignIn(const std::string& userId) {
   BRXServer_SetInfo(userId.c_str());
   BRXServer_SetConnectWaitTime(TheServerOptions().GetConnectWaitTime());
   PLMTRUDProxy_SetSelfInfo(userId.c_str(), 1);
-  CALL_SESSION_EXPORT(PLMTGAudio_SetSelfInfo, 0, userId.c_str(), logFolder.c_str());
+  CallSessionVoidExport(&SessionLibraryExports::PLMTGAudio_SetSelfInfo, "PLMTGAudio_SetSelfInfo", userId.c_str(),
+                        logFolder.c_str());
 }
 
 // Step 4: the session link; "No response from server." on failure.

@@ -52,7 +52,7 @@ TEST(LiveStreamTextsTest, StreamNameAndPublishFields) {
 class FakeCameras : public VideoEngine {
  public:
   int IsExistEx(const char* name) override { return present && std::string(name) == "Test Camera"; }
-  int IsSupportedSize(const char*, int, int) override { return 1; }
+  int IsSupportedSize(int, int, int) override { return 1; }
   bool present = true;
 };
 

@@ -26,6 +26,12 @@ inline constexpr UINT WM_MIC_VOLUME_CHANGED = 6570;
 inline constexpr UINT WM_SPEAKER_VOLUME_CHANGED = 6571;
 inline constexpr int kVolumeMaximum = 255;
 
+// The recording player's position slider, which the speaker slider moves
+// (with the slider's window and value) while media sharing is on; the room
+// installs it, and while none is installed nothing follows the speaker.
+using RecordingPlayerSlider = std::function<void(HWND window, int position)>;
+void SetRecordingPlayerSlider(RecordingPlayerSlider slider);
+
 // One slider of the panel: kind 0 the microphone, 1 the speaker.
 class CDlgVolumePopup : public CDlgSkin, public VolumeSlider {
  public:

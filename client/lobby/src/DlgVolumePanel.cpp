@@ -98,9 +98,17 @@ void CDlgVolumePopup::OnSliderMoved() {
   }
 }
 
-void CDlgVolumePopup::ForwardSliderPosition(int /*position*/) {
-  // The recording player (subsystem 10) is not part of this client yet; with
-  // no player there is no slider to follow the volume.
+namespace {
+RecordingPlayerSlider& PlayerSlider() {
+  static RecordingPlayerSlider slider;
+  return slider;
+}
+}  // namespace
+
+void SetRecordingPlayerSlider(RecordingPlayerSlider slider) { PlayerSlider() = std::move(slider); }
+
+void CDlgVolumePopup::ForwardSliderPosition(int position) {
+  if (const RecordingPlayerSlider& slider = PlayerSlider()) slider(GetSafeHwnd(), position);
 }
 
 void CDlgVolumePopup::Withdraw() {

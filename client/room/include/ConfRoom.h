@@ -21,6 +21,8 @@
 class CDlgDesktopControl;
 class CDlgDesktopView;
 class CDlgSharePrepare;
+class CDlgLiveStream;
+class CDlgRecPlayer;
 class CHtmlBrowser;
 class CSkinCommandButton;
 
@@ -55,6 +57,9 @@ inline constexpr UINT kLoginKindTimeoutMs = 180000;
 inline constexpr LPARAM kLoginKindLeaveReason = 6668;
 inline constexpr UINT kLecturerClockMs = 30000;
 inline constexpr UINT kMainWebPaneId = 4102;
+inline constexpr UINT ID_SHARE_MEDIA_FILE = 32849;
+inline constexpr UINT ID_LIVE_STREAM = 32857;
+inline constexpr UINT ID_LIVE_RECORDING = 32858;
 inline constexpr UINT kSeatWebPaneId = 4101;
 
 class CDlgConfRoom : public CDlgSkin {
@@ -234,6 +239,22 @@ class CDlgConfRoom : public CDlgSkin {
     return seat >= 0 && seat < kPaneCount ? seatWeb_[std::size_t(seat)] : nullptr;
   }
 
+  // ----- the shared recording player and the live-stream window (only
+  // while the server's media-sharing option, C 14, is on for the player)
+  // The player, made hidden on first use; null while the option is off.
+  CDlgRecPlayer* EnsureRecordingPlayer();
+  CDlgRecPlayer* GetRecordingPlayer() const { return player_.get(); }
+  // The server announced a playback: the player shows it from the start.
+  void OpenSharedRecording(const char* recording);
+  // A player command of the lecturer (user message 63).
+  void ControlSharedRecording(int command, int argument);
+  // Opens the live-stream window (recording or live stream), or brings the
+  // open one to the front.
+  void OpenLiveStreamWindow(bool recording);
+  // 6131: the live-stream window goes, whatever the reason.
+  void OnLiveStreamClosed();
+  CDlgLiveStream* GetLiveStreamWindow() const { return live_.get(); }
+
   // ----- read access for tests and panels
   bool IsRoomStarted() const { return roomStarted_; }
   RoomPanel* GetPanel(UINT kind, int seat = -1) const;
@@ -308,8 +329,13 @@ class CDlgConfRoom : public CDlgSkin {
   void OnLButtonDblClkRoom(CPoint /*point*/) {}
   void OnPaneCommand(UINT /*id*/) {}
   void OnRoomCommand(UINT id) {
-    if (id == kToggleDesktopSharingCommand) ToggleDesktopSharing();
+    if (id == kToggleDesktopSharingCommand)
+      ToggleDesktopSharing();
+    else
+      OnStreamingCommand(id);
   }
+  // The commands of the recording player and the live-stream window.
+  void OnStreamingCommand(UINT id);
   void OnNotice(LPARAM /*code*/) {}
   void OnTrayMenu(LPARAM /*lParam*/) {}
   void OnShareQuestion(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
@@ -416,6 +442,8 @@ class CDlgConfRoom : public CDlgSkin {
   int arrangement_ = 0;
   bool documentFullScreen_ = false;
   int chatSlot_ = -1;
+  std::unique_ptr<CDlgRecPlayer> player_;
+  std::unique_ptr<CDlgLiveStream> live_;
   // While Make creates the window, a destroyed window leaves the object to Make.
   bool creating_ = false;
   // Desktop sharing: the viewer and the control dialog (one each), and the

@@ -34,10 +34,12 @@ class RoomWindowServices : public UserMessageServices {
   void RoomShowDesktopControl(const char* userId, int width, int height) override;
   // The program's desk host manager stops sharing my desktop.
   void StopDeskHost() override;
+  void RoomRecordingPlayer(int command, int argument) override;
 };
 
-// Installs the room window factory and the foreign-message filter (chained
-// with the filter installed before). Once per process; later calls do nothing.
+// Installs the room window factory, the foreign-message filter (chained
+// with the filter installed before) and the room's push targets (the
+// server's playback announcement). Once per process; later calls do nothing.
 void InstallRoomWindow();
 
 // True for messages another program may send the room window only when the

@@ -12,6 +12,8 @@
 #include "RoomEditions.h"
 #include "ConferenceController.h"
 #include "DesktopDialogs.h"
+#include "DlgLiveStream.h"
+#include "DlgRecPlayer.h"
 #include "HtmlViews.h"
 #include "PeerAliveMonitor.h"
 #include "RoomEnvironment.h"
@@ -633,6 +635,8 @@ void CDlgConfRoom::OnDestroyRoom() {
     DestroyPanel(talkers_[std::size_t(i)]);
   }
   DestroyWebPane(mainWeb_);
+  live_.reset();
+  player_.reset();
   DestroyPanel(enlarged_);
   DestroyPanel(dragPanel_);
   for (auto& panel : videoType_) DestroyPanel(panel);
@@ -668,6 +672,10 @@ bool CDlgConfRoom::RouteRoomMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_ROOM_STUDIO: OnStudioMessage(wParam, lParam); return true;
     case WM_ROOM_TRAY_CALLBACK: OnTrayCallback(wParam, lParam); return true;
     default: break;
+  }
+  if (message == WM_LIVE_STREAM_CLOSED) {
+    OnLiveStreamClosed();
+    return true;
   }
   if (message >= 6124 && message <= 6131) {
     OnHelperMessage(message, wParam, lParam);

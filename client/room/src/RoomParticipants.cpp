@@ -10,6 +10,7 @@
 
 #include "RoomEditions.h"
 #include "ConfRoom.h"
+#include "DlgRecPlayer.h"
 #include "RoomEnvironment.h"
 
 namespace {
@@ -168,6 +169,7 @@ int CDlgConfRoom::AddParticipant(const char* userId, bool reloading) {
   if (auto* list = As<IMobileClientList>(mobileList_)) list->RefreshList();
   // 6.
   ArrivalEditionRules(id, reloading);
+  if (player_) player_->ResyncPlayback();
   // 7. The lecturer's session clock starts anew.
   if (env.IsSessionClockOption() && !env.IsStartTimeOption() && env.IsLecturer(id)) {
     startTimeText_ = kNoStartTime;

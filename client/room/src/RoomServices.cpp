@@ -7,7 +7,11 @@
 
 #include "ConfRoom.h"
 #include "DeskHostManager.h"
+#include "DlgRecPlayer.h"
+#include "DlgVolumePanel.h"
+#include "ServerOptions.h"
 #include "RoomEnvironment.h"
+#include "PushTargets.h"
 #include "RoomWindowService.h"
 #include "plat/win.h"
 
@@ -16,6 +20,14 @@ namespace {
 class ConfRoomFactory : public RoomWindowFactory {
  public:
   CWnd* CreateRoomWindow(CWnd* controller) override { return CDlgConfRoom::Make(controller); }
+};
+
+// The pushes that reach the room window.
+class RoomPushTargets : public PushTargets {
+ public:
+  void RoomOpenSharedRecording(const char* recording, const char* /*value*/) override {
+    if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->OpenSharedRecording(recording);
+  }
 };
 
 // The parent process id of `pid` from /proc; 0 when unknown.
@@ -50,6 +62,13 @@ void InstallRoomWindow() {
   installed = true;
   static ConfRoomFactory factory;
   SetRoomWindowFactory(&factory);
+  static RoomPushTargets pushTargets;
+  SetPushTargets(&pushTargets);
+  SetRecordingPlayerSlider([](HWND window, int position) {
+    CDlgConfRoom* room = CDlgConfRoom::Current();
+    if (TheServerOptions().C[14] && room && room->GetRecordingPlayer())
+      room->GetRecordingPlayer()->SetPositionSlider(window, position);
+  });
   plat::ForeignMessageFilter previous = plat::GetForeignMessageFilter();
   plat::SetForeignMessageFilter([previous](DWORD sender, HWND target, UINT message) {
     if (IsRoomWindow(target)) {
@@ -159,4 +178,8 @@ void RoomWindowServices::RoomShowDesktopControl(const char* userId, int width, i
 
 void RoomWindowServices::StopDeskHost() {
   if (DeskHostManager* host = DeskHostManager::Current()) host->StopHost();
+}
+
+void RoomWindowServices::RoomRecordingPlayer(int command, int argument) {
+  if (CDlgConfRoom* room = CDlgConfRoom::Current()) room->ControlSharedRecording(command, argument);
 }

@@ -7,8 +7,14 @@
 namespace plat {
 namespace {
 
-SystemClock g_systemClock;
-std::atomic<Clock*> g_clock{&g_systemClock};
+// The system clock and the listeners are never destroyed: threads that still
+// run while the program exits (an endpoint serving another program, a worker
+// being stopped) may read the clock after static destructors have begun.
+Clock& TheSystemClock() {
+  static auto* clock = new SystemClock;
+  return *clock;
+}
+std::atomic<Clock*> g_clock{nullptr};  // null: the system clock
 
 struct Listeners {
   std::mutex mutex;
@@ -18,8 +24,8 @@ struct Listeners {
 };
 
 Listeners& listeners() {
-  static Listeners l;
-  return l;
+  static auto* l = new Listeners;
+  return *l;
 }
 
 void notifyClockMoved() {
@@ -60,10 +66,13 @@ void ManualClock::Set(std::uint64_t ms) {
   notifyClockMoved();
 }
 
-Clock& GetClock() { return *g_clock.load(); }
+Clock& GetClock() {
+  Clock* clock = g_clock.load();
+  return clock ? *clock : TheSystemClock();
+}
 
 void SetClock(Clock* clock) {
-  g_clock.store(clock ? clock : &g_systemClock);
+  g_clock.store(clock);
   notifyClockMoved();
 }
 

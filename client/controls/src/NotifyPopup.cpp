@@ -2,8 +2,8 @@
 
 #include "GlobalSettings.h"
 
-CNotifyPopup::CNotifyPopup(const NoticeRecord* notice) {
-  if (notice) notice_ = *notice;
+CNotifyPopup::CNotifyPopup(const NotifyRecord* record) {
+  if (record) record_ = *record;
 }
 
 std::string CNotifyPopup::CaptionFor(LONG kind) {
@@ -18,8 +18,8 @@ std::string CNotifyPopup::CaptionFor(LONG kind) {
 
 BOOL CNotifyPopup::Create(CWnd* owner, UINT dialogId, CPoint position, CRuntimeClass* content) {
   if (!CTkPopupWindow::Create(owner, dialogId, position, content)) return FALSE;
-  if (auto* notice = dynamic_cast<CNoticeContent*>(GetContentDialog())) notice->SetContent(notice_);
-  SetWindowText(CaptionFor(notice_.Kind).c_str());
+  if (auto* notice = dynamic_cast<CNoticeContent*>(GetContentDialog())) notice->SetContent(record_);
+  SetWindowText(CaptionFor(record_.kind).c_str());
   return TRUE;
 }
 

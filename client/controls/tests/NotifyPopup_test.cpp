@@ -16,9 +16,9 @@ constexpr UINT kNoticeDialog = 9120;
 class FakeNotice : public CTkPopupDlg, public CNoticeContent {
   DECLARE_DYNCREATE(FakeNotice)
  public:
-  void SetContent(const NoticeRecord& notice) override { shown = notice; }
+  void SetContent(const NotifyRecord& record) override { shown = record; }
   BOOL IsClicked() const override { return clicked; }
-  NoticeRecord shown;
+  NotifyRecord shown;
   BOOL clicked = FALSE;
 };
 IMPLEMENT_DYNCREATE(FakeNotice, CTkPopupDlg)
@@ -44,24 +44,22 @@ TEST(NotifyPopupTest, CaptionByKind) {
 TEST(NotifyPopupTest, CreationFillsTheContentAndCaptions) {
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "manager", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-  NoticeRecord notice;
-  notice.Value = 77;
-  notice.Kind = 4;
-  std::strcpy(notice.Sender, "alice");
+  NotifyRecord notice;
+  notice.value = 77;
+  notice.kind = 4;
+  std::strcpy(notice.sender, "alice");
   auto* popup = new CNotifyPopup(&notice);  // deletes itself when closed
   ASSERT_TRUE(popup->Create(&owner, kNoticeDialog, CPoint(-1, -1), RUNTIME_CLASS(FakeNotice)));
   EXPECT_EQ(plat::test::Text(popup->GetSafeHwnd()), "File Received");
   auto* content = dynamic_cast<FakeNotice*>(popup->GetContentDialog());
   ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->shown.Value, 77);
-  EXPECT_STREQ(content->shown.Sender, "alice");
+  EXPECT_EQ(content->shown.value, 77);
+  EXPECT_STREQ(content->shown.sender, "alice");
   EXPECT_EQ(popup->GetKind(), 4);
   EXPECT_FALSE(popup->IsClicked());
   content->clicked = TRUE;
   EXPECT_TRUE(popup->IsClicked());
-  NoticeRecord copy;
-  popup->CopyNotice(copy);
-  EXPECT_EQ(copy.Value, 77);
+  EXPECT_EQ(popup->GetRecord().value, 77);
   CRect dialogRect, contentRect;
   content->GetWindowRect(&dialogRect);
   popup->GetContentRect(contentRect);

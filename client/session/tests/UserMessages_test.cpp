@@ -14,6 +14,7 @@
 #include "ServerOptions.h"
 #include "SessionTestSupport.h"
 #include "UserMessageBody.h"
+#include "FileOfferPacket.h"
 #include "UserMessageChannel.h"
 #include "UserMessageServices.h"
 #include "UserRecords.h"
@@ -301,11 +302,23 @@ TEST_F(UserMessageTest, MalformedMessagesAreDropped) {
   ASSERT_EQ(effects_.calls.size(), 1u);
   EXPECT_EQ(effects_.calls[0], "notify bob You have got a message from user (bob). 6 64 10000");
 
+  // A file offer is shown only when it is an offer whose packet names the
+  // message's sender (a 40-character id runs on into the code field for the
+  // message's 52-byte sender field).
   effects_.calls.clear();
-  Receive(Message(14, std::string(60, 'a')));  // a sender id field with no end: 51 bytes
+  auto offer = [](const std::string& sender, int code) {
+    const auto payload = BuildFileOfferPayload(5, "a.txt");
+    const auto packet = BuildFileOfferPacket(sender, code, 9, payload.data(),
+                                             static_cast<std::uint32_t>(payload.size()));
+    return std::string(packet.begin(), packet.end());
+  };
+  Receive(Message(14, std::string(60, 'a')));           // no offer packet
+  Receive(Message(14, offer("bob", 101)));              // not an offer
+  Receive(Message(14, offer(std::string(40, 'x'), 100)));  // "xxx...x" against "xxx...xd"
+  EXPECT_TRUE(effects_.calls.empty());
+  Receive(Message(14, offer("bob", 100)));
   ASSERT_EQ(effects_.calls.size(), 1u);
-  EXPECT_EQ(effects_.calls[0], "notify " + std::string(51, 'a') + " You are requested to receive a file from user (" +
-                                   std::string(51, 'a') + "). 3 60 30000");
+  EXPECT_EQ(effects_.calls[0], "notify bob You are requested to receive a file from user (bob). 3 70 30000");
 }
 
 // A real request 60 of another user reaches me as the server's push 61 and

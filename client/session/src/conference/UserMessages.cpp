@@ -16,6 +16,7 @@
 #include "ConferenceRoomState.h"
 #include "DecimalField.h"
 #include "FieldSplitter.h"
+#include "FileOfferPacket.h"
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
 #include "PLMTRUDPorxy.h"
@@ -394,6 +395,13 @@ void OnMemo(const char* text, int length) {
 void OnFileOffer(const char* text, int length) {
   const std::string sender = RawSenderId(text, length);
   if (sender.empty()) return;
+  // The offer names its sender twice: the server checked the message's, and
+  // the packet's is the one later packets are matched against.
+  const auto offer = ReadFileOfferPacket(text, static_cast<size_t>(length));
+  if (!offer || offer->code != kOfferRequest || !SameUserId(offer->senderId, sender)) {
+    WriteLog("User message 14 from %s dropped: not an offer of its sender", sender.c_str());
+    return;
+  }
   char notice[160];
   std::snprintf(notice, sizeof(notice), "You are requested to receive a file from user (%s).", sender.c_str());
   Services().ShowNotifyData(sender.c_str(), notice, 3, text, length, 30000);

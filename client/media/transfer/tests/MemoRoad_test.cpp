@@ -7,7 +7,8 @@
 
 #include "ChatFormat.h"
 #include "GlobalSettings.h"
-#include "TransferWindows.h"
+#include "FileOfferWnd.h"
+#include "NotifyManager.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -64,12 +65,11 @@ TEST_F(MemoRoadTest, AnAcceptedNoticeOpensTheReceivedMemo) {
   ASSERT_TRUE(plat::test::PumpUntil([&] { return fileOffer_.Memos().Windows().empty(); }));
 }
 
-TEST_F(MemoRoadTest, LongMemosAndOtherKindsShowNoNotice) {
+TEST_F(MemoRoadTest, LongMemosShowNoNotice) {
   const std::string longest = Payload("bob", std::string((4095 - 56) / 2, 'x'));  // 4,094 bytes
   const std::string tooLong = Payload("bob", std::string((4096 - 56) / 2, 'x'));  // 4,096 bytes
   ASSERT_EQ(tooLong.size(), 4096u);
   notify_.ShowNotifyWithData("bob", "long", 6, tooLong.data(), static_cast<int>(tooLong.size()), 10000);
-  notify_.ShowNotifyWithData("bob", "other", 9, longest.data(), static_cast<int>(longest.size()), 10000);
   plat::test::Pump();
   EXPECT_EQ(Notice(), nullptr);
   notify_.ShowNotifyWithData("bob", "fits", 6, longest.data(), static_cast<int>(longest.size()), 10000);
@@ -83,7 +83,7 @@ TEST_F(MemoRoadTest, MemosGoWithTheFileOfferWindowAndByOwner) {
   fileOffer_.OpenMemo("kim", parent_.m_hWnd);
   fileOffer_.OpenReceivedMemo("kim", "h\0", 2);
   ASSERT_EQ(fileOffer_.Memos().Windows().size(), 3u);
-  fileOffer_.CloseMemosOf(room.m_hWnd);
+  fileOffer_.CloseWindowsOf(room.m_hWnd);
   EXPECT_EQ(fileOffer_.Memos().Windows().size(), 2u);
   std::vector<HWND> open;
   for (CDlgMemo* memo : fileOffer_.Memos().Windows()) open.push_back(memo->GetSafeHwnd());

@@ -16,6 +16,7 @@ std::mutex g_mutex;
 bool g_sdlListed = false;
 std::vector<std::shared_ptr<AudioDevice>> g_sdl[2];        // [input]
 std::vector<std::shared_ptr<AudioDevice>> g_synthetic[2];  // [input]
+int g_mapperOutput = -1;                                   // WAVE_MAPPER's wave-out device; -1: device 0
 
 void ListSdlDevicesLocked() {
   if (g_sdlListed) return;
@@ -121,7 +122,7 @@ std::vector<std::shared_ptr<AudioDevice>> AudioDevices(bool input) {
 std::shared_ptr<AudioDevice> FindAudioDevice(bool input, UINT number) {
   std::lock_guard lock(g_mutex);
   auto all = ListLocked(input);
-  if (number == WAVE_MAPPER) number = 0;
+  if (number == WAVE_MAPPER) number = !input && g_mapperOutput >= 0 ? UINT(g_mapperOutput) : 0;
   return number < all.size() ? all[number] : nullptr;
 }
 
@@ -202,6 +203,12 @@ void RemoveSyntheticAudioDevices() {
   std::lock_guard lock(g_mutex);
   g_synthetic[0].clear();
   g_synthetic[1].clear();
+  g_mapperOutput = -1;
+}
+
+void SetWaveMapperOutputForTests(int waveOutDevice) {
+  std::lock_guard lock(g_mutex);
+  g_mapperOutput = waveOutDevice;
 }
 
 }  // namespace plat::media

@@ -1,7 +1,13 @@
 // PLMTMMPlayer over files written with libavformat; each second of video has
 // a grey of its own (media_files.h), so the shown frame tells its time.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +40,7 @@ class MMPlayerTest : public testing::Test {
   }
   void TearDown() override {
     owner_.DestroyWindow();
+    plat::media::RemoveSyntheticAudioDevices();
     plat::SetClock(nullptr);
     CoUninitialize();
     std::filesystem::remove_all(folder_);
@@ -145,8 +152,7 @@ TEST_F(MMPlayerTest, FilesThatDoNotPlayWholeFailTheOpenAndLeaveTheSizeAlone) {
   const std::string longPath = (folder_ / std::string(300, 'a')).string() + ".avi";
 
   void* player = VideoPlayerEx_Create(owner_.GetSafeHwnd());
-  for (const std::string& path : {partial, text, truncated, (folder_ / "missing.avi").string(), longPath,
-                                  std::string("http://127.0.0.1:9/x.mp4"), "concat:" + good + "|" + good}) {
+  for (const std::string& path : {partial, text, truncated, (folder_ / "missing.avi").string(), longPath}) {
     SCOPED_TRACE(path.substr(0, 80));
     int w = -7, h = -7;
     EXPECT_FALSE(VideoPlayerEx_OpenFile(player, path.c_str(), w, h));
@@ -161,6 +167,79 @@ TEST_F(MMPlayerTest, FilesThatDoNotPlayWholeFailTheOpenAndLeaveTheSizeAlone) {
   EXPECT_TRUE(VideoPlayerEx_OpenFile(player, good.c_str(), w, h));
   EXPECT_EQ(VideoPlayerEx_GetPlayerState(player), PLAY_STATE_PAUSED);
   VideoPlayerEx_Release(player);
+}
+
+// Names from a scenario may come from the server: only local files open, and
+// a name of another protocol fails before any connection is made.
+TEST_F(MMPlayerTest, OtherProtocolsFailWithoutReachingTheNetwork) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string at = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string good = File("good.avi", MediaFileSpec{});
+
+  void* player = VideoPlayerEx_Create(owner_.GetSafeHwnd());
+  for (const std::string& name : {"http://" + at + "/x.mp4", "tcp://" + at, "concat:http://" + at + "/x.mp4",
+                                  "async:http://" + at + "/x.mp4", "concat:" + good + "|" + good}) {
+    SCOPED_TRACE(name);
+    int w = -7, h = -7;
+    EXPECT_FALSE(VideoPlayerEx_OpenFile(player, name.c_str(), w, h));
+    EXPECT_EQ(w, -7);
+    EXPECT_EQ(h, -7);
+    EXPECT_EQ(VideoPlayerEx_GetPlayerState(player), PLAY_STATE_NONE);
+  }
+  VideoPlayerEx_Release(player);
+  // A connection would have been completed by the kernel before the open
+  // returned, and would wait in the listener's queue now.
+  pollfd pending{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&pending, 1, 0), 0) << "a connection reached the listener";
+  ::close(listener);
+}
+
+// An MP3 alone, heard on a synthetic output: the player's volume 0..100 is
+// 30 x volume - 3,000 hundredths of a dB (0 silent), applied to the samples.
+TEST_F(MMPlayerTest, SoundReachesTheOutputScaledByTheVolume) {
+  MediaFileSpec spec;
+  spec.format = "mp3", spec.videoCodec = "", spec.audioCodec = "libmp3lame";
+  const std::string path = File("tone.mp3", spec);
+  const int output = plat::media::AddSyntheticAudioOutput("Stage speakers");
+  plat::media::SetWaveMapperOutputForTests(output);
+  constexpr double kFullPeak = 0.75 * 32767;  // the file's tone
+  struct Row {
+    int volume;
+    double decibels;  // -100: silent
+  } rows[] = {{100, 0.0}, {50, -15.0}, {1, -29.7}, {0, -100.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.volume);
+    void* player = VideoPlayerEx_Create(owner_.GetSafeHwnd());
+    int w = 0, h = 0;
+    ASSERT_TRUE(VideoPlayerEx_OpenFile(player, path.c_str(), w, h));
+    VideoPlayerEx_SetVolume(player, row.volume);
+    ASSERT_TRUE(VideoPlayerEx_Play(player));
+    // The clock moves on in steps until a quarter of a second has been played.
+    std::size_t frames = 0;
+    int peak = 0;
+    const bool heard = plat::media::Eventually([&] {
+      clock_.Advance(10);
+      for (const plat::media::PlayedAudio& block : plat::media::TakeSyntheticAudioOutput(output)) {
+        EXPECT_EQ(block.channels, 2);
+        frames += block.samples.size() / 2;
+        for (std::int16_t sample : block.samples) peak = std::max(peak, std::abs(int(sample)));
+      }
+      return frames >= 11025;
+    });
+    VideoPlayerEx_Release(player);
+    plat::media::TakeSyntheticAudioOutput(output);
+    EXPECT_TRUE(heard) << frames;
+    const double expected = row.decibels <= -100.0 ? 0.0 : kFullPeak * std::pow(10.0, row.decibels / 20.0);
+    EXPECT_NEAR(peak, expected, expected * 0.05 + 1.0);
+  }
 }
 
 TEST_F(MMPlayerTest, ContainersAndCodecsOfTheStageOpen) {

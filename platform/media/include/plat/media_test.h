@@ -81,7 +81,11 @@ int AddSyntheticAudioInput(const std::string& name, AudioSignal signal);
 int AddSyntheticAudioOutput(const std::string& name);
 // Takes what was played into that wave-out device so far.
 std::vector<PlayedAudio> TakeSyntheticAudioOutput(int waveOutDevice);
-// Removes every synthetic sound device (their numbers become free again).
+// Makes WAVE_MAPPER open that wave-out device (-1: device 0 again), so that
+// a component that plays to the mapper can be heard on a synthetic output.
+void SetWaveMapperOutputForTests(int waveOutDevice);
+// Removes every synthetic sound device (their numbers become free again) and
+// points the mapper at device 0 again.
 void RemoveSyntheticAudioDevices();
 
 // Cameras. A synthetic camera shows the synthetic picture in each of its

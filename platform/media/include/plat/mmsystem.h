@@ -2,7 +2,8 @@
 //
 // Devices are those of SDL's audio driver (in SDL's order), followed by the
 // synthetic devices a test adds (plat/media_test.h). Wave-in devices and
-// wave-out devices are numbered separately from 0; WAVE_MAPPER is device 0.
+// wave-out devices are numbered separately from 0; WAVE_MAPPER is device 0
+// (a test may point the wave-out mapper elsewhere, plat/media_test.h).
 //
 // A wave handle moves sound in blocks of 10 ms on a thread of its own, paced
 // by the platform clock (real time unless a test installs a manual clock):

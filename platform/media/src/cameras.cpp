@@ -34,6 +34,18 @@ std::shared_ptr<CameraDevice> MakeDevice(const SyntheticCamera& description) {
   return device;
 }
 
+// The capture cards' video inputs. A function's own object: the cards made
+// from the environment when the library loads list themselves here, and
+// take themselves off when it unloads.
+struct CardCameras {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<CameraDevice>> list;
+};
+CardCameras& TheCardCameras() {
+  static CardCameras cameras;
+  return cameras;
+}
+
 void ReadEnvironmentLocked() {
   if (g_environmentRead) return;
   g_environmentRead = true;
@@ -196,9 +208,32 @@ bool ParseSyntheticCameras(const std::string& text, std::vector<SyntheticCamera>
 }
 
 std::vector<std::shared_ptr<CameraDevice>> Cameras() {
-  std::lock_guard lock(g_mutex);
-  ReadEnvironmentLocked();
-  return g_cameras;
+  std::vector<std::shared_ptr<CameraDevice>> all;
+  {
+    std::lock_guard lock(g_mutex);
+    ReadEnvironmentLocked();
+    all = g_cameras;
+  }
+  CardCameras& cards = TheCardCameras();
+  std::lock_guard lock(cards.mutex);
+  all.insert(all.end(), cards.list.begin(), cards.list.end());
+  return all;
+}
+
+void ListCaptureCardsAsCameras(const std::vector<SyntheticCaptureCard>& cards) {
+  std::vector<std::shared_ptr<CameraDevice>> list;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    SyntheticCamera camera;
+    camera.name = kCaptureCardVideoDeviceName;
+    if (i > 0) camera.name += " (" + std::to_string(i + 1) + ")";
+    // The card's 4:2:2 input at its frame size.
+    const bool sized = cards[i].width > 0 && cards[i].height > 0 && cards[i].width % 2 == 0;
+    camera.modes = {{sized ? cards[i].width : 720, sized ? cards[i].height : 486, "YUY2"}};
+    list.push_back(MakeDevice(camera));
+  }
+  CardCameras& cameras = TheCardCameras();
+  std::lock_guard lock(cameras.mutex);
+  cameras.list = std::move(list);
 }
 
 int AddSyntheticCamera(const SyntheticCamera& camera) {

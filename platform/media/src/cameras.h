@@ -63,7 +63,10 @@ struct CameraDevice {
   std::unique_ptr<CameraHead> head;  // null without one
 };
 
+// The synthetic cameras, then the capture cards' video inputs.
 std::vector<std::shared_ptr<CameraDevice>> Cameras();
+// Lists the configured capture cards among the cameras (none: removes them).
+void ListCaptureCardsAsCameras(const std::vector<SyntheticCaptureCard>& cards);
 
 // One frame: its bytes in the mode's native layout (RGB24 bottom-up).
 using FrameSink = std::function<void(const std::uint8_t* data, std::size_t bytes, std::uint32_t index)>;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cameras.h"
 #include "plat/capturecard.h"
 #include "plat/clock.h"
 #include "plat/clockwait.h"
@@ -344,6 +345,7 @@ struct CardsFromEnvironment {
     // Made first, so they outlive this object, whose end stops the driver
     // threads still running at exit: the card list and the clock's waiters.
     TheCards();
+    ListCaptureCardsAsCameras({});
     plat::ManualTimedWaitCount();
     const char* count = std::getenv("PLMT_SYNTHETIC_CAPTURE_CARDS");
     const int n = count ? std::atoi(count) : 0;
@@ -374,6 +376,7 @@ void SetSyntheticCaptureCards(const std::vector<SyntheticCaptureCard>& configs) 
       c.registration = 0;
     }
   }
+  ListCaptureCardsAsCameras(configs);
   for (auto& card : old) {
     Card::StopDriver(*card);
     std::lock_guard lock(card->mutex);

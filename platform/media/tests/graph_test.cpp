@@ -226,6 +226,21 @@ TEST_F(GraphTest, DevicesAreListedByNameAndTheCompressorIsEnteredInTheRegistry) 
   RegCloseKey(key);
 }
 
+TEST_F(GraphTest, CaptureCardsAreListedAfterTheCamerasUnderTheCardsDeviceName) {
+  AddSyntheticCamera({.name = "Desk camera", .modes = {{320, 240, "RGB24"}}});
+  SyntheticCaptureCard padded;
+  padded.rowPadding = 16;
+  SetSyntheticCaptureCards({SyntheticCaptureCard{}, padded});
+  const std::string card = kCaptureCardVideoDeviceName;
+  EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory), (std::vector<std::string>{"Desk camera", card, card + " (2)"}));
+  // The listed input is a capture device like the others.
+  IBaseFilter* filter = Camera(1);
+  ASSERT_NE(filter, nullptr);
+  filter->Release();
+  SetSyntheticCaptureCards({});
+  EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory), std::vector<std::string>{"Desk camera"});
+}
+
 TEST_F(GraphTest, CameraDescriptionsParseFromTheEnvironmentForm) {
   std::vector<SyntheticCamera> cameras;
   ASSERT_TRUE(ParseSyntheticCameras("Desk cam=320x240/RGB24+640x480/YUY2,head,nozoom;Card=640x480/MJPG,nopreview,crossbar",

@@ -36,6 +36,12 @@ inline constexpr IID IID_ICaptureCardVideoInputFrame = {
 constexpr DWORD kCardDisplayModeNtsc = 0x6E747363;    // "ntsc"
 constexpr DWORD kCardPixelFormat8BitYuv = 0x32767579;  // "2vuy"
 
+// Each card's video input is also a video capture device (camera lists, the
+// capture graph's video input category), listed after the cameras under this
+// name, a second card's as "... (2)" and so on: a program finds the card
+// among the cameras by this name.
+inline constexpr char kCaptureCardVideoDeviceName[] = "Capture Card Video Input";
+
 struct ICaptureCardVideoInputFrame : IUnknown {
   virtual LONG GetWidth() = 0;
   virtual LONG GetHeight() = 0;

@@ -22,6 +22,8 @@
 #include "DeskProgramLink.h"
 #include "plat/afx.h"
 
+class CDlgMainVideo;
+class CDlgShareCloseBar;
 class CTransparentCanvas;
 
 class CDlgDesktopBase : public CDialog {
@@ -113,9 +115,16 @@ class CDlgDesktopView : public CDlgDesktopBase {
   // The canvas shows while someone else holds the desktop-control right.
   void SetControlHeldByOther(bool other);
   CTransparentCanvas* GetCanvas() const { return canvas_.get(); }
+  // SiteCode 59's presenter video and close bar (null elsewhere).
+  CDlgMainVideo* GetMainVideo() const { return mainVideo_.get(); }
+  CDlgShareCloseBar* GetCloseBar() const { return closeBar_.get(); }
+  // SiteCode 59's place of the sharer's desktop: his screen, bounded by the
+  // local screen, centred with half the free space on each side.
+  static CRect CentredTarget(int sharerWidth, int sharerHeight, int screenWidth, int screenHeight);
 
  protected:
   BOOL OnInitDialog() override;
+  CRect EmbedTarget() override;
   // Esc or the close box asks first; unless the answer is No, 6130.
   void OnCancel() override;
   void OnOK() override {}
@@ -128,4 +137,6 @@ class CDlgDesktopView : public CDlgDesktopBase {
   int sharerWidth_ = 1024, sharerHeight_ = 768;
   bool heldByOther_ = false;
   std::unique_ptr<CTransparentCanvas> canvas_;
+  std::unique_ptr<CDlgMainVideo> mainVideo_;
+  std::unique_ptr<CDlgShareCloseBar> closeBar_;
 };

@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "ClientDrawing.h"
+#include "DlgMainVideo.h"
 #include "GlobalSettings.h"
+#include "PLMTMAINConfig.h"
+#include "ShareDialogs.h"
 #include "TransparentCanvas.h"
 #include "UserRecords.h"
 #include "plat/files.h"
@@ -62,6 +65,10 @@ std::string CDlgDesktopBase::DesktopTitle() const {
 
 BOOL CDlgDesktopBase::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The program's icon (resource 128) as the big icon, when the program has one.
+  if (HICON icon = static_cast<HICON>(::LoadImage(nullptr, MAKEINTRESOURCE(IDI_PROGRAM), IMAGE_ICON, 0, 0,
+                                                  LR_DEFAULTSIZE)))
+    ::SendMessage(m_hWnd, WM_SETICON, 1 /* big */, reinterpret_cast<LPARAM>(icon));
   return TRUE;
 }
 
@@ -288,7 +295,32 @@ BOOL CDlgDesktopView::OnInitDialog() {
     if (!canvas_->CreateCanvas(client, this)) canvas_.reset();
     else canvas_->ShowWindow(heldByOther_ ? SW_SHOW : SW_HIDE);
   }
+  if (Site() == 59) {
+    mainVideo_ = std::make_unique<CDlgMainVideo>(this);
+    if (!mainVideo_->Open()) mainVideo_.reset();
+    closeBar_ = std::make_unique<CDlgShareCloseBar>(this);
+    if (closeBar_->Create(CDlgShareCloseBar::IDD, this)) {
+      CRect bar;
+      closeBar_->GetWindowRect(&bar);
+      closeBar_->SetWindowPos(&CWnd::wndTopMost, GetSystemMetrics(SM_CXSCREEN) - bar.Width(), 0, 0, 0,
+                              SWP_NOSIZE | SWP_NOACTIVATE);
+      closeBar_->ShowWindow(SW_SHOWNOACTIVATE);
+    } else {
+      closeBar_.reset();
+    }
+  }
   return TRUE;
+}
+
+CRect CDlgDesktopView::CentredTarget(int sharerWidth, int sharerHeight, int screenWidth, int screenHeight) {
+  const int width = std::min(sharerWidth, screenWidth), height = std::min(sharerHeight, screenHeight);
+  const int left = std::max(0, (screenWidth - width) / 2), top = std::max(0, (screenHeight - height) / 2);
+  return CRect(left, top, left + width, top + height);
+}
+
+CRect CDlgDesktopView::EmbedTarget() {
+  if (Site() != 59) return CDlgDesktopBase::EmbedTarget();
+  return CentredTarget(sharerWidth_, sharerHeight_, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 // The sharer's screen (its height + 30), or the whole screen for SiteCode
@@ -330,5 +362,8 @@ void CDlgDesktopView::OnCancel() {
 void CDlgDesktopView::OnDestroy() {
   if (canvas_ && canvas_->m_hWnd) canvas_->DestroyWindow();
   canvas_.reset();
+  mainVideo_.reset();  // its window goes with it
+  if (closeBar_ && closeBar_->m_hWnd) closeBar_->DestroyWindow();
+  closeBar_.reset();
   CDlgDesktopBase::OnDestroy();
 }

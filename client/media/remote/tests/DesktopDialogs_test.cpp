@@ -5,6 +5,8 @@
 
 #include "DesktopDialogs.h"
 #include "DeskRemoteTest.h"
+#include "DlgMainVideo.h"
+#include "ShareDialogs.h"
 #include "TransparentCanvas.h"
 
 namespace {
@@ -217,3 +219,50 @@ TEST_F(DesktopDialogsTest, TheCanvasFollowsTheControlRight) {
 }
 
 }  // namespace
+
+TEST(DesktopViewTarget, SiteCode59CentresTheSharersScreenBoundedByTheLocalOne) {
+  struct Row {
+    const char* name;
+    int sharerWidth, sharerHeight, screenWidth, screenHeight;
+    CRect target;
+  };
+  const Row rows[] = {
+      {"smaller sharer: half the free space each side", 1024, 768, 1280, 1024, CRect(128, 128, 1152, 896)},
+      {"same size: no margin", 1280, 1024, 1280, 1024, CRect(0, 0, 1280, 1024)},
+      {"larger sharer: the local screen", 1920, 1080, 1280, 1024, CRect(0, 0, 1280, 1024)},
+      {"one pixel of free space: no margin", 1279, 1023, 1280, 1024, CRect(0, 0, 1279, 1023)},
+      {"larger in one direction only", 1600, 600, 1280, 1024, CRect(0, 212, 1280, 812)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CDlgDesktopView::CentredTarget(row.sharerWidth, row.sharerHeight, row.screenWidth, row.screenHeight),
+              row.target);
+  }
+}
+
+TEST_F(DesktopDialogsTest, SiteCode59ViewCoversTheScreenWithThePresenterVideoAndTheCloseBar) {
+  const int savedSite = TheSettings().GetSiteCode();
+  TheSettings().SetSiteCode(59);
+  Script("30=VIEWER,-1");
+  {
+    CDlgDesktopView dialog(Owner(), false);
+    StartDialog(dialog);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    CRect place;
+    dialog.GetWindowRect(&place);
+    EXPECT_EQ(place, CRect(0, 0, width, height));
+    ASSERT_NE(dialog.GetMainVideo(), nullptr);
+    dialog.GetMainVideo()->GetWindowRect(&place);
+    EXPECT_EQ(place, CRect(0, height - 310, 320, height));
+    ASSERT_NE(dialog.GetCloseBar(), nullptr);
+    dialog.GetCloseBar()->GetWindowRect(&place);
+    EXPECT_EQ(place.right, width);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_TRUE(dialog.GetCloseBar()->IsWindowVisible());
+    const HWND bar = dialog.GetCloseBar()->m_hWnd, video = dialog.GetMainVideo()->m_hWnd;
+    dialog.DestroyWindow();
+    EXPECT_FALSE(IsWindow(bar));
+    EXPECT_FALSE(IsWindow(video));
+  }
+  TheSettings().SetSiteCode(savedSite);
+}

@@ -18,7 +18,11 @@ class WaveDuplex {
  public:
   static constexpr int kRate = 16000;
   static constexpr int kBlockSamples = 160;
-  static constexpr int kBuffers = 4;
+  // Blocks queued for each device. Every block queued for play-out stands
+  // between a voice's arrival and the ear (10 ms each); the device's thread
+  // asks for the next block in the same turn in which it plays one, so two
+  // leave a whole block of slack for a late mix.
+  static constexpr int kBuffers = 2;
 
   class Hooks {
    public:

@@ -263,6 +263,9 @@ class Engine : public VoiceEngineLib, private WaveDuplex::Hooks {
     channels_.clear();
     file_ = {};
     level_ = 0;
+    // The processing keeps the last milliseconds it took in: the next Init
+    // starts a fresh one, so that nothing of this call is sent in the next.
+    apm_.reset();
     initialised_ = false;
     return Ok();
   }
@@ -415,7 +418,8 @@ class Engine : public VoiceEngineLib, private WaveDuplex::Hooks {
       std::int16_t pcm[kVoiceSamplesPerPacket];
       VoicePacket packet;
       int samples = 0;
-      switch (channel.playout.Take(&packet)) {
+      const PlayoutBuffer::Next next = channel.playout.Take(&packet);
+      switch (next) {
         case PlayoutBuffer::Next::kPacket:
           samples = opus_decode(channel.decoder, packet.payload.data(), opus_int32(packet.payload.size()), pcm,
                                 int(kVoiceSamplesPerPacket), 0);
@@ -427,8 +431,11 @@ class Engine : public VoiceEngineLib, private WaveDuplex::Hooks {
           break;
       }
       if (samples <= 0) {
-        // Nothing to play (or a frame that would not decode): silence.
-        samples = int(kVoiceSamplesPerPacket);
+        // A frame that would not decode keeps its time as silence. With
+        // nothing to play, only this block is silent: a packet that arrives
+        // meanwhile plays from the next block, not a frame's time later.
+        samples = next == PlayoutBuffer::Next::kNothing ? kBlockSamples - int(channel.decoded.size())
+                                                         : int(kVoiceSamplesPerPacket);
         std::fill(pcm, pcm + samples, std::int16_t(0));
       }
       channel.decoded.insert(channel.decoded.end(), pcm, pcm + samples);

@@ -1,6 +1,7 @@
 // Voice packets and the playout buffer (see voice_packet.h).
 #include "voice_packet.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat::media {
@@ -47,12 +48,14 @@ bool ParseVoicePacket(const void* data, std::size_t length, VoicePacket* out) {
 
 void PlayoutBuffer::Clear() {
   started_ = false;
+  dry_ = false;
   packets_.clear();
 }
 
 void PlayoutBuffer::Restart(VoicePacket packet) {
   packets_.clear();
   started_ = true;
+  dry_ = false;
   expected_ = packet.sequence;
   lastSequence_ = expected_;
   lastTimestamp_ = packet.timestamp;
@@ -88,8 +91,16 @@ PlayoutBuffer::Added PlayoutBuffer::Add(VoicePacket packet) {
 }
 
 PlayoutBuffer::Next PlayoutBuffer::Take(VoicePacket* packet) {
-  if (packets_.empty()) return Next::kNothing;
+  if (packets_.empty()) {
+    dry_ = true;
+    return Next::kNothing;
+  }
   auto first = packets_.begin();
+  // After silence was played, frames missing before the first waiting one
+  // had their time already (a sender sends nothing while quiet): concealing
+  // them now would only delay the speech that has come.
+  if (dry_) expected_ = std::max(expected_, first->first);
+  dry_ = false;
   if (first->first == expected_) {
     *packet = std::move(first->second);
     packets_.erase(first);

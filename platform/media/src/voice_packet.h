@@ -42,7 +42,9 @@ class PlayoutBuffer {
 
   enum class Next { kPacket, kConceal, kNothing };
   // The frame to play now: the expected packet, a gap to conceal (a later
-  // packet is waiting), or nothing (the sender is quiet or not there).
+  // packet is waiting), or nothing (the sender is quiet or not there). After
+  // nothing was played, the next packet waiting plays at once: the frames
+  // missing before it are not concealed after their time.
   Next Take(VoicePacket* packet);
 
   void Clear();
@@ -50,6 +52,7 @@ class PlayoutBuffer {
 
  private:
   bool started_ = false;
+  bool dry_ = false;  // the last Take found nothing
   // Sequences unwrapped to 64 bits around the expected one: map order is play order.
   std::int64_t expected_ = 0;
   std::int64_t lastSequence_ = 0;

@@ -117,6 +117,13 @@ TEST(PlayoutBuffer, LostLateDuplicateAndJumpingPackets) {
                             Take(N::kPacket, 0)}},
       {"quiet sender plays nothing", {Take(N::kNothing), Add(5), Take(N::kPacket, 5), Take(N::kNothing),
                                       Take(N::kNothing), Add(6), Take(N::kPacket, 6)}},
+      // A sender sends nothing while quiet: the frames of its pause are not
+      // concealed once its speech comes back, nor one lost while nothing played.
+      {"speech after an unsent pause plays at once", {Add(5), Take(N::kPacket, 5), Take(N::kNothing),
+                                                      Take(N::kNothing), Add(16), Add(17), Take(N::kPacket, 16),
+                                                      Take(N::kPacket, 17)}},
+      {"a frame lost while nothing played is skipped", {Add(1), Take(N::kPacket, 1), Take(N::kNothing), Add(3),
+                                                        Take(N::kPacket, 3), Add(2, A::kLate), Take(N::kNothing)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -190,13 +197,15 @@ struct PacketSink : VoiceTransportBase {
   std::mutex mutex;
   std::vector<std::vector<std::uint8_t>> packets;
   int loopbackChannel = -1;
+  int forwardAbove = 0;  // hands on only packets longer than this
   int SendPacket(int channel, const void* data, int length) override {
     const auto* p = static_cast<const std::uint8_t*>(data);
     {
       std::lock_guard lock(mutex);
       packets.emplace_back(p, p + length);
     }
-    if (loopbackChannel >= 0) GetVoiceEngineLib().ReceivedPacket(loopbackChannel, data, length);
+    if (loopbackChannel >= 0 && length > forwardAbove)
+      GetVoiceEngineLib().ReceivedPacket(loopbackChannel, data, length);
     (void)channel;
     return length;
   }
@@ -284,6 +293,39 @@ TEST_F(VoiceEngineTest, LoopbackChannelCarriesTheVoiceAtItsPitch) {
   const auto packets = sink_.Take();
   ASSERT_GT(packets.size(), 60u);  // 20 ms each
   for (std::size_t i = 5; i < packets.size(); ++i) EXPECT_GT(packets[i].size(), 25u) << "voiced packet " << i;
+}
+
+TEST_F(VoiceEngineTest, SpeechAfterAPauseIsHeardAsSoonAsTheFirstWords) {
+  // Five 100 ms bursts with pauses between them; the transport sends no
+  // silence (as the conference's does), so each pause leaves a gap in the
+  // packets' sequence. Each burst is heard as soon after it is spoken as the
+  // first one: the pause is neither concealed nor waited for.
+  const auto burstStart = [](int k) { return 0.3 + 0.36 * k; };  // each at the start of a 20 ms frame
+  Start(
+      [&](double t) {
+        for (int k = 0; k < 5; ++k)
+          if (t >= burstStart(k) && t < burstStart(k) + 0.1) return Voice(t - burstStart(k));
+        return 0.0;
+      },
+      false);
+  const int channel = SendingChannel(&sink_);
+  sink_.loopbackChannel = channel;
+  sink_.forwardAbove = 25;
+  ASSERT_EQ(engine_.StartPlayout(channel), 0);
+  const auto played = Run(2200, &sink_);
+  // Played sample i sounds 10 ms + i / 16 ms after the devices opened; the microphone's sample p, p / 16 ms after.
+  std::vector<double> delays;
+  std::size_t lastLoud = 0;
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    if (std::abs(played[i]) < 2000) continue;
+    if (delays.empty() || i - lastLoud > 1600) delays.push_back(10 + i / 16.0 - 1000 * burstStart(int(delays.size())));
+    lastLoud = i;
+  }
+  // About 70 ms: the frame, the coder's look-ahead, the play-out queue (the
+  // two device threads may run a block or two apart here); a concealed pause
+  // would add its 260 ms.
+  ASSERT_EQ(delays.size(), 5u);
+  for (std::size_t k = 0; k < delays.size(); ++k) EXPECT_LE(delays[k], 150) << "burst " << k;
 }
 
 TEST_F(VoiceEngineTest, TwoUserChannelsPlayAnotherSendersVoice) {

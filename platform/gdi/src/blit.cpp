@@ -171,55 +171,97 @@ void BlitCore(DCObj& dst, RECT d, const Source& src, int dx, int dy, DWORD rop) 
 
 // Scales the source rectangle (device coordinates of the source, may be
 // mirrored by negative sizes) to a w x h image, of which only the pixels in
-// `part` (inside 0, 0, w, h) are made.
+// `part` (inside 0, 0, w, h) are made. Source positions are worked out once
+// per column and per row (clamped to the source), not once per pixel: video
+// views scale every frame.
 void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int mode, const RECT& part, Temp* out) {
   out->Make(part.right - part.left, part.bottom - part.top, src.s.mono);
   bool mirrorX = sw < 0, mirrorY = sh < 0;
   if (mirrorX) sx += sw, sw = -sw;
   if (mirrorY) sy += sh, sh = -sh;
   const RECT& b = src.bounds;
-  auto at = [&](int x, int y) -> std::uint32_t {
-    x = std::clamp<int>(x, b.left, b.right - 1);
-    y = std::clamp<int>(y, b.top, b.bottom - 1);
-    return src.s.Row(y)[x];
-  };
+  const auto clampX = [&](int x) { return std::clamp<int>(x, b.left, b.right - 1); };
+  const auto clampY = [&](int y) { return std::clamp<int>(y, b.top, b.bottom - 1); };
   bool smooth = mode == HALFTONE && !src.s.mono;
   double fx = double(sw) / w, fy = double(sh) / h;
-  for (int oy = part.top; oy < part.bottom; ++oy) {
-    int y = mirrorY ? h - 1 - oy : oy;
-    std::uint32_t* row = out->view.Row(oy - part.top) - part.left;
+  const int columns = part.right - part.left;
+  // The position (before mirroring) of output column ox and row oy.
+  const auto column = [&](int ox) { return mirrorX ? w - 1 - ox : ox; };
+  const auto line = [&](int oy) { return mirrorY ? h - 1 - oy : oy; };
+  if (!smooth) {
+    std::vector<int> xs(static_cast<std::size_t>(columns));
+    for (int ox = part.left; ox < part.right; ++ox)
+      xs[std::size_t(ox - part.left)] = clampX(sx + int((column(ox) + 0.5) * fx));
+    for (int oy = part.top; oy < part.bottom; ++oy) {
+      const std::uint32_t* in = src.s.Row(clampY(sy + int((line(oy) + 0.5) * fy)));
+      std::uint32_t* row = out->view.Row(oy - part.top);
+      for (int i = 0; i < columns; ++i) row[i] = in[xs[std::size_t(i)]];
+    }
+    return;
+  }
+  if (fx > 1.0 || fy > 1.0) {
+    // Shrinking: the average of the source box, its columns and rows clamped one by one.
+    std::vector<int> boxStart(std::size_t(columns) + 1), boxColumns;
     for (int ox = part.left; ox < part.right; ++ox) {
-      int x = mirrorX ? w - 1 - ox : ox;
-      if (!smooth) {
-        int px = sx + int((x + 0.5) * fx), py = sy + int((y + 0.5) * fy);
-        row[ox] = at(px, py);
+      const int x = column(ox);
+      const int x0 = sx + int(x * fx), x1 = std::max(x0 + 1, sx + int((x + 1) * fx));
+      boxStart[std::size_t(ox - part.left)] = int(boxColumns.size());
+      for (int xx = x0; xx < x1; ++xx) boxColumns.push_back(clampX(xx));
+    }
+    boxStart[std::size_t(columns)] = int(boxColumns.size());
+    std::vector<const std::uint32_t*> boxRows;
+    for (int oy = part.top; oy < part.bottom; ++oy) {
+      const int y = line(oy);
+      const int y0 = sy + int(y * fy), y1 = std::max(y0 + 1, sy + int((y + 1) * fy));
+      boxRows.clear();
+      for (int yy = y0; yy < y1; ++yy) boxRows.push_back(src.s.Row(clampY(yy)));
+      std::uint32_t* row = out->view.Row(oy - part.top);
+      for (int i = 0; i < columns; ++i) {
+        const int* first = boxColumns.data() + boxStart[std::size_t(i)];
+        const int* last = boxColumns.data() + boxStart[std::size_t(i) + 1];
+        unsigned a = 0, r = 0, g = 0, bl = 0;
+        for (const std::uint32_t* in : boxRows)
+          for (const int* xx = first; xx != last; ++xx) {
+            std::uint32_t p = in[*xx];
+            a += p >> 24, r += (p >> 16) & 0xFF, g += (p >> 8) & 0xFF, bl += p & 0xFF;
+          }
+        const unsigned n = unsigned(boxRows.size()) * unsigned(last - first);
+        row[i] = ((a / n) << 24) | ((r / n) << 16) | ((g / n) << 8) | (bl / n);
+      }
+    }
+    return;
+  }
+  // Enlarging (or the same size): bilinear between the four nearest source pixels.
+  struct Tap {
+    int i0, i1;
+    double t;
+  };
+  const auto tap = [](double g, const auto& clamp) {
+    const int i = int(std::floor(g));
+    return Tap{clamp(i), clamp(i + 1), g - i};
+  };
+  std::vector<Tap> xs(static_cast<std::size_t>(columns));
+  for (int ox = part.left; ox < part.right; ++ox)
+    xs[std::size_t(ox - part.left)] = tap(sx + (column(ox) + 0.5) * fx - 0.5, clampX);
+  for (int oy = part.top; oy < part.bottom; ++oy) {
+    const Tap ty = tap(sy + (line(oy) + 0.5) * fy - 0.5, clampY);
+    const std::uint32_t* in0 = src.s.Row(ty.i0);
+    const std::uint32_t* in1 = src.s.Row(ty.i1);
+    std::uint32_t* row = out->view.Row(oy - part.top);
+    for (int i = 0; i < columns; ++i) {
+      const Tap& tx = xs[std::size_t(i)];
+      if (tx.t == 0 && ty.t == 0) {  // on a source pixel: itself
+        row[i] = in0[tx.i0];
         continue;
       }
-      if (fx > 1.0 || fy > 1.0) {
-        // Shrinking: the average of the source box.
-        int x0 = sx + int(x * fx), x1 = std::max(x0 + 1, sx + int((x + 1) * fx));
-        int y0 = sy + int(y * fy), y1 = std::max(y0 + 1, sy + int((y + 1) * fy));
-        unsigned a = 0, r = 0, g = 0, bl = 0, n = 0;
-        for (int yy = y0; yy < y1; ++yy)
-          for (int xx = x0; xx < x1; ++xx) {
-            std::uint32_t p = at(xx, yy);
-            a += p >> 24, r += (p >> 16) & 0xFF, g += (p >> 8) & 0xFF, bl += p & 0xFF, ++n;
-          }
-        row[ox] = ((a / n) << 24) | ((r / n) << 16) | ((g / n) << 8) | (bl / n);
-      } else {
-        // Enlarging: bilinear between the four nearest source pixels.
-        double gx = sx + (x + 0.5) * fx - 0.5, gy = sy + (y + 0.5) * fy - 0.5;
-        int ix = int(std::floor(gx)), iy = int(std::floor(gy));
-        double tx = gx - ix, ty = gy - iy;
-        std::uint32_t p00 = at(ix, iy), p10 = at(ix + 1, iy), p01 = at(ix, iy + 1), p11 = at(ix + 1, iy + 1);
-        std::uint32_t v = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-          double c = ((p00 >> shift) & 0xFF) * (1 - tx) * (1 - ty) + ((p10 >> shift) & 0xFF) * tx * (1 - ty) +
-                     ((p01 >> shift) & 0xFF) * (1 - tx) * ty + ((p11 >> shift) & 0xFF) * tx * ty;
-          v |= std::uint32_t(std::clamp(int(c + 0.5), 0, 255)) << shift;
-        }
-        row[ox] = v;
+      std::uint32_t p00 = in0[tx.i0], p10 = in0[tx.i1], p01 = in1[tx.i0], p11 = in1[tx.i1];
+      std::uint32_t v = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        double c = ((p00 >> shift) & 0xFF) * (1 - tx.t) * (1 - ty.t) + ((p10 >> shift) & 0xFF) * tx.t * (1 - ty.t) +
+                   ((p01 >> shift) & 0xFF) * (1 - tx.t) * ty.t + ((p11 >> shift) & 0xFF) * tx.t * ty.t;
+        v |= std::uint32_t(std::clamp(int(c + 0.5), 0, 255)) << shift;
       }
+      row[i] = v;
     }
   }
 }

@@ -1,5 +1,6 @@
 // The synthetic picture of plat/media_test.h.
 #include <cmath>
+#include <cstring>
 
 #include "plat/media_test.h"
 
@@ -43,11 +44,20 @@ void DrawSyntheticPicture(int width, int height, std::uint32_t index, std::uint8
   const int barWidth = width / 16 > 0 ? width / 16 : 1;
   const int barLeft = int((std::uint64_t(index) * 8) % std::uint64_t(width));
   const int top = BarTop(height);
+  // The rows of each part are alike: the first is drawn, the others copied
+  // (a camera draws this 30 times a second).
+  const std::uint8_t* first[2] = {nullptr, nullptr};
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = RowOf(bits, stride, height, y, bottomUp);
+    const bool bars = y < top;
+    if (const std::uint8_t* same = first[bars ? 0 : 1]) {
+      std::memcpy(row, same, std::size_t(width) * 3);
+      continue;
+    }
+    first[bars ? 0 : 1] = row;
     for (int x = 0; x < width; ++x) {
       Bgr c;
-      if (y < top) {
+      if (bars) {
         const bool onMovingBar = x >= barLeft && x < barLeft + barWidth;
         c = onMovingBar ? kMovingBar : kBars[std::size_t(x) * 8 / std::size_t(width)];
       } else {

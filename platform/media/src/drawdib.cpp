@@ -1,7 +1,10 @@
 // DrawDib: draws 24- and 32-bit frames scaled into a DC through gdi's
 // DrawFrame. A handle remembers the format and sizes of its last Begin so that
 // DDF_SAME_DRAW can skip checking them again.
+#include <atomic>
+
 #include "handle_set.h"
+#include "plat/media_test.h"
 #include "plat/vfw.h"
 
 namespace {
@@ -13,6 +16,7 @@ struct DrawDib {
 };
 
 plat::media::HandleSet<DrawDib> g_open;
+std::atomic<std::uint64_t> g_framesDrawn{0};
 
 DrawDib* FromHandle(HDRAWDIB hdd) { return g_open.Find(hdd); }
 
@@ -69,5 +73,9 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
   if (dxSrc <= 0) dxSrc = d->dxSrc;
   if (dySrc <= 0) dySrc = d->dySrc;
   if (dxDst == 0 || dyDst == 0) return TRUE;  // nothing to cover
-  return plat::DrawFrame(hdc, xDst, yDst, dxDst, dyDst, lpbi, lpBits, xSrc, ySrc, dxSrc, dySrc);
+  if (!plat::DrawFrame(hdc, xDst, yDst, dxDst, dyDst, lpbi, lpBits, xSrc, ySrc, dxSrc, dySrc)) return FALSE;
+  g_framesDrawn.fetch_add(1, std::memory_order_relaxed);
+  return TRUE;
 }
+
+std::uint64_t plat::media::DrawDibFramesDrawn() { return g_framesDrawn.load(std::memory_order_relaxed); }

@@ -60,6 +60,10 @@ std::uint32_t ReadPictureIndex(int width, int height, const std::uint8_t* bits, 
 // pixel bytes only, not the row padding); 99 for identical frames.
 double PicturePsnrDb(int width, int height, const std::uint8_t* a, const std::uint8_t* b, std::size_t stride);
 
+// How many frames DrawDibDraw has drawn in this process so far (a benchmark
+// counts the frames a program painted with it).
+std::uint64_t DrawDibFramesDrawn();
+
 // Sound. A signal gives the sample value (-1..1) at a time in seconds.
 using AudioSignal = std::function<double(double seconds)>;
 AudioSignal SineSignal(double frequencyHz, double amplitude);

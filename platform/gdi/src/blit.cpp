@@ -1,7 +1,10 @@
 // Bitmaps, DIB conversion and every blit.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "gdi_internal.h"
@@ -43,11 +46,14 @@ namespace {
 
 // A temporary top-down image used as a blit source.
 struct Temp {
-  std::vector<std::uint32_t> px;
+  std::unique_ptr<std::uint32_t[]> px;
   Surface view;
-  void Make(int w, int h, bool mono) {
-    px.assign(size_t(w) * h, 0);
-    view.bits = px.data();
+  // `clear`: black to start with; else the caller writes every pixel.
+  void Make(int w, int h, bool mono, bool clear = true) {
+    const size_t count = size_t(w) * h;
+    px = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    if (clear) std::fill_n(px.get(), count, 0u);
+    view.bits = px.get();
     view.width = w;
     view.height = h;
     view.pitch = w;
@@ -169,13 +175,23 @@ void BlitCore(DCObj& dst, RECT d, const Source& src, int dx, int dy, DWORD rop) 
   }
 }
 
+// Boxes of fewer pixels than this have channel sums that fit 16 bits
+// (255 x 257 < 65536), and for sums up to 255 n with n below it, x * (2^32 / n
+// + 1) >> 32 is exactly x / n (the error, at most 255 n / 2^32, stays below 1 / n).
+constexpr unsigned kSmallBox = 258;
+const std::array<std::uint64_t, kSmallBox> kReciprocals = [] {
+  std::array<std::uint64_t, kSmallBox> r{};
+  for (unsigned n = 1; n < kSmallBox; ++n) r[n] = (std::uint64_t(1) << 32) / n + 1;
+  return r;
+}();
+
 // Scales the source rectangle (device coordinates of the source, may be
 // mirrored by negative sizes) to a w x h image, of which only the pixels in
 // `part` (inside 0, 0, w, h) are made. Source positions are worked out once
 // per column and per row (clamped to the source), not once per pixel: video
 // views scale every frame.
 void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int mode, const RECT& part, Temp* out) {
-  out->Make(part.right - part.left, part.bottom - part.top, src.s.mono);
+  out->Make(part.right - part.left, part.bottom - part.top, src.s.mono, false);
   bool mirrorX = sw < 0, mirrorY = sh < 0;
   if (mirrorX) sx += sw, sw = -sw;
   if (mirrorY) sy += sh, sh = -sh;
@@ -219,13 +235,27 @@ void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int 
       for (int i = 0; i < columns; ++i) {
         const int* first = boxColumns.data() + boxStart[std::size_t(i)];
         const int* last = boxColumns.data() + boxStart[std::size_t(i) + 1];
+        const unsigned n = unsigned(boxRows.size()) * unsigned(last - first);
+        if (n < kSmallBox) {
+          // The four channels summed side by side in 16-bit lanes (blue,
+          // red, green, alpha), each divided by multiplying with 2^32 / n.
+          std::uint64_t sum = 0;
+          for (const std::uint32_t* in : boxRows)
+            for (const int* xx = first; xx != last; ++xx) {
+              const std::uint32_t p = in[*xx];
+              sum += (p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24);
+            }
+          const std::uint64_t m = kReciprocals[n];
+          const auto mean = [&](int lane) { return std::uint32_t((((sum >> lane) & 0xFFFF) * m) >> 32); };
+          row[i] = (mean(48) << 24) | (mean(16) << 16) | (mean(32) << 8) | mean(0);
+          continue;
+        }
         unsigned a = 0, r = 0, g = 0, bl = 0;
         for (const std::uint32_t* in : boxRows)
           for (const int* xx = first; xx != last; ++xx) {
             std::uint32_t p = in[*xx];
             a += p >> 24, r += (p >> 16) & 0xFF, g += (p >> 8) & 0xFF, bl += p & 0xFF;
           }
-        const unsigned n = unsigned(boxRows.size()) * unsigned(last - first);
         row[i] = ((a / n) << 24) | ((r / n) << 16) | ((g / n) << 8) | (bl / n);
       }
     }
@@ -399,10 +429,19 @@ void DecodeDibRow(const DibInfo& d, const std::uint8_t* row, std::uint32_t* out)
         out[x] = (MaskChannel(v, d.masks[0]) << 16) | (MaskChannel(v, d.masks[1]) << 8) | MaskChannel(v, d.masks[2]);
       }
       break;
-    case 24:
-      for (int x = 0; x < d.width; ++x)
-        out[x] = (std::uint32_t(row[3 * x + 2]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+    case 24: {
+      static_assert(std::endian::native == std::endian::little);
+      // Blue, green, red in memory are the low three bytes of a little-endian
+      // word: one load a pixel; the last pixel alone, whose word would pass the row.
+      const int whole = d.width - 1;
+      for (int x = 0; x < whole; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + 3 * x, 4);
+        out[x] = v & 0xFFFFFF;
+      }
+      out[whole] = (std::uint32_t(row[3 * whole + 2]) << 16) | (std::uint32_t(row[3 * whole + 1]) << 8) | row[3 * whole];
       break;
+    }
     case 32:
       if (d.compression == BI_BITFIELDS) {
         for (int x = 0; x < d.width; ++x) {
@@ -421,7 +460,7 @@ void DecodeDibRow(const DibInfo& d, const std::uint8_t* row, std::uint32_t* out)
 // The DIB (rows startScan .. startScan + lines in storage order) as a top-down image.
 bool DibToTemp(const BITMAPINFO* info, const void* bits, UINT startScan, UINT lines, Temp* out, DibInfo* d) {
   if (!ParseDib(info, d) || !bits) return false;
-  out->Make(d->width, d->height, false);
+  out->Make(d->width, d->height, false, startScan != 0 || lines < UINT(d->height));  // rows not given stay black
   const auto* b = static_cast<const std::uint8_t*>(bits);
   UINT end = std::min<UINT>(UINT(d->height), startScan + lines);
   for (UINT i = startScan; i < end; ++i) {

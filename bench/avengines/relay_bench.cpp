@@ -4,7 +4,8 @@
 //    it) -> relayserver -> a receiver with one 320 x 240 view; process CPU per
 //    frame sent and per frame drawn, over 20 s (target < 8 ms on each side);
 //  - panes: 42 bare relay peers replay a 320 x 240, 15 frames/s stream coded
-//    once by the engine's own coder, spread evenly over the frame period, to
+//    once by the engine's own coder (the synthetic picture, then the same
+//    under a moving texture), spread evenly over the frame period, to
 //    one receiver with 42 slots and views at the 42-pane layout; its CPU over
 //    20 s (target < 1 core) and the share of frames drawn (target >= 99 %);
 //  - voice: a sender whose synthetic microphone speaks 100 bursts at known
@@ -244,8 +245,28 @@ constexpr double kPeriodMs = 1000.0 / 15;
 
 using Packet = std::vector<std::uint8_t>;
 
+// The synthetic picture of frame i, or (textured) that picture under a
+// moving texture with a little noise, which codes to the size of a real
+// camera's frames rather than to a few hundred bytes.
+std::vector<std::uint8_t> Picture(int w, int h, std::uint32_t i, bool textured) {
+  std::vector<std::uint8_t> bits = plat::media::SyntheticPicture(w, h, i);
+  if (!textured) return bits;
+  const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
+  std::uint32_t noise = 12345 + i;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1664525 + 1013904223;
+      const double t = 40 * std::sin(x / 7.0 + i * 0.3) * std::cos(y / 5.0 - i * 0.2) + int(noise >> 29) - 4;
+      for (int c = 0; c < 3; ++c) {
+        std::uint8_t& v = bits[std::size_t(y) * stride + std::size_t(x) * 3 + std::size_t(c)];
+        v = std::uint8_t(std::clamp(int(v) + int(t), 0, 255));
+      }
+    }
+  return bits;
+}
+
 // Two seconds of a 320 x 240 camera coded by the engine's coder: the packets of each frame.
-std::vector<std::vector<Packet>> CodedStream() {
+std::vector<std::vector<Packet>> CodedStream(bool textured) {
   std::vector<Packet> packets;
   video::CVideoSender coder([&](const void* p, int n) {
     packets.emplace_back(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
@@ -256,7 +277,7 @@ std::vector<std::vector<Packet>> CodedStream() {
   coder.fps = 1001;  // every frame
   const BITMAPINFOHEADER format = plat::media::RgbFrameHeader(320, 240);
   for (std::uint32_t i = 0; i < 30; ++i) {
-    const auto picture = plat::media::SyntheticPicture(320, 240, i);
+    const auto picture = Picture(320, 240, i, textured);
     coder.EncodeAndSend(&format, picture.data());
   }
   std::vector<std::vector<Packet>> frames;
@@ -280,8 +301,8 @@ std::string ToMember(const std::string& target, const Packet& packet, std::uint3
   return bytes;
 }
 
-bool Panes() {
-  const std::vector<std::vector<Packet>> stream = CodedStream();
+bool Panes(bool textured) {
+  const std::vector<std::vector<Packet>> stream = CodedStream(textured);
   std::size_t bytes = 0, count = 0;
   for (const auto& frame : stream)
     for (const Packet& p : frame) bytes += p.size(), ++count;
@@ -319,9 +340,10 @@ bool Panes() {
   if (!receiver->Lines(&result) || result.empty()) return false;
   const double cores = Field(result[0], "cpu_ms") / 20000.0;
   const double drawn = Field(result[0], "drawn") / double(inSpan);
-  std::printf("42 panes (42 relay peers, 320x240 at 15 frames/s, %.0f bytes and %.1f packets a frame, over 20 s): "
+  std::printf("42 panes (42 relay peers, 320x240 %s at 15 frames/s, %.0f bytes and %.1f packets a frame, over 20 s): "
               "%lld frames sent, %.0f drawn, %.0f lost\n",
-              double(bytes) / double(stream.size()), double(count) / double(stream.size()), inSpan,
+              textured ? "textured picture" : "synthetic picture", double(bytes) / double(stream.size()),
+              double(count) / double(stream.size()), inSpan,
               Field(result[0], "drawn"), Field(result[0], "lost"));
   std::printf("  receiver %.2f cores, %.2f %% of frames drawn; target < 1 core and >= 99 %%: %s\n", cores,
               drawn * 100, Verdict(cores < 1 && drawn >= 0.99));
@@ -407,7 +429,7 @@ int main(int argc, char** argv) {
   for (const std::string& run : runs) {
     bool ok = false;
     if (run == "pipeline") ok = avbench::Pipeline();
-    else if (run == "panes") ok = avbench::Panes();
+    else if (run == "panes") ok = avbench::Panes(false) && avbench::Panes(true);
     else if (run == "voice") ok = avbench::Voice();
     else std::fprintf(stderr, "unknown run %s (pipeline, panes, voice)\n", run.c_str());
     if (!ok) std::fprintf(stderr, "%s: could not be run\n", run.c_str()), ++failed;

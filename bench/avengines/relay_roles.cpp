@@ -125,14 +125,6 @@ void StopVideo() {
   PLMTVideo_Release();
 }
 
-// Frames received from `user` so far (the sender's running frame number).
-unsigned FramesOf(const std::string& user) {
-  unsigned frames = 0;
-  int lost = 0;
-  PLMTVideo_GetPktLosePercent(user.c_str(), &frames, &lost);
-  return frames;
-}
-
 int VideoSend(Role& role) {
   plat::media::AddSyntheticCamera({.name = "bench camera", .modes = {{640, 480, "RGB24"}}});
   role.host = HostWindow(400, 300);
@@ -177,28 +169,27 @@ int VideoReceive(Role& role) {
   Say("ready");
   std::int64_t start = 0, end = 0;
   if (!ReadSpan(role, &start, &end)) return Say("error command"), 1;
-  const auto frames = [&] {
-    unsigned long long sum = 0;
-    for (const std::string& other : role.others) sum += FramesOf(other);
+  // The senders' frame numbers and the frames lost, summed over the senders.
+  const auto counts = [&] {
+    std::pair<long long, long long> sum{0, 0};
+    for (const std::string& other : role.others) {
+      unsigned frames = 0;
+      int lost = 0;
+      PLMTVideo_GetPktLosePercent(other.c_str(), &frames, &lost);
+      sum.first += frames, sum.second += lost;
+    }
     return sum;
   };
   PumpUntil(start);
   const double cpu = CpuMs();
   const std::uint64_t drawn = plat::media::DrawDibFramesDrawn();
-  const unsigned long long received = frames();
+  const auto before = counts();
   PumpUntil(end);
   const double used = CpuMs() - cpu;
   const std::uint64_t drawnNow = plat::media::DrawDibFramesDrawn();
-  const unsigned long long receivedNow = frames();
-  int lost = 0;
-  for (const std::string& other : role.others) {
-    unsigned n = 0;
-    int l = 0;
-    PLMTVideo_GetPktLosePercent(other.c_str(), &n, &l);
-    lost += l;
-  }
-  Say("cpu_ms %.1f drawn %llu frames %llu lost %d", used, (unsigned long long)(drawnNow - drawn),
-      receivedNow - received, lost);
+  const auto after = counts();
+  Say("cpu_ms %.1f drawn %llu frames %lld lost %lld", used, (unsigned long long)(drawnNow - drawn),
+      after.first - before.first, after.second - before.second);
   return Finish(role, StopVideo);
 }
 

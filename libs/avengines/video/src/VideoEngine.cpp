@@ -283,17 +283,20 @@ void Receiver::StartThread() {
 void Receiver::StopThread() {
   if (!thread_.joinable()) return;
   quit_ = true;
+  queue.Wake();
   thread_.join();
 }
 
 void Receiver::Run() {
   std::string sender;
   std::vector<std::uint8_t> payload;
+  // Waits for the next packet rather than waking every millisecond to look
+  // for one: a thousand wake-ups a second, whether or not anything came.
   while (!quit_) {
     if (queue.Take(&sender, &payload))
       DispatchPacket(sender.c_str(), payload.data(), int(payload.size()));
     else
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      queue.WaitForPacket(quit_);
   }
 }
 

@@ -30,6 +30,7 @@ bool VideoPacketQueue::Put(const char* senderId, const void* payload, int length
   node.inUse = true;
   write_ = (at + 1) % nodes_.size();
   ++waiting_;
+  arrived_.notify_one();
   return true;
 }
 
@@ -43,6 +44,16 @@ bool VideoPacketQueue::Take(std::string* senderId, std::vector<std::uint8_t>* pa
   read_ = (read_ + 1) % nodes_.size();
   --waiting_;
   return true;
+}
+
+void VideoPacketQueue::WaitForPacket(const std::atomic<bool>& stop) {
+  std::unique_lock hold(lock_);
+  arrived_.wait(hold, [&] { return nodes_[read_].inUse || stop; });
+}
+
+void VideoPacketQueue::Wake() {
+  { std::lock_guard hold(lock_); }  // a waiter is either waiting now or has yet to look at `stop`
+  arrived_.notify_all();
 }
 
 void VideoPacketQueue::Clear() {

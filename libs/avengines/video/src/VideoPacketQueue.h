@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,6 +24,9 @@ class VideoPacketQueue {
   bool Put(const char* senderId, const void* payload, int length);
   // Takes the packet at the read position; false when none waits.
   bool Take(std::string* senderId, std::vector<std::uint8_t>* payload);
+  // Returns once a packet waits or `stop` is set (and Wake called).
+  void WaitForPacket(const std::atomic<bool>& stop);
+  void Wake();
   void Clear();
   int Waiting() const;
   std::size_t Nodes() const;
@@ -34,6 +39,7 @@ class VideoPacketQueue {
     std::array<std::uint8_t, kMaxPayload> payload{};
   };
   mutable std::mutex lock_;  // the queue lock: never held with another lock
+  std::condition_variable arrived_;
   std::vector<Node> nodes_;
   std::size_t write_ = 0;
   std::size_t read_ = 0;

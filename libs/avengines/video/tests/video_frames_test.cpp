@@ -2,8 +2,10 @@
 // the receive queue, and the codec pair with the checks on a peer's record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "VideoCodec.h"
@@ -173,6 +175,28 @@ TEST(VideoPacketQueue, KeepsOrderGrowsWhenFullAndDropsPastItsLimit) {
   EXPECT_EQ(id.size(), 127u);
   queue.Clear();
   EXPECT_EQ(queue.Nodes(), 1u);
+}
+
+TEST(VideoPacketQueue, AWaitingTakerWakesForAPacketAndForStop) {
+  VideoPacketQueue queue;
+  std::atomic<bool> stop{false};
+  std::atomic<int> woken{0};
+  std::thread taker([&] {
+    queue.WaitForPacket(stop);
+    ++woken;
+    std::string id;
+    std::vector<std::uint8_t> taken;
+    queue.Take(&id, &taken);
+    queue.WaitForPacket(stop);  // nothing more comes: only the stop ends this wait
+    ++woken;
+  });
+  const auto payload = Bytes(10);
+  ASSERT_TRUE(queue.Put("user", payload.data(), 10));
+  ASSERT_TRUE(plat::media::Eventually([&] { return woken == 1; }));
+  stop = true;
+  queue.Wake();
+  taker.join();
+  EXPECT_EQ(woken, 2);
 }
 
 TEST(VideoCodec, FramesRoundTripAndPeersRecordsAreChecked) {

@@ -32,16 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 fs::path Native(const fs::path& root, const std::string& serverPath) {
   std::string relative = serverPath;
   std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -128,12 +118,8 @@ class DocSync : public ::testing::Test {
     char pattern[] = "/tmp/docsync-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     base_ = pattern;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* value = getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
+    environment_.Set("XDG_DATA_HOME", (base_ / "data").string());
+    environment_.Set("XDG_CONFIG_HOME", (base_ / "config").string());
     fs::create_directories(base_ / "local");
     ASSERT_EQ(PLMTCrypt_SetMethod(0, kKey, 10), 1);
     saved_encryption_ = TheSettings().DocumentEncryption;
@@ -153,13 +139,6 @@ class DocSync : public ::testing::Test {
     TheSettings().docdownhttp = saved_http_;
     TheSettings().ServerAddress = saved_address_;
     plat::SetClock(nullptr);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
     fs::remove_all(base_);
   }
 
@@ -206,7 +185,7 @@ class DocSync : public ::testing::Test {
   int saved_encryption_ = 0;
   int saved_http_ = 0;
   std::string saved_address_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  ScopedEnvironment environment_;
 };
 
 TEST_F(DocSync, EveryRoadOfEachMode) {

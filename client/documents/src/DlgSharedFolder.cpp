@@ -5,14 +5,13 @@
 #include "ConferenceController.h"
 #include "DocFolders.h"
 #include "DrawingHelpers.h"
+#include "FileBoxSupport.h"
 #include "GlobalSettings.h"
-#include "PLMTCrypt.h"
 #include "ServerOptions.h"
 #include "SkinButtonInfo.h"
 #include "SkinLayout.h"
 #include "UserMessageChannel.h"
 #include "plat/commdlg.h"
-#include "plat/dragdrop.h"
 #include "plat/files.h"
 #include "plat/resource.h"
 
@@ -73,22 +72,6 @@ std::string DesktopFolder() {
   const std::string desktop = base + "/Desktop";
   const DWORD attributes = GetFileAttributes(desktop.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? desktop : base;
-}
-
-// A plain file standing where the folder should be goes first.
-void MakeFolder(const std::string& folder) {
-  const DWORD attributes = GetFileAttributes(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFile(folder.c_str());
-  plat::CreateFolderWalk(folder, 10);
-}
-
-// "<folder>\<name>_<owner>" becomes "<folder>\<name>": the owner suffix is
-// cut from the file name only.
-std::string WithoutOwner(const std::string& path) {
-  const std::size_t name = path.find_last_of("\\/");
-  const std::size_t underscore = path.rfind('_');
-  if (underscore == std::string::npos || (name != std::string::npos && underscore < name)) return path;
-  return path.substr(0, underscore);
 }
 
 }  // namespace
@@ -172,15 +155,7 @@ LRESULT CDlgSharedFolder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       OnCommand(static_cast<int>(lParam));
       return 0;
     case WM_DROPFILES: {
-      HDROP drop = reinterpret_cast<HDROP>(wParam);
-      std::vector<std::string> files;
-      const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-      for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH] = {};
-        if (DragQueryFile(drop, i, path, sizeof path)) files.emplace_back(path);
-      }
-      DragFinish(drop);
-      UploadFiles(files);
+      UploadFiles(TakeDroppedFiles(reinterpret_cast<HDROP>(wParam)));
       return 0;
     }
     case WM_NOTIFY: {
@@ -208,7 +183,7 @@ void CDlgSharedFolder::OnCommand(int command) {
 }
 
 int CDlgSharedFolder::Say(const std::string& text, UINT type) {
-  return ::MessageBox(m_hWnd, text.c_str(), TheSettings().GetProgramTitle().c_str(), type);
+  return FileBoxMessage(m_hWnd, text, type);
 }
 
 std::string CDlgSharedFolder::ServerPath(const FileListRow& row) const {
@@ -313,23 +288,10 @@ void CDlgSharedFolder::UploadNext() {
       Say(folderRow ? "Same folder name already exists." : "Same file name already exists.");
       continue;
     }
-    HWND notice = CreateWindowEx(WS_EX_TOPMOST, "STATIC", "Preparing the file for uploading. Please wait.",
-                                 WS_POPUP | WS_BORDER | WS_VISIBLE | SS_CENTER, 0, 0, 320, 40, m_hWnd, nullptr,
-                                 nullptr, nullptr);
-    const std::string folder = GetDocTempFolder(3, kUploadCopyRoom);
-    MakeFolder(folder);
-    // The copy is made anew each time: an older copy of the same name would
-    // upload the file's old bytes.
-    std::string copy = folder + "\\" + name + "_" + TheSettings().ParticipantId;
-    bool ready = CopyFile(file.c_str(), copy.c_str(), FALSE) != FALSE;
-    if (ready && Encrypting()) {
-      const std::string encrypted = copy + ".ecf";
-      ready = PLMTCrypt_EncryptFile(plat::ResolvePath(copy).c_str(), plat::ResolvePath(encrypted).c_str()) != 0;
-      copy = encrypted;
-    }
-    if (notice) ::DestroyWindow(notice);
-    if (!ready) continue;
-    if (controlReady_ && control_.Upload(copy, root_)) {
+    const std::optional<std::string> copy = PrepareUploadCopy(
+        m_hWnd, file, GetDocTempFolder(3, kUploadCopyRoom), name + "_" + TheSettings().ParticipantId, Encrypting());
+    if (!copy) continue;
+    if (controlReady_ && control_.Upload(*copy, root_)) {
       uploading_ = true;
       ShowProgress(true);
       return;
@@ -373,16 +335,9 @@ void CDlgSharedFolder::OnDownloadDone(int code) {
     return;
   }
   if (target.empty()) return;
-  std::string file = target;
-  if (Encrypting()) {
-    if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ecf") != 0) return;
-    const std::string plain = file.substr(0, file.size() - 4);
-    // A failed decryption leaves the ".ecf" file and no plain one.
-    if (!PLMTCrypt_DecryptFile(plat::ResolvePath(file).c_str(), plat::ResolvePath(plain).c_str())) return;
-    DeleteFile(file.c_str());
-    file = plain;
-  }
-  MoveFile(file.c_str(), WithoutOwner(file).c_str());
+  // A failed decryption leaves the ".ecf" file in the chosen folder.
+  const std::optional<std::string> file = DecryptDownloadedFile(target, Encrypting());
+  if (file) MoveFile(file->c_str(), CutFileNameAt(*file, '_').c_str());
 }
 
 void CDlgSharedFolder::Delete() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PLMTFlash.h"
+#include "plat/movieinvoke.h"
 #include "plat/text.h"
 
 namespace flash {
@@ -20,21 +21,6 @@ std::string Trim(const std::string& text) {
   if (first == std::string::npos) return "";
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // The text between `open` and `close` inside `text`; false when either is missing.
@@ -88,8 +74,8 @@ std::vector<std::string> FieldSplitter(const std::string& text) {
 
 std::string BuildInvokeRequest(const std::string& name, const char* argument) {
   if (!argument)
-    return "<invoke name=\"" + Escaped(name) + "\" returntype=\"xml\"></invoke>";
-  return "<invoke name=\"" + Escaped(name) + "\" returntype=\"xml\"><arguments><string>" + Escaped(argument) +
+    return "<invoke name=\"" + plat::movies::EscapeXml(name) + "\" returntype=\"xml\"></invoke>";
+  return "<invoke name=\"" + plat::movies::EscapeXml(name) + "\" returntype=\"xml\"><arguments><string>" + plat::movies::EscapeXml(argument) +
          "</string></arguments></invoke>";
 }
 

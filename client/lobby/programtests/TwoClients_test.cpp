@@ -11,11 +11,8 @@
 // enters it and invites B from the room window, B accepts, and the two
 // exchange a chat line each over the relay.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "FieldList.h"
+#include "HeadlessClients.h"
 #include "SiteBlock.h"
 #include "UserMessageBody.h"
 #include "confserver/ConfServer.h"
@@ -33,8 +31,6 @@
 #include "plat/text.h"
 #include "relayserver/RelayServer.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,27 +39,13 @@ constexpr int kSeededRoom = 301;
 constexpr const char* kInvitation =
     "User (Demo One) has invited you to join in the (Seeded) conference room. \nDo you want to join now?";
 
-// One client: its folders, its process and its driver.
-struct Client {
-  std::string id;
-  fs::path home;
-  pid_t pid = 0;
-  plat::test::RemoteDriver driver;
-  HWND lobby = nullptr;
-};
-
-// The tiles as the lobby's "tiles" command gives them.
-struct Tile {
-  HWND window, button;
-  std::string ordinal, name, owner, count;
-};
+using headless_clients::Client;
+using headless_clients::Tile;
 
 class TwoClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plmt_lobby2_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = headless_clients::FreshTestRoot("plmt_lobby2");
     fs::create_directories(root_ / "program" / "Config");
     fs::copy_file(PLMTMAIN_PROGRAM, root_ / "program" / "PLMTMAIN");
     // The lobby's skin pictures, drawn beside this test program by the build.
@@ -90,69 +72,18 @@ class TwoClientsTest : public ::testing::Test {
   }
 
   void WriteEdition() {
-    const fs::path path = root_ / "program" / "Config" / "PLMT.dat";
-    { std::ofstream(path, std::ios::binary) << std::string(SiteBlock::kMinFileSize, '\0'); }
-    SiteBlock block;
-    std::strcpy(block.ProgramTitle, "Palomet");
-    std::strcpy(block.AppFolderName, "Palomet");
-    block.SiteCode = site_;
-    block.LoginMode = 1;
-    std::strcpy(block.ServerAddress, "127.0.0.1");
-    block.ServerPort = server_.Port();
-    block.RelayServerPort = relay_.Port();
-    ASSERT_TRUE(block.Write(path.string()));
+    ASSERT_TRUE(headless_clients::WriteEdition(root_ / "program", site_, server_.Port(), relay_.Port()));
   }
 
   void Start(Client& c, const std::string& id, const std::string& alias) {
-    c.id = id;
-    c.home = root_ / id;
-    fs::create_directories(c.home / "runtime");
-    fs::permissions(c.home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    const std::string socket = (c.home / "driver.sock").string();
-    std::vector<std::string> env = {"HOME=" + c.home.string(),
-                                    "XDG_CONFIG_HOME=" + (c.home / ".config").string(),
-                                    "XDG_DATA_HOME=" + (c.home / ".local" / "share").string(),
-                                    "XDG_RUNTIME_DIR=" + (c.home / "runtime").string(),
-                                    "PLMT_DISPLAY=headless",
-                                    "PLMT_TEST_DRIVER=" + socket,
-                                    "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-      if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (root_ / "program" / "PLMTMAIN").string();
-    std::string line = "Palomet,Mirlan,127.0.0.1," + id + ",palomet," + alias + ",,,,,";
-    char* argv[] = {program.data(), line.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&c.pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    ASSERT_TRUE(c.driver.Connect(socket, 30000)) << c.driver.LastError();
+    ASSERT_TRUE(headless_clients::SpawnClient(c, root_ / "program" / "PLMTMAIN", root_, id, alias));
     ASSERT_TRUE(Eventually([&] { return (c.lobby = c.driver.FindWindow("", "Palomet")) != nullptr && !Tiles(c).empty(); }));
   }
-  static void Stop(Client& c) {
-    if (c.pid <= 0) return;
-    ::kill(c.pid, SIGTERM);
-    int status = 0;
-    ::waitpid(c.pid, &status, 0);
-    c.pid = 0;
-  }
-
-  // Polls (real time: the other programs run on their own) until `done` holds.
+  static void Stop(Client& c) { headless_clients::StopClient(c); }
   static bool Eventually(const std::function<bool()>& done, int timeoutMs = 20000) {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-      if (done()) return true;
-      ::usleep(20000);
-    }
-    return done();
+    return headless_clients::Eventually(done, timeoutMs);
   }
-  static std::vector<Tile> Tiles(Client& c) {
-    std::vector<std::string> values;
-    std::vector<Tile> tiles;
-    if (!c.lobby || !c.driver.Call({"tiles", plat::WindowHandleToString(c.lobby)}, &values)) return tiles;
-    for (size_t i = 0; i + 6 <= values.size(); i += 6)
-      tiles.push_back({plat::WindowHandleFromString(values[i]), plat::WindowHandleFromString(values[i + 1]),
-                       values[i + 2], values[i + 3], values[i + 4], values[i + 5]});
-    return tiles;
-  }
+  static std::vector<Tile> Tiles(Client& c) { return headless_clients::Tiles(c); }
   static std::string SeededCount(Client& c) {
     for (const Tile& t : Tiles(c))
       if (t.name == "Seeded") return t.count;

@@ -49,7 +49,8 @@ int CDlgConfRoom::StartDesktopSharing() {
   if (IsProgramWindowSite(env.Site())) return 0;
   if (!env.RemoteSupportOption()) return 1;
   DeskHostManager* host = DeskHostManager::Current();
-  if (!host) return 0;
+  // One start at a time: the command again while the prepare dialog runs does nothing.
+  if (!host || prepare_) return 0;
   host->StartHost(GetSafeHwnd(), env.RemoteSupportGateway(), env.RemoteSupportPort(), env.SelfId());
   const HWND self = GetSafeHwnd();
   CDlgSharePrepare prepare(this);

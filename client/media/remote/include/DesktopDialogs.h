@@ -66,6 +66,7 @@ class CDlgDesktopBase : public CDialog {
   afx_msg void OnDestroy();
   afx_msg void OnPaint();
   afx_msg LRESULT OnEmbeddedMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnEmbeddedQuery(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   void PostToOwner(UINT message, LPARAM lParam);

@@ -13,6 +13,7 @@
 #include "UserRecords.h"
 #include "plat/files.h"
 #include "plat/resource.h"
+#include "plat/testdriver.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr UINT_PTR kStartTimer = 1, kStartTimer2 = 2, kOpenTimer = 3, kLoginTime
 constexpr UINT kStartTimeoutMs = 30000, kFirstPollMs = 500, kPollMs = 3000, kOpenDelayMs = 3000, kEmbedMs = 1000;
 // Posted by the embedding worker when a window has been taken in.
 constexpr UINT kEmbeddedMessage = WM_APP + 0x130;
+// Asks a dialog for its embedded window (the remote test driver's question).
+constexpr UINT kEmbeddedQuery = WM_APP + 0x131;
 constexpr int kMinimumSize = 100;
 
 constexpr UINT kControlTemplate = 19248, kControlTemplateSmall = 19256, kViewTemplate = 259, kViewTemplate59 = 19250;
@@ -39,6 +42,24 @@ PLAT_RESOURCES(DesktopDialogResources) {
 
 int Site() { return TheSettings().GetSiteCode(); }
 
+// "deskembedded <dialog>": the dialog's embedded window, its text, whether it
+// is a child without a caption, and whether it is still a top-level window.
+const bool g_embeddedCommand = [] {
+  plat::test::AddRemoteCommand("deskembedded", [](const std::vector<std::string>& args) {
+    const HWND dialog = args.empty() ? nullptr : plat::WindowHandleFromString(args[0]);
+    if (!::IsWindow(dialog)) return plat::test::RemoteAnswer::Error("no such window");
+    const auto embedded = reinterpret_cast<HWND>(::SendMessage(dialog, kEmbeddedQuery, 0, 0));
+    plat::WindowSummary summary;
+    if (!embedded || !plat::GetWindowSummary(embedded, &summary)) return plat::test::RemoteAnswer::Values({});
+    bool topLevel = false;
+    for (const plat::WindowSummary& w : plat::ListTopLevelWindows()) topLevel = topLevel || w.hwnd == embedded;
+    const bool childWithoutCaption = (summary.style & WS_CHILD) && !(summary.style & WS_CAPTION);
+    return plat::test::RemoteAnswer::Values({plat::WindowHandleToString(embedded), summary.text,
+                                             childWithoutCaption ? "child" : "framed", topLevel ? "top" : "inside"});
+  });
+  return true;
+}();
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDesktopBase, CDialog)
@@ -47,6 +68,7 @@ BEGIN_MESSAGE_MAP(CDlgDesktopBase, CDialog)
   ON_WM_DESTROY()
   ON_WM_PAINT()
   ON_MESSAGE(kEmbeddedMessage, OnEmbeddedMessage)
+  ON_MESSAGE(kEmbeddedQuery, OnEmbeddedQuery)
 END_MESSAGE_MAP()
 
 CDlgDesktopBase::CDlgDesktopBase(UINT templateId, CWnd* owner, bool control, UINT resultMessage, UINT endedMessage)
@@ -238,6 +260,8 @@ LRESULT CDlgDesktopBase::OnEmbeddedMessage(WPARAM, LPARAM) {
   OnEmbedded();
   return 0;
 }
+
+LRESULT CDlgDesktopBase::OnEmbeddedQuery(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(embedded_.load()); }
 
 void CDlgDesktopBase::StopWorker() {
   {

@@ -144,7 +144,10 @@ class DeskSharingTest : public ::testing::Test {
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream all;
       all << in.rdbuf();
-      if (all.str().find(text) != std::string::npos) return ADD_FAILURE() << entry.path(), true;
+      if (all.str().find(text) != std::string::npos) {
+        ADD_FAILURE() << "found in " << entry.path();
+        return true;
+      }
     }
     for (const std::string& line : gateway_->RequestLog())
       if (line.find(text) != std::string::npos) return true;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DocumentPacket.h"
+#include "TextToolEdit.h"
 #include "plat/afx.h"
 #include "plat/afxcview.h"
 #include "plat/toolkit.h"
@@ -26,7 +27,6 @@ inline constexpr int kTextBoxMaxUnits = 2009;
 
 inline constexpr UINT kTextBoxDialog = 416;
 inline constexpr UINT kTextBoxEditId = 10500;
-inline constexpr COLORREF kTextBoxBackground = 0xFEF8E9;
 inline constexpr UINT kFontToolbarDialog = 328;
 
 // The text format a box applies to its whole text.
@@ -39,18 +39,8 @@ struct TextFormat {
   bool underline = false;
 };
 
-// The 60-byte font record of a format: height -(size x pixels per inch / 72),
-// weight 700 when bold else 0, the flags and the face (cut to 31 bytes on a
-// character boundary).
-DocFontRecord MakeFontRecord(const TextFormat& format, int pixelsPerInchY);
-
-// The box's edit control: Enter starts a new line; Escape asks the view
-// (the box's parent) to discard the box.
-class CTextBoxEdit : public CRichEditCtrl {
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
+// The floating text box: a child dialog holding the text control, which
+// grows with its text and takes the focus shortly after it opens.
 class CDlgTextBox : public CDialog {
  public:
   static constexpr int kWidth = 200;
@@ -58,23 +48,16 @@ class CDlgTextBox : public CDialog {
   static constexpr int kMinWidth = 101;
   static constexpr int kMinHeight = 17;
 
-  CDlgTextBox();
+  // Escape in the box asks `docShare` to end the entry.
+  explicit CDlgTextBox(DocShareService& docShare);
   // Creates the box as a child of `view` at a client point, shown, with the focus.
   BOOL CreateAt(CWnd* view, POINT client);
 
-  void GetFaceAndColour(std::string& face, COLORREF& colour) const;
   // The font record, colour and UTF-16 text (length in bytes = 2 x size).
   void GetText(DocFontRecord& font, COLORREF& colour, std::u16string& text) const;
   void ApplyFormat(const TextFormat& format);
-  void SetFace(const std::string& face);
-  void SetSize(int points);
-  void SetColour(COLORREF colour);
-  void SetBold(bool on);
-  void SetItalic(bool on);
-  void SetUnderline(bool on);
-  void SetBackground(COLORREF colour);
-  const TextFormat& Format() const { return format_; }
-  CRichEditCtrl& Edit() { return edit_; }
+  TextFormat Format() const;
+  CTextToolEdit& Edit() { return edit_; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -83,12 +66,9 @@ class CDlgTextBox : public CDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // Sets the format on the whole text and gives the edit control the focus.
-  void Apply();
   void OnRequestResize(const RECT& wanted);
 
-  CTextBoxEdit edit_;
-  TextFormat format_;
+  CTextToolEdit edit_;
 };
 
 // Where the font toolbar sends every change (CViewDoc::ApplyTextFormat).

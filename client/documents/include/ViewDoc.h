@@ -138,6 +138,13 @@ class CViewDoc : public CScrollView,
   SIZE viewportExtent_{100, 100};
   SIZE pageExtent_{0, 0};
   bool initialised_ = false;
+  // The shared-document window's PostToDocView, which the text box's
+  // Escape calls, until that window is built: the message posted to this view.
+  struct TextEndPoster : DocShareService {
+    explicit TextEndPoster(CViewDoc& owner) : view(owner) {}
+    void PostToDocView(int value) override { ::PostMessage(view.GetSafeHwnd(), WM_DOCVIEW_TEXT_END, 0, value); }
+    CViewDoc& view;
+  } textEndPoster_{*this};
   std::unique_ptr<CDlgTextBox> textBox_;
   std::unique_ptr<CDlgFontToolbar> fontToolbar_;
   std::array<HCURSOR, 12> cursors_{};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "DlgSkin.h"
@@ -50,45 +51,12 @@ PLAT_RESOURCES(TextToolResources) {
   plat::RegisterDialog(std::move(strip));
 }
 
-// Cuts a UTF-8 text to `bytes`, never inside a character.
-std::string CutUtf8(const std::string& text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return text.substr(0, bytes);
-}
-
 }  // namespace
-
-DocFontRecord MakeFontRecord(const TextFormat& format, int pixelsPerInchY) {
-  DocFontRecord font{};
-  font.height = -(format.size * pixelsPerInchY / 72);
-  font.weight = format.bold ? 700 : 0;
-  font.italic = format.italic ? 1 : 0;
-  font.underline = format.underline ? 1 : 0;
-  const std::string face = CutUtf8(format.face, kDocFaceNameBytes - 1);
-  std::memcpy(font.faceName, face.data(), face.size());
-  return font;
-}
-
-// ---------------------------------------------------------------------------
-// The edit control.
-
-LRESULT CTextBoxEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS | CRichEditCtrl::WindowProc(message, wParam, lParam);
-  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-    // The box's parent is the view, which destroys the box: posted, so the
-    // box outlives this message.
-    HWND box = ::GetParent(GetSafeHwnd());
-    if (HWND view = box ? ::GetParent(box) : nullptr) ::PostMessage(view, WM_DOCVIEW_TEXT_END, 0, 0);
-    return 0;
-  }
-  return CRichEditCtrl::WindowProc(message, wParam, lParam);
-}
 
 // ---------------------------------------------------------------------------
 // The text box.
 
-CDlgTextBox::CDlgTextBox() : CDialog(kTextBoxDialog) {}
+CDlgTextBox::CDlgTextBox(DocShareService& docShare) : CDialog(kTextBoxDialog) { edit_.SetDocShare(&docShare); }
 
 BOOL CDlgTextBox::CreateAt(CWnd* view, POINT client) {
   if (!Create(kTextBoxDialog, view)) return FALSE;
@@ -104,80 +72,31 @@ BOOL CDlgTextBox::OnInitDialog() {
   if (!edit_.Create(style, CRect(0, 0, kWidth, kHeight), this, kTextBoxEditId)) return FALSE;
   edit_.LimitText(kTextBoxMaxUnits);
   edit_.SetEventMask(edit_.GetEventMask() | ENM_REQUESTRESIZE);
-  SetBackground(kTextBoxBackground);
-  Apply();
+  edit_.RequestResize();
   SetTimer(kFocusTimer, 10, nullptr);
   return FALSE;
 }
 
-void CDlgTextBox::GetFaceAndColour(std::string& face, COLORREF& colour) const {
-  face = format_.face;
-  colour = format_.colour;
-}
-
 void CDlgTextBox::GetText(DocFontRecord& font, COLORREF& colour, std::u16string& text) const {
-  HDC screen = ::GetDC(nullptr);
-  const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  font = MakeFontRecord(format_, ppi);
-  colour = format_.colour;
-  std::string bytes;
-  EDITSTREAM stream{};
-  stream.dwCookie = reinterpret_cast<DWORD_PTR>(&bytes);
-  stream.pfnCallback = [](DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* done) -> DWORD {
-    reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
-    *done = count;
-    return 0;
-  };
-  const_cast<CTextBoxEdit&>(edit_).StreamOut(SF_TEXT | SF_UNICODE, stream);
-  text.resize(bytes.size() / 2);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   // Line breaks stream out as two units: the record still takes at most the
-  // box's limit, never a half of a surrogate pair.
-  if (text.size() > static_cast<std::size_t>(kTextBoxMaxUnits)) {
-    std::size_t keep = kTextBoxMaxUnits;
-    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-    text.resize(keep);
-  }
+  // box's limit.
+  std::u16string buffer(kTextBoxMaxUnits, u'\0');
+  LOGFONTA logFont{};
+  const int bytes = edit_.GetFontAndText(logFont, colour, buffer.data(), kTextBoxMaxUnits * 2);
+  buffer.resize(static_cast<std::size_t>(bytes) / 2);
+  text = std::move(buffer);
+  static_assert(sizeof logFont == sizeof font && offsetof(LOGFONTA, lfFaceName) == offsetof(DocFontRecord, faceName));
+  std::memcpy(&font, &logFont, sizeof font);
 }
 
 void CDlgTextBox::ApplyFormat(const TextFormat& format) {
-  format_ = format;
-  Apply();
-}
-
-void CDlgTextBox::SetFace(const std::string& face) { format_.face = face, Apply(); }
-void CDlgTextBox::SetSize(int points) { format_.size = points, Apply(); }
-void CDlgTextBox::SetColour(COLORREF colour) { format_.colour = colour, Apply(); }
-void CDlgTextBox::SetBold(bool on) { format_.bold = on, Apply(); }
-void CDlgTextBox::SetItalic(bool on) { format_.italic = on, Apply(); }
-void CDlgTextBox::SetUnderline(bool on) { format_.underline = on, Apply(); }
-
-void CDlgTextBox::SetBackground(COLORREF colour) {
-  if (edit_.GetSafeHwnd()) edit_.SetBackgroundColor(FALSE, colour);
-}
-
-void CDlgTextBox::Apply() {
-  if (!edit_.GetSafeHwnd()) return;
-  CHARFORMAT format{};
-  format.cbSize = sizeof format;
-  format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;
-  format.dwEffects = (format_.bold ? CFE_BOLD : 0) | (format_.italic ? CFE_ITALIC : 0) |
-                     (format_.underline ? CFE_UNDERLINE : 0);
-  format.yHeight = format_.size * 20;
-  format.crTextColor = format_.colour;
-  const std::string face = CutUtf8(format_.face, LF_FACESIZE - 1);
-  std::memcpy(format.szFaceName, face.c_str(), face.size() + 1);
-  long start = 0, end = 0;
-  edit_.GetSel(start, end);
-  edit_.SetSel(0, -1);
-  edit_.SetSelectionCharFormat(format);
-  edit_.SetSel(start, end);
-  edit_.SetDefaultCharFormat(format);
+  edit_.Begin(format.face, format.size, format.colour, format.bold ? 700 : 0, format.italic, format.underline);
   edit_.RequestResize();
-  edit_.SetFocus();
+}
+
+TextFormat CDlgTextBox::Format() const {
+  return TextFormat{.face = edit_.Face(), .size = edit_.Size(), .colour = edit_.Colour(), .bold = edit_.Bold(),
+                    .italic = edit_.Italic(), .underline = edit_.Underline()};
 }
 
 void CDlgTextBox::OnRequestResize(const RECT& wanted) {

@@ -221,7 +221,7 @@ void CViewDoc::OnTextTool(POINT newPoint, POINT storedPoint) {
     return;
   }
   const CanvasMapping m = Mapping();
-  textBox_ = std::make_unique<CDlgTextBox>();
+  textBox_ = std::make_unique<CDlgTextBox>(textEndPoster_);
   if (!textBox_->CreateAt(this, POINT{newPoint.x - m.scrollX, newPoint.y - m.scrollY})) {
     textBox_.reset();
     return;

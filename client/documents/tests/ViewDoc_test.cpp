@@ -236,6 +236,7 @@ TEST_F(TextToolTest, EscapeDiscardsAndLeavesThePen) {
   Click({100, 100});
   Type("gone");
   view_->TextBox()->Edit().SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  view_->TextBox()->Edit().SendMessage(WM_KEYUP, VK_ESCAPE, 0);
   Pump();
   EXPECT_EQ(view_->TextBox(), nullptr);
   EXPECT_EQ(TextPackets(), 0);

@@ -11,6 +11,7 @@
 
 #include "ChatFormat.h"
 #include "plat/globalmem.h"
+#include "plat/testdriver.h"
 #include "plat/text.h"
 #include "plat/win.h"
 
@@ -58,14 +59,6 @@ inline std::string ClipboardText() {
   return text;
 }
 
-inline void SetClipboardText(const std::string& text) {
-  if (!::OpenClipboard(nullptr)) return;
-  ::EmptyClipboard();
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  std::memcpy(::GlobalLock(block), text.c_str(), text.size() + 1);
-  ::GlobalUnlock(block);
-  ::SetClipboardData(CF_TEXT, block);
-  ::CloseClipboard();
-}
+inline void SetClipboardText(const std::string& text) { plat::test::SetClipboardText(text); }
 
 }  // namespace chat_test

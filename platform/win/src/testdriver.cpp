@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
+#include "plat/globalmem.h"
 #include "winimpl.h"
 
 namespace plat::test {
@@ -238,6 +240,16 @@ void Type(const std::string& utf8) {
 void Type(HWND hwnd, const std::string& utf8) {
   SetFocus(hwnd);
   Type(utf8);
+}
+
+void SetClipboardText(const std::string& utf8) {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, utf8.size() + 1);
+  std::memcpy(GlobalLock(block), utf8.c_str(), utf8.size() + 1);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
 }
 
 // Inside a modal loop (a ModalScript action) input goes the way the loop

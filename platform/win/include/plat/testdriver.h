@@ -69,6 +69,8 @@ void Key(UINT virtualKey, bool shift = false, bool ctrl = false);
 void Type(const std::string& utf8);
 // Gives `hwnd` the focus, then types.
 void Type(HWND hwnd, const std::string& utf8);
+// Puts `utf8` on the clipboard as CF_TEXT, as another program's copy would.
+void SetClipboardText(const std::string& utf8);
 
 // ----- waiting (the limit is real time: a safety net, not a behaviour)
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);

@@ -16,6 +16,44 @@ State& state() {
 
 namespace {
 
+// Copies the pixels inside `area` into the window's snapshot when it has one
+// of the window's size; false when the whole window must be copied.
+bool RefreshArea(HWND hwnd, const RECT& area) {
+  WindowPixels px;
+  if (!GetWindowPixels(hwnd, &px) || !px.bits) return false;
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  const bool visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
+  // Drawing in a window DC may go with a new title (the caption is drawn so).
+  WindowSummary summary;
+  const bool titled = GetWindowSummary(hwnd, &summary);
+  const DWORD exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
+  COLORREF key = 0;
+  BYTE alpha = 255;
+  DWORD layeredFlags = 0;
+  if (exStyle & WS_EX_LAYERED) GetLayeredWindowAttributes(hwnd, &key, &alpha, &layeredFlags);
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.windows.find(hwnd);
+  if (!s.running || it == s.windows.end()) return false;
+  Snapshot& kept = it->second;
+  if (kept.width != px.width || kept.height != px.height) return false;
+  const int left = std::max<int>(0, area.left), right = std::min<int>(px.width, area.right);
+  const int top = std::max<int>(0, area.top), bottom = std::min<int>(px.height, area.bottom);
+  for (int y = top; y < bottom && left < right; ++y)
+    std::memcpy(&kept.pixels[size_t(y) * px.width + left],
+                reinterpret_cast<const std::uint8_t*>(px.bits) + std::ptrdiff_t(y) * px.strideBytes + left * 4,
+                size_t(right - left) * 4);
+  kept.rect = rect;
+  kept.visible = visible;
+  if (titled) kept.title = summary.text;
+  kept.exStyle = exStyle;
+  if (exStyle & WS_EX_LAYERED) kept.key = key, kept.alpha = alpha, kept.layeredFlags = layeredFlags;
+  kept.version = s.nextVersion++;
+  if (!s.watches.empty()) CheckPixelWatchesLocked(s, kept);
+  return true;
+}
+
 // Copies what the window layer holds of a top-level window. Runs without our lock
 // while it calls the window layer.
 void Refresh(HWND hwnd) {
@@ -74,6 +112,7 @@ void Refresh(HWND hwnd) {
     Snapshot& kept = s.windows[hwnd];
     s.spare[hwnd] = std::move(kept.pixels);
     kept = std::move(snap);
+    if (!s.watches.empty()) CheckPixelWatchesLocked(s, kept);
   }
 }
 
@@ -129,8 +168,8 @@ void MarkChanged() {
   s.screenDirty = true;
 }
 
-void OnWindowChanged(HWND hwnd) {
-  Refresh(hwnd);
+void OnWindowChanged(HWND hwnd, const RECT* area) {
+  if (!area || !RefreshArea(hwnd, *area)) Refresh(hwnd);
   MarkChanged();
   auto& s = state();
   std::shared_ptr<Backend> sdl;

@@ -1,6 +1,7 @@
 // Shared state of the display module.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,15 @@ class Backend {
 
 std::shared_ptr<Backend> StartSdlBackend();
 
+// A pixel of a top-level window (its own pixels' coordinates) that a test
+// waits to see take a colour (pixel_watch.cpp).
+struct PixelWatch {
+  HWND topLevel = nullptr;
+  int x = 0, y = 0;
+  std::uint32_t rgb = 0;      // as the snapshots keep pixels: 0xRRGGBB
+  std::int64_t firedAt = 0;   // MonotonicNanos of the paint that showed it; 0 until then
+};
+
 struct State {
   std::mutex mutex;
   bool running = false;
@@ -68,8 +78,13 @@ struct State {
   std::vector<HWND> order;    // z-order seen at the last change, topmost first
   bool screenDirty = true;    // the screen is composited when next read
   std::shared_ptr<Backend> sdl;
+  std::map<int, PixelWatch> watches;
+  int nextWatch = 1;
+  std::condition_variable watchFired;
 };
 State& state();
+// Fires the watches on `snap`'s window whose pixel it shows in their colour. Caller holds the lock.
+void CheckPixelWatchesLocked(State& s, const Snapshot& snap);
 
 }  // namespace plat::display
 

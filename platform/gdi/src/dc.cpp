@@ -13,6 +13,7 @@ namespace {
 struct Screen {
   std::mutex mutex;
   ScreenSurfaceProvider provider;
+  SIZE providerSize{0, 0};  // read once: asking the provider may composite the whole screen
   int width = 1024, height = 768;
   std::vector<std::uint32_t> pixels;  // private memory screen
 };
@@ -140,6 +141,14 @@ Rgn DCObj::EffectiveClip() const {
   }
   if (visible) r = Rgn::Combine(r, *visible, RGN_AND);
   if (s.clip) r = Rgn::Combine(r, *s.clip, RGN_AND);
+  if (dcKind == DCKind::Surface) {
+    const RECT box = r.Box();
+    if (box.right > box.left && box.bottom > box.top) {
+      if (reached.right <= reached.left || reached.bottom <= reached.top) reached = box;
+      else reached = RECT{std::min(reached.left, box.left), std::min(reached.top, box.top),
+                          std::max(reached.right, box.right), std::max(reached.bottom, box.bottom)};
+    }
+  }
   return r;
 }
 
@@ -204,7 +213,7 @@ bool GetDCSurface(HDC hdc, PixelSurface* out, POINT* origin) {
   POINT o{0, 0};
   PixelSurface p{};
   switch (dc->dcKind) {
-    case DCKind::Surface: p = dc->external, o = dc->origin; break;
+    case DCKind::Surface: p = dc->external, o = dc->origin, dc->reachedAll = true; break;
     case DCKind::Screen: p = ScreenSurface(); break;
     default: {
       Surface t = dc->Target();
@@ -214,6 +223,19 @@ bool GetDCSurface(HDC hdc, PixelSurface* out, POINT* origin) {
   *out = p;
   if (origin) *origin = o;
   return p.bits != nullptr;
+}
+
+bool GetSurfaceDCReach(HDC hdc, RECT* area) {
+  auto dc = GetDC(hdc);
+  if (!dc || !area || dc->dcKind != DCKind::Surface || dc->reachedAll) return false;
+  const RECT& r = dc->reached;
+  if (r.right <= r.left || r.bottom <= r.top) {
+    *area = RECT{0, 0, 0, 0};
+    return true;
+  }
+  *area = RECT{std::max(0, r.left + dc->origin.x), std::max(0, r.top + dc->origin.y),
+               std::min(dc->external.width, r.right + dc->origin.x), std::min(dc->external.height, r.bottom + dc->origin.y)};
+  return true;
 }
 
 bool GetBitmapSurface(HBITMAP bitmap, PixelSurface* out) {
@@ -228,6 +250,11 @@ void SetScreenSurfaceProvider(ScreenSurfaceProvider provider) {
   auto& s = screen();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.provider = std::move(provider);
+  s.providerSize = SIZE{0, 0};
+  if (s.provider) {
+    const PixelSurface p = s.provider();
+    if (p.bits) s.providerSize = SIZE{p.width, p.height};
+  }
 }
 
 HDC CreateScreenDC() {
@@ -252,10 +279,8 @@ int GetScreenBitsPerPixel() { return g_screenBitsPerPixel; }
 SIZE GetScreenSize() {
   auto& s = screen();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.provider) {
-    PixelSurface p = s.provider();
-    if (p.bits) return SIZE{p.width, p.height};
-  }
+  // Asked with every window geometry (GetSystemMetrics): never composites.
+  if (s.provider && s.providerSize.cx > 0) return s.providerSize;
   return SIZE{s.width, s.height};
 }
 

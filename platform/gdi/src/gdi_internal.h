@@ -204,6 +204,11 @@ struct DCObj : Object {
   // Surface DCs.
   PixelSurface external{};
   POINT origin{0, 0};
+  // Every drawing call clips through EffectiveClip, so the union of the
+  // clips it gave bounds what the DC may have changed (device coordinates);
+  // `reachedAll` once its pixels were handed out raw.
+  mutable RECT reached{0, 0, 0, 0};
+  mutable bool reachedAll = false;
   std::optional<Rgn> visible;
   // Printer DCs.
   std::shared_ptr<BitmapObj> page;

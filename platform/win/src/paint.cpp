@@ -181,7 +181,7 @@ void ReleaseSurface(Window& w) {
   w.pixelHeight = 0;
 }
 
-void NotifyWindowChanged(HWND hwnd) {
+void NotifyWindowChanged(HWND hwnd, const RECT* area) {
   HWND top;
   {
     std::lock_guard<std::mutex> lock(Lock());
@@ -193,7 +193,7 @@ void NotifyWindowChanged(HWND hwnd) {
     std::lock_guard<std::mutex> lock(Listeners().mutex);
     for (auto& [id, fn] : Listeners().listeners) copy.push_back(fn);
   }
-  for (auto& fn : copy) fn(top);
+  for (auto& fn : copy) fn(top, top == hwnd ? area : nullptr);
 }
 
 }  // namespace plat::win
@@ -363,15 +363,19 @@ HDC GetWindowDC(HWND hwnd) {
 int ReleaseDC(HWND, HDC dc) {
 #if PLAT_WIN_HAS_GDI
   HWND top = nullptr;
+  RECT area{};
+  bool known = false;
   {
     std::lock_guard<std::mutex> lock(DcMutex());
     auto it = Dcs().find(dc);
     if (it == Dcs().end()) return 0;
     top = it->second.topLevel;
+    known = plat::GetSurfaceDCReach(dc, &area);
     DeleteDC(dc);
     Dcs().erase(it);
   }
-  if (top) NotifyWindowChanged(top);
+  if (top && known && (area.right <= area.left || area.bottom <= area.top)) return 1;  // nothing drawn
+  if (top) NotifyWindowChanged(top, known ? &area : nullptr);
   return 1;
 #else
   (void)dc;

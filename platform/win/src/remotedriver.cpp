@@ -146,6 +146,59 @@ void AddBuiltInCommands() {
       return RemoteAnswer{};
     });
   });
+  // mouse <window> move|down|up <x> <y>: the pointer or the left button at a
+  // client point of the window, as a hand gives it; answers the monotonic
+  // time (MonotonicNanos) just before the input went in.
+  AddRemoteCommand("mouse", [](const std::vector<std::string>& args) {
+    return WithWindow(args, [&](HWND hwnd) {
+      const std::string action = args.size() == 4 ? args[1] : "";
+      if (action != "move" && action != "down" && action != "up")
+        return RemoteAnswer::Error("mouse takes a window, move, down or up, and x and y");
+      POINT p{NumberArg(args, 2, 0), NumberArg(args, 3, 0)};
+      ClientToScreen(hwnd, &p);
+      const std::int64_t at = MonotonicNanos();
+      if (action == "move") InjectMouseMove(p.x, p.y);
+      else InjectMouseButton(MouseButton::Left, action == "down", p.x, p.y);
+      return RemoteAnswer::Values({std::to_string(at)});
+    });
+  });
+  // settle <window> [timeout ms]: waits until the window's thread has handled
+  // the input given so far: the next input then finds the windows (capture,
+  // focus, what is under the pointer) as that input left them.
+  AddRemoteCommand("settle", [](const std::vector<std::string>& args) {
+    return WithWindow(args, [&](HWND hwnd) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NumberArg(args, 1, 10000));
+      for (;;) {
+        const auto w = win::Find(hwnd);
+        if (!w || !w->queue) return RemoteAnswer::Error("no such window");
+        bool waiting;
+        {
+          std::lock_guard<std::mutex> lock(w->queue->mutex);
+          waiting = !w->queue->input.empty();
+        }
+        // The thread answers between messages only: once it has, the input it
+        // had taken when the queue was read is handled.
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeout(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result))
+          return RemoteAnswer::Error("the window's thread does not answer");
+        if (!waiting) return RemoteAnswer{};
+        if (std::chrono::steady_clock::now() > deadline) return RemoteAnswer::Error("input is still waiting");
+      }
+    });
+  });
+  // area <window>: its client area in the pixels of its top-level window (as
+  // png writes them): left, top, right, bottom.
+  AddRemoteCommand("area", [](const std::vector<std::string>& args) {
+    return WithWindow(args, [](HWND hwnd) {
+      RECT client{}, frame{};
+      GetClientRect(hwnd, &client);
+      MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      GetWindowRect(GetAncestor(hwnd, GA_ROOT), &frame);
+      OffsetRect(&client, -frame.left, -frame.top);
+      return RemoteAnswer::Values({std::to_string(client.left), std::to_string(client.top), std::to_string(client.right),
+                                   std::to_string(client.bottom)});
+    });
+  });
   // command <window> <id> [code]: posts WM_COMMAND as a menu item or control would.
   AddRemoteCommand("command", [](const std::vector<std::string>& args) {
     return WithWindow(args, [&](HWND hwnd) {
@@ -237,6 +290,10 @@ void StartDriver(const std::string& path) {
 void WaitForWindowThread(HWND hwnd) {
   constexpr UINT kBusyLimitMs = 10000;  // a thread stuck longer gets the input anyway
   SendMessageTimeout(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kBusyLimitMs, nullptr);
+}
+
+std::int64_t MonotonicNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void AddRemoteCommand(const std::string& name, RemoteCommand command) {
@@ -358,6 +415,36 @@ bool RemoteDriver::PostCommand(HWND hwnd, int id, int notifyCode) {
 }
 bool RemoteDriver::SavePng(HWND topLevel, const std::string& path) {
   return Call({"png", HandleText(topLevel), path}, nullptr);
+}
+
+std::int64_t RemoteDriver::Mouse(HWND window, MouseAction action, POINT client) {
+  static const char* const kActions[] = {"move", "down", "up"};
+  const std::string at = StringCall({"mouse", HandleText(window), kActions[static_cast<int>(action)],
+                                     std::to_string(client.x), std::to_string(client.y)});
+  return at.empty() ? -1 : std::strtoll(at.c_str(), nullptr, 10);
+}
+
+bool RemoteDriver::Settle(HWND window, DWORD timeoutMs) {
+  return Call({"settle", HandleText(window), std::to_string(timeoutMs)}, nullptr);
+}
+
+bool RemoteDriver::ClientArea(HWND window, RECT* inTopLevel) {
+  std::vector<std::string> values;
+  if (!Call({"area", HandleText(window)}, &values) || values.size() != 4) return false;
+  *inTopLevel = RECT{std::atoi(values[0].c_str()), std::atoi(values[1].c_str()), std::atoi(values[2].c_str()),
+                     std::atoi(values[3].c_str())};
+  return true;
+}
+
+int RemoteDriver::WatchPixel(HWND window, POINT client, COLORREF colour) {
+  const std::string id =
+      StringCall({"pixelwatch", HandleText(window), std::to_string(client.x), std::to_string(client.y), std::to_string(colour)});
+  return id.empty() ? 0 : std::atoi(id.c_str());
+}
+
+std::int64_t RemoteDriver::WaitPixel(int watch, DWORD timeoutMs) {
+  const std::string at = StringCall({"pixelwait", std::to_string(watch), std::to_string(timeoutMs)});
+  return at.empty() ? -1 : std::strtoll(at.c_str(), nullptr, 10);
 }
 
 }  // namespace plat::test

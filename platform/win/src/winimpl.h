@@ -187,7 +187,7 @@ bool LocalSummary(HWND hwnd, WindowSummary* out);
 // Messages
 LRESULT SendLocalOrForeign(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, bool* ok);
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);  // on the owner thread
-void NotifyWindowChanged(HWND hwnd);
+void NotifyWindowChanged(HWND hwnd, const RECT* area = nullptr);
 LRESULT SendFromForeign(DWORD senderPid, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool* ok);
 bool PostLocal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool front);
 void DropTimersOf(HWND hwnd);

@@ -775,12 +775,18 @@ BOOL SetSurfaceDCVisibleRegion(HDC dc, HRGN visible);
 // The pixels a DC draws on (its selected bitmap, its surface or the screen);
 // bits null when there are none. Origin is where device point (0, 0) lies.
 bool GetDCSurface(HDC dc, PixelSurface* out, POINT* origin);
+// The part of a surface DC's surface (surface pixels) its drawing may have
+// changed so far: a bound of every clip its drawing calls used (empty when
+// nothing was drawn). False when it cannot tell: not a surface DC, or its
+// pixels were handed out by GetDCSurface.
+bool GetSurfaceDCReach(HDC dc, RECT* area);
 // Direct pixel access to a bitmap (top row first; for a bottom-up DIB section
 // strideBytes is negative). False for an unknown handle.
 bool GetBitmapSurface(HBITMAP bitmap, PixelSurface* out);
 
 // The screen. The display module installs the provider of the screen's pixels;
-// a null provider returns to the private memory screen.
+// a null provider returns to the private memory screen. A provider's surface
+// keeps one size while it is installed: GetScreenSize reads it once.
 using ScreenSurfaceProvider = std::function<PixelSurface()>;
 void SetScreenSurfaceProvider(ScreenSurfaceProvider provider);
 HDC CreateScreenDC();

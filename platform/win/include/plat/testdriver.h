@@ -24,6 +24,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,6 +150,9 @@ void AddRemoteCommand(const std::string& name, RemoteCommand command);
 // sent message), so input the driver injects next meets the windows that work
 // made: a dialog found while it is being created is shown before a click aims at it.
 void WaitForWindowThread(HWND hwnd);
+// The clock of the driver's time stamps: steady, in nanoseconds, and the same
+// for every program of the machine, so times taken in two programs compare.
+std::int64_t MonotonicNanos();
 // The socket path named by PLMT_TEST_DRIVER, empty when not set.
 std::string RemoteDriverPath();
 
@@ -190,6 +194,25 @@ class RemoteDriver {
   bool PostCommand(HWND hwnd, int id, int notifyCode = 0);
   // Writes a window's pixels (or the whole screen's, for a null window) as PNG.
   bool SavePng(HWND topLevel, const std::string& path);
+  // Waits until the window's thread has handled the input given so far.
+  // Input goes to the window under the pointer (or holding the capture) when
+  // it is given: settle before input that depends on what earlier input did.
+  bool Settle(HWND window, DWORD timeoutMs = 10000);
+  // The client area of a window in the pixels of its top-level window.
+  bool ClientArea(HWND window, RECT* inTopLevel);
+
+  // Timing across programs (times from MonotonicNanos).
+  enum class MouseAction { Move, Down, Up };
+  // The pointer or the left button at a client point, as a hand gives it;
+  // the time just before the input went in, or -1.
+  std::int64_t Mouse(HWND window, MouseAction action, POINT client);
+  // Arms a watch on the pixel at a client point of `window` (its top-level
+  // window's pixels as the screen shows them) for `colour`; 0 when refused.
+  // Arm it before acting; a pixel that already has the colour fires at once.
+  int WatchPixel(HWND window, POINT client, COLORREF colour);
+  // Waits for the watch: the time of the paint that gave the pixel the colour,
+  // or -1 after `timeoutMs`. The watch is gone afterwards.
+  std::int64_t WaitPixel(int watch, DWORD timeoutMs);
 
  private:
   HWND HandleCall(const std::vector<std::string>& request);

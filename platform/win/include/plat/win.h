@@ -1230,7 +1230,9 @@ struct WindowPixels {
 bool GetWindowPixels(HWND topLevel, WindowPixels* out);
 // Called (on the changing thread) after a top-level window changed what the
 // display shows: created, destroyed, moved, resized, shown, hidden, painted.
-using WindowChangeListener = std::function<void(HWND topLevel)>;
+// `area` (the window's own pixels) is set when only pixels inside it changed
+// (drawing through a window DC); null means anything may have changed.
+using WindowChangeListener = std::function<void(HWND topLevel, const RECT* area)>;
 int AddWindowChangeListener(WindowChangeListener listener);
 void RemoveWindowChangeListener(int id);
 

@@ -1,35 +1,46 @@
-// Stroke latency: a relay member sends 500 stroke pieces of 10 points (242
-// bytes on the wire each) to the room; this process, a member too, applies
-// each through the document channel to a page view on a whiteboard page
-// (queue, worker, hand-off to the window thread, the packet read and judged,
-// the segments drawn into the page bitmap and onto the window). Each time is
-// from the send of a piece to the end of the drawing of its last segment.
-// Reference: the same 242-byte packets from the same member to the bare
-// relay channel 3 callback of this process (arrival on the receive thread).
+// Stroke latency between two programs: docpeer "anna" is given a long pen
+// stroke through the remote test driver, docpeer "ben" shows it; both are
+// members of one room on the relay server started here. For each of 500
+// stroke pieces the time runs from the injected mouse move that completes
+// the piece (anna draws it, fills the batch of 10 points and sends it) to
+// the paint on ben's screen of the piece's last segment (his worker hands it
+// to the window thread, which draws it into the page bitmap and the window).
+// Both times come from the one monotonic clock of the machine.
+// Before each completing move anna has handled the moves before it, so each
+// time holds one piece only.
+// Reference: a bare 242-byte packet's round trip on relay channel 3 between
+// two relay clients through the same server, one before each piece.
 // Usage: documents_bench [pieces]
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "DocumentChannel.h"
-#include "PLMTRUDPorxy.h"
-#include "PeerRoom.h"
-#include "ViewDoc.h"
-#include "plat/display.h"
+#include "DocumentPacket.h"
+#include "DrivenPeer.h"
+#include "RelayChannel.h"
+#include "RelayPacket.h"
 #include "plat/testdriver.h"
 #include "relayserver/RelayPeer.h"
 #include "relayserver/RelayServer.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using Mouse = plat::test::RemoteDriver::MouseAction;
 using Clock = std::chrono::steady_clock;
 
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+constexpr COLORREF kInk = RGB(0, 0, 200);  // docpeer's pen colour
+constexpr int kPiecePoints = 10;
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -37,51 +48,11 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-class TimingHost : public DocumentChannelHost {
- public:
-  explicit TimingHost(CViewDoc& view) : view_(view) {}
-  int ShowPageByName(const std::string& name) override { return name == "Whiteboard" ? 1 : 0; }
-  void ApplyReceivedZoom(int) override {}
-  bool GetViewScroll(int& x, int& y) override { return x = y = 0, true; }
-  void ScrollView(int, int) override {}
-  void RemoveContent(const std::string&, int) override {}
-  void ApplyDocumentPacket(const DocumentPacketView& packet) override {
-    const auto start = Clock::now();
-    view_.ApplyDocumentPacket(packet);
-    drawnAt = Clock::now();
-    drawing.push_back(Micros(drawnAt - start));
-    ++applied;
-  }
-  std::vector<double> drawing;  // the drawing alone
-  void ChangeConferenceMode(int) override {}
-  void OpenWebAddress(const std::string&) override {}
-  void ScrollWebPage(int, int) override {}
-  void SyncWebScroll() override {}
-  Clock::time_point drawnAt;
-  int applied = 0;
-
- private:
-  CViewDoc& view_;
-};
-
-std::atomic<int> g_arrivals{0};
-std::atomic<long long> g_arrivedAt{0};
-
-int BareArrival(const char*, const void*, int) {
-  g_arrivedAt = Clock::now().time_since_epoch().count();
-  ++g_arrivals;
-  return 1;
-}
-
 // A stroke piece of 10 points as the wire carries it: 146 + 96 = 242 bytes.
-std::string Piece(int index) {
-  std::vector<unsigned char> payload(sizeof(DocStrokeRecord) + 10 * sizeof(DocPoint));
-  const DocStrokeRecord head{index ? 10 + (index - 1) % 700 : -1, 100, 0xC80000, 3, 10};
+std::string Piece() {
+  std::vector<unsigned char> payload(sizeof(DocStrokeRecord) + kPiecePoints * sizeof(DocPoint));
+  const DocStrokeRecord head{10, 100, 0xC80000, 3, kPiecePoints};
   std::memcpy(payload.data(), &head, sizeof head);
-  for (int i = 0; i < 10; ++i) {
-    const DocPoint p{10 + (index + i) % 700, 100 + (i * 7) % 300};
-    std::memcpy(payload.data() + sizeof head + i * sizeof p, &p, sizeof p);
-  }
   auto packet = std::make_unique<DocumentPacket>();
   std::memset(packet.get(), 0, sizeof *packet);
   const int size = WriteDocumentPacket(*packet, "Whiteboard", kDocPenStroke, 100, 0, 0, payload.data(),
@@ -89,76 +60,114 @@ std::string Piece(int index) {
   return std::string(reinterpret_cast<const char*>(packet.get()), static_cast<std::size_t>(size));
 }
 
+// The reference: round trips of a stroke piece between two relay clients of
+// conference 102, one before each piece, so both see the same machine.
+class RoundTrip {
+ public:
+  bool Join(int port) {
+    if (!there_.Connect(port) || !there_.LoginAndJoin(102) || !here_.Connect(port) || !here_.LoginAndJoin(102)) return false;
+    there_.SetSink([this](const char* packet, int size) {
+      there_.Send(type_, std::string(packet + kRelayHeaderSize, static_cast<std::size_t>(size - kRelayHeaderSize)));
+    });
+    here_.SetSink([this](const char*, int) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++arrived_;
+      back_.notify_all();
+    });
+    return true;
+  }
+  ~RoundTrip() {
+    here_.SetSink(nullptr);
+    there_.SetSink(nullptr);
+  }
+  // Microseconds, or -1 when the piece did not come back.
+  double Time() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int before = arrived_;
+    const auto sent = Clock::now();
+    here_.Send(type_, piece_);
+    if (!back_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ > before; })) return -1;
+    return std::chrono::duration<double, std::micro>(Clock::now() - sent).count();
+  }
+
+ private:
+  const std::uint8_t type_ = kRelayChannelTypes[kRelayChannelDocument].toConference;
+  const std::string piece_ = Piece();
+  RelayPeer there_{"echo"}, here_{"timer"};
+  std::mutex mutex_;
+  std::condition_variable back_;
+  int arrived_ = 0;
+};
+
+// The stroke's points: rows 8 pixels apart, 3 pixels between points, each
+// row the other way, so no point lies on ink drawn before it.
+std::vector<POINT> StrokePoints(int count) {
+  std::vector<POINT> points;
+  for (int row = 0; static_cast<int>(points.size()) < count; ++row) {
+    for (int i = 0; i <= 240 && static_cast<int>(points.size()) < count; ++i) {
+      const int x = row % 2 ? 750 - 3 * i : 30 + 3 * i;
+      points.push_back({x, 30 + 8 * row});
+    }
+  }
+  return points;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int pieces = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
-  setenv("PLMT_DISPLAY", "headless", 0);
-  plat::StartDisplay();
   relayserver::RelayServer relay;
   if (!relay.Start()) return 1;
-  if (PLMTRUDProxy_Init(nullptr, "", relay.Port()) != 1) return 1;
-  PLMTRUDProxy_SetSelfInfo("ben", 1);
-  char address[32] = {};
-  int port = 0;
-  if (PLMTRUDProxy_GetNATInfo("127.0.0.1", address, &port) != 1 || PLMTRUDProxy_ConfJoin(101) != 1) return 1;
-  RelayPeer anna("anna");
-  if (!anna.Connect(relay.Port()) || !anna.LoginAndJoin(101)) return 1;
-  const std::uint8_t type = kRelayChannelTypes[kRelayChannelDocument].toConference;
-  std::vector<std::string> packets;
-  for (int i = 0; i < pieces; ++i) packets.push_back(Piece(i));
-  std::printf("documents_bench: %d stroke pieces of %zu bytes\n", pieces, packets[0].size());
+  const fs::path home = fs::temp_directory_path() / ("documents-bench-" + std::to_string(getpid()));
+  std::vector<double> drawn, bare;
+  {
+    RoundTrip reference;
+    if (!reference.Join(relay.Port())) return 1;
+    DrivenPeer anna("anna", home / "anna", relay.Port(), {"--tool", "9"});
+    DrivenPeer ben("ben", home / "ben", relay.Port());
+    if (!anna.Ready() || !ben.Ready()) {
+      std::fprintf(stderr, "documents_bench: the docpeers do not answer\n");
+      return 1;
+    }
+    // The two docpeers and the two reference clients.
+    const auto allJoined = [](const auto& members) {
+      return members.size() == 4 && std::all_of(members.begin(), members.end(), [](const auto& m) { return m.joined; });
+    };
+    if (!relay.WaitFor(allJoined, 20000)) return 1;
+    std::printf("documents_bench: %d stroke pieces of %zu bytes between two docpeers\n", pieces, Piece().size());
 
-  // Reference: bare arrival on channel 3.
-  PLMTRUDProxy_SetCallback(kRelayChannelDocument, BareArrival);
-  std::vector<double> bare;
-  for (int i = 0; i < pieces; ++i) {
-    const int before = g_arrivals;
-    const auto sent = Clock::now();
-    anna.Send(type, packets[static_cast<std::size_t>(i)]);
-    while (g_arrivals == before) std::this_thread::yield();
-    bare.push_back(Micros(Clock::time_point(Clock::duration(g_arrivedAt.load())) - sent));
+    // The stroke starts with a press: the first point of the first piece.
+    const std::vector<POINT> points = StrokePoints(pieces * kPiecePoints);
+    anna.driver.Mouse(anna.view, Mouse::Move, points[0]);
+    anna.driver.Mouse(anna.view, Mouse::Down, points[0]);
+    for (int piece = 0; piece < pieces; ++piece) {
+      const int first = piece == 0 ? 1 : piece * kPiecePoints, last = piece * kPiecePoints + kPiecePoints - 1;
+      // Anna has handled every move but the completing one, each alone (a
+      // hand is slower than her queue, which would merge waiting moves).
+      for (int i = first; i < last; ++i) {
+        anna.driver.Mouse(anna.view, Mouse::Move, points[static_cast<std::size_t>(i)]);
+        if (!anna.driver.Settle(anna.view)) return 2;
+      }
+      bare.push_back(reference.Time());
+      const int shown = ben.driver.WatchPixel(ben.view, points[static_cast<std::size_t>(last)], kInk);
+      const std::int64_t sent = anna.driver.Mouse(anna.view, Mouse::Move, points[static_cast<std::size_t>(last)]);
+      const std::int64_t painted = ben.driver.WaitPixel(shown, 10000);
+      if (sent < 0 || painted < 0) {
+        std::fprintf(stderr, "documents_bench: piece %d did not reach ben (%s)\n", piece, ben.driver.LastError().c_str());
+        return 2;
+      }
+      drawn.push_back(static_cast<double>(painted - sent) / 1000.0);
+    }
+    anna.driver.Mouse(anna.view, Mouse::Up, points[static_cast<std::size_t>(pieces * kPiecePoints - 1)]);
   }
-  PLMTRUDProxy_SetCallback(kRelayChannelDocument, nullptr);
-
-  // Through the channel to the page view.
-  OpenPeerRoom room("ben", 101);
-  WhiteboardEnvironment environment;
-  PageList pages;
-  pages.Add(kPageWhiteboard, 1, "Whiteboard", "Whiteboard", "", "", 0, "");
-  DrawingPacketStore store({.memoryMode = [] { return true; }, .pageFolder = [] { return std::string("."); }});
-  DrawingToolState tools;
-  CWnd frame;
-  if (!frame.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 820, 640), nullptr, 0))
-    return 1;
-  auto* view = new CViewDoc;
-  view->Attach(environment, room, pages, store, TheDocumentTransport(), tools);
-  if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &frame, 1)) return 1;
-  view->SendMessage(WM_INITIALUPDATE, 0, 0);
-  view->ShowPageId(1);
-  TimingHost host(*view);
-  DocumentChannel channel(room, host, pages);
-  channel.StartDocumentChannel();
-  std::vector<double> drawn;
-  for (int i = 0; i < pieces; ++i) {
-    const int before = host.applied;
-    const auto sent = Clock::now();
-    anna.Send(type, packets[static_cast<std::size_t>(i)]);
-    if (!plat::test::PumpUntil([&] { return host.applied > before; }, 10000)) return 2;
-    drawn.push_back(Micros(host.drawnAt - sent));
-  }
-  channel.StopDocumentChannel();
+  relay.Stop();
+  fs::remove_all(home);
 
   const double p50 = Percentile(drawn, 0.5), p99 = Percentile(drawn, 0.99);
   const double r50 = Percentile(bare, 0.5), r99 = Percentile(bare, 0.99);
-  std::printf("stroke piece to drawn  p50 %8.1f us  p99 %8.1f us\n", p50, p99);
-  std::printf("bare channel 3 arrival p50 %8.1f us  p99 %8.1f us\n", r50, r99);
-  std::printf("of which drawing        p50 %8.1f us  p99 %8.1f us\n", Percentile(host.drawing, 0.5),
-              Percentile(host.drawing, 0.99));
-  std::printf("ratio                  p50 %8.2f     p99 %8.2f   (targets: 2 and 4)\n", r50 > 0 ? p50 / r50 : 0,
+  std::printf("move to paint on the other screen  p50 %8.1f us  p99 %8.1f us\n", p50, p99);
+  std::printf("bare 242-byte round trip           p50 %8.1f us  p99 %8.1f us\n", r50, r99);
+  std::printf("ratio                              p50 %8.2f     p99 %8.2f   (targets: 2 and 4)\n", r50 > 0 ? p50 / r50 : 0,
               r99 > 0 ? p99 / r99 : 0);
-  frame.DestroyWindow();
-  PLMTRUDProxy_Release();
-  relay.Stop();
   return 0;
 }

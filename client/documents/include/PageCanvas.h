@@ -100,9 +100,10 @@ class CPageCanvas {
  private:
   bool BuildBitmaps(HDC windowDc, PageRecord& record);
   // Runs `draw(dc)` in page points on the drawing bitmap and, when `window`,
-  // on the window's DC with the view's mapping.
+  // on the window's DC with the view's mapping; `reach` (page points), when
+  // given, holds everything `draw` touches.
   template <class Draw>
-  void OnBoth(bool window, Draw draw);
+  void OnBoth(bool window, Draw draw, const RECT* reach = nullptr);
   // The drawing table in page points.
   static void DrawSegmentOn(HDC dc, COLORREF colour, int width, POINT from, POINT to, bool marker);
   void SegmentAtPage(COLORREF colour, int width, POINT from, POINT to, bool marker, bool window);

@@ -201,18 +201,45 @@ void CPageCanvas::Replay() {
 }
 
 template <class Draw>
-void CPageCanvas::OnBoth(bool window, Draw draw) {
+void CPageCanvas::OnBoth(bool window, Draw draw, const RECT* reach) {
   if (MemoryBitmap* drawing = Drawing()) draw(drawing->Dc());
   if (!window) return;
   HWND hwnd = host_.Window();
   if (!hwnd) return;
   HDC dc = GetDC(hwnd);
   host_.PrepareWindowDc(dc);
+  // Clipped to what the drawing can reach, the screen copies that much of
+  // the window, not all of it, for every piece of a stroke. The reach is in
+  // page points; three more pixels hold the smoothed edge at any zoom.
+  if (reach) {
+    POINT corners[2] = {{reach->left, reach->top}, {reach->right, reach->bottom}};
+    LPtoDP(dc, corners, 2);
+    HRGN area = CreateRectRgn(std::min(corners[0].x, corners[1].x) - 3, std::min(corners[0].y, corners[1].y) - 3,
+                              std::max(corners[0].x, corners[1].x) + 3, std::max(corners[0].y, corners[1].y) + 3);
+    ExtSelectClipRgn(dc, area, RGN_AND);
+    DeleteObject(area);
+  }
   draw(dc);
   ReleaseDC(hwnd, dc);
 }
 
 // ----- The drawing table, in page points.
+
+namespace {
+
+// The box a segment of a pen `width` wide can touch: round caps and the
+// smoothed edge included.
+RECT SegmentReach(POINT from, POINT to, int width) {
+  const int margin = std::max(width, 1);
+  return RECT{std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin, std::max(from.x, to.x) + margin + 1,
+              std::max(from.y, to.y) + margin + 1};
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
 
 void CPageCanvas::DrawSegmentOn(HDC dc, COLORREF colour, int width, POINT from, POINT to, bool marker) {
   if (marker) {
@@ -236,7 +263,8 @@ void CPageCanvas::DrawSegmentOn(HDC dc, COLORREF colour, int width, POINT from, 
 }
 
 void CPageCanvas::SegmentAtPage(COLORREF colour, int width, POINT from, POINT to, bool marker, bool window) {
-  OnBoth(window, [&](HDC dc) { DrawSegmentOn(dc, colour, width, from, to, marker); });
+  const RECT reach = SegmentReach(from, to, width);
+  OnBoth(window, [&](HDC dc) { DrawSegmentOn(dc, colour, width, from, to, marker); }, &reach);
 }
 
 void CPageCanvas::LineAtPage(COLORREF colour, int width, POINT from, POINT to, bool window) {
@@ -389,10 +417,12 @@ bool CPageCanvas::DrawCommand(int command, const unsigned char* p, int length, c
         previous = at;
         hasPrevious = true;
       }
+      RECT reach = SegmentReach(segments.front().first, segments.front().second, head.width);
+      for (const auto& [from, to] : segments) reach = Union(reach, SegmentReach(from, to, head.width));
       OnBoth(window, [&](HDC dc) {
         for (const auto& [from, to] : segments)
           DrawSegmentOn(dc, static_cast<COLORREF>(head.colour), head.width, from, to, command == kDocMarkerStroke);
-      });
+      }, &reach);
       return true;
     }
     case kDocText: {

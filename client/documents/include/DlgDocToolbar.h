@@ -23,6 +23,8 @@ inline constexpr UINT kDocToolColourId = 1117;
 inline constexpr UINT kDocToolZoomId = 1015;
 inline constexpr UINT kPenWidthMenu = 151;
 inline constexpr UINT kPenWidthFirstCommand = 32822;  // to 32831
+// The width menu's colours: normal, selected, checked, selected and checked.
+inline constexpr COLORREF kWidthMenuColours[4] = {0xF5F5F5, 0xBAE6FC, 0x467DE5, 0xAAAAAA};
 inline constexpr UINT WM_ZOOMBOX_ENTER = 1041;
 
 class DocToolbarHost {

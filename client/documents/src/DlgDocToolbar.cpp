@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "OwnerDrawMenu.h"
 #include "SkinButtonInfo.h"
 #include "SkinLayout.h"
 #include "plat/resource.h"
@@ -176,15 +177,18 @@ void CDlgDocToolbar::OnButton(int index) {
 int CDlgDocToolbar::MarkedWidthItem() { return ChosenWidth(tools_, SeparateMarker()) - 1; }
 
 void CDlgDocToolbar::ShowPenWidthMenu() {
-  CMenu menu;
-  if (!menu.LoadMenu(kPenWidthMenu)) return;
-  CMenu* popup = menu.GetSubMenu(0);
-  if (!popup) return;
+  // The items of menu 151, drawn in the toolkit menu's colours with a line
+  // of each width.
+  COwnerDrawMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.SetColors(kWidthMenuColours[0], kWidthMenuColours[1], kWidthMenuColours[2], kWidthMenuColours[3]);
+  menu.ApplyBackground();
+  if (!menu.AppendFromResource(kPenWidthMenu)) return;
   const int marked = MarkedWidthItem();
-  if (marked >= 0 && marked < kWidthItems) popup->CheckMenuItem(kPenWidthFirstCommand + static_cast<UINT>(marked), MF_CHECKED);
+  if (marked >= 0 && marked < kWidthItems) menu.CheckMenuItem(kPenWidthFirstCommand + static_cast<UINT>(marked), MF_CHECKED);
   POINT at{};
   GetCursorPos(&at);
-  popup->TrackPopupMenu(TPM_LEFTALIGN, at.x, at.y, this);
+  menu.TrackPopupMenu(TPM_LEFTALIGN, at.x, at.y, this);
 }
 
 void CDlgDocToolbar::ChooseWidth(int k) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DlgDocToolbar.h"
+#include "plat/menu.h"
 #include "plat/testdriver.h"
 
 namespace {
@@ -165,6 +166,28 @@ TEST_F(DlgDocToolbarTest, AToolButtonCommitsAnOpenTextTheTextButtonDoesNot) {
   toolbar_->OnButton(19);
   EXPECT_EQ(host_.actions, std::vector<int>{19});
   EXPECT_FALSE(toolbar_->Buttons().enabled[kToolLine]) << "the current tool's button";
+}
+
+TEST_F(DlgDocToolbarTest, TheWidthButtonOpensTheOwnerDrawnMenuWithTheWidthInForceChecked) {
+  Start();
+  tools_.width = 4;
+  UINT items = 0, ownerDrawn = 0, checked = 0;
+  plat::SetPopupMenuHook([&](HWND, HMENU menu) -> UINT {
+    items = static_cast<UINT>(GetMenuItemCount(menu));
+    for (UINT i = 0; i < items; ++i) {
+      const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+      ownerDrawn += (state & MF_OWNERDRAW) != 0;
+      if (state & MF_CHECKED) checked = GetMenuItemID(menu, static_cast<int>(i));
+    }
+    return kPenWidthFirstCommand + 6;
+  });
+  toolbar_->OnButton(21);
+  plat::SetPopupMenuHook(nullptr);
+  plat::test::Pump();
+  EXPECT_EQ(items, 10u);
+  EXPECT_EQ(ownerDrawn, 10u);
+  EXPECT_EQ(checked, kPenWidthFirstCommand + 3);
+  EXPECT_EQ(tools_.width, 7) << "the chosen item";
 }
 
 TEST_F(DlgDocToolbarTest, WithASeparateMarkerTheMenuChangesOnlyTheMarkerWidth) {

@@ -391,6 +391,7 @@ def write_lobby(program):
 # A 5 x 7 block font for the few words the sign-in pictures carry.
 GLYPHS = {
     "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
     "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
     "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
     "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
@@ -671,7 +672,28 @@ def doc_button(kind):
     return pixel
 
 
+# The font strip's style buttons (bitmaps 336, 337 and 335): a bold B, a
+# slanted I and an underlined U, 12 x 12 on the button face.
+def style_picture(letter, style):
+    ink = set()
+    for row, bits in enumerate(GLYPHS[letter]):
+        for column, bit in enumerate(bits):
+            if bit == "1":
+                x = column + 3 + ((6 - row) // 3 if style == "italic" else 0)
+                ink.add((x, row + 2))
+                if style == "bold":
+                    ink.add((x + 1, row + 2))
+    if style == "underline":
+        ink.update((x, 10) for x in range(2, 10))
+    return lambda x, y: (0, 0, 0) if (x, y) in ink else (225, 225, 225)
+
+
 def write_documents(program):
+    folder = os.path.join(program, "Res")
+    os.makedirs(folder, exist_ok=True)
+    for name, letter, style in (("font_bold.bmp", "B", "bold"), ("font_italic.bmp", "I", "italic"),
+                                ("font_underline.bmp", "U", "underline")):
+        write_bmp(os.path.join(folder, name), 12, 12, style_picture(letter, style))
     for folder in (os.path.join(program, "Skins", "button", "drawing"), os.path.join(program, "Skins")):
         os.makedirs(folder, exist_ok=True)
         for name, kind in DOC_MARKS.items():

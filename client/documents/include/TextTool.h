@@ -81,6 +81,7 @@ class TextFormatSink {
 class CDlgFontToolbar : public CTkDialog {
  public:
   enum : UINT { kFaceId = 1119, kSizeId = 1141, kColourId = 1117, kBoldId = 1142, kItalicId = 1143, kUnderlineId = 1144 };
+  enum : UINT { kBoldPicture = 336, kItalicPicture = 337, kUnderlinePicture = 335 };
 
   CDlgFontToolbar(TextFormatSink& sink, const DrawingToolState& tools);
   // Created hidden as a child of the view.
@@ -109,4 +110,5 @@ class CDlgFontToolbar : public CTkDialog {
   CComboBox sizes_;
   CTkColorButton colour_;
   bool bold_ = false, italic_ = false, underline_ = false;
+  CBitmap pictures_[3];
 };

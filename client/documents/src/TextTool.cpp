@@ -2,9 +2,10 @@
 #include "TextTool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "DlgSkin.h"
 #include "DrawingActions.h"
@@ -41,14 +42,24 @@ PLAT_RESOURCES(TextToolResources) {
       {"COMBOBOX", CDlgFontToolbar::kSizeId, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 116,
        2, 34, 160, ""},
       {"BUTTON", CDlgFontToolbar::kColourId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 154, 2, 30, 13, ""},
-      {"BUTTON", CDlgFontToolbar::kBoldId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 188, 2,
+      {"BUTTON", CDlgFontToolbar::kBoldId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, 0, 188, 2,
        14, 13, "B"},
-      {"BUTTON", CDlgFontToolbar::kItalicId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 204,
+      {"BUTTON", CDlgFontToolbar::kItalicId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, 0, 204,
        2, 14, 13, "I"},
-      {"BUTTON", CDlgFontToolbar::kUnderlineId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0,
+      {"BUTTON", CDlgFontToolbar::kUnderlineId, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, 0,
        220, 2, 14, 13, "U"},
   };
   plat::RegisterDialog(std::move(strip));
+  // The style buttons' pictures, drawn into the program folder by the picture script.
+  for (const auto& [id, file] : {std::pair<UINT, const char*>{CDlgFontToolbar::kBoldPicture, "Res\\font_bold.bmp"},
+                                 {CDlgFontToolbar::kItalicPicture, "Res\\font_italic.bmp"},
+                                 {CDlgFontToolbar::kUnderlinePicture, "Res\\font_underline.bmp"}}) {
+    plat::BinaryResource picture;
+    picture.kind = plat::ResourceKind::Bitmap;
+    picture.id = id;
+    picture.file = file;
+    plat::RegisterBinary(picture);
+  }
 }
 
 }  // namespace
@@ -160,6 +171,13 @@ BOOL CDlgFontToolbar::OnInitDialog() {
   colour_.EnableOtherButton("Other...");
   colour_.SetColumnsNumber(10);
   colour_.SetColor(tools_.colour);
+  // A missing picture leaves the button's letter.
+  const UINT buttons[] = {kBoldId, kItalicId, kUnderlineId};
+  const UINT pictures[] = {kBoldPicture, kItalicPicture, kUnderlinePicture};
+  for (int i = 0; i < 3; ++i)
+    if (pictures_[i].LoadBitmap(pictures[i]))
+      SendDlgItemMessage(static_cast<int>(buttons[i]), BM_SETIMAGE, IMAGE_BITMAP,
+                         reinterpret_cast<LPARAM>(pictures_[i].GetSafeHandle()));
   plat::EnableToolTipsFor(GetSafeHwnd(), true);
   return TRUE;
 }

@@ -282,6 +282,8 @@ TEST_F(TextToolTest, Size72AndBoldReachTheOpenBoxAndTheRecord) {
   CDlgFontToolbar* strip = view_->FontToolbar();
   ASSERT_NE(strip, nullptr);
   ASSERT_EQ(strip->Sizes().GetCount(), 16);
+  for (const UINT id : {CDlgFontToolbar::kBoldId, CDlgFontToolbar::kItalicId, CDlgFontToolbar::kUnderlineId})
+    EXPECT_NE(strip->SendDlgItemMessage(static_cast<int>(id), BM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id << " has its picture";
   strip->Sizes().SetCurSel(15);
   strip->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgFontToolbar::kSizeId, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(strip->Sizes().GetSafeHwnd()));

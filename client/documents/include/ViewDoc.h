@@ -109,6 +109,25 @@ class CViewDoc : public CScrollView,
   void ApplyWhiteboardColour(COLORREF colour);
   CDlgFontToolbar* FontToolbar() { return fontToolbar_.get(); }
 
+  // Page files, sharing and pictures: built with the shared-document window,
+  // whose page road, file server and capture library they use.
+  bool ShowPage(int pageId, const std::string& pageText, const std::string& documentText, bool showPreview, bool share);
+  bool OpenPage(int pageId);
+  bool ShowPageAndShare(int pageId);
+  bool ShareShownPage();
+  bool EnsurePageFile(int pageId);
+  bool SharePage(int pageId);
+  bool EnsureServerFolder();
+  void StartScreenCapture(int mode);
+  void BeginCapture();
+  void EndCapture();
+  void PlaceCapturedPicture(POINT viewPoint);
+  void PlaceDroppedPicture(POINT viewPoint, const std::string& file);
+  void ShareDroppedFolder(const std::string& folder);
+  bool SavePagePicture(const std::string& fileName);
+  bool PrintPagePicture(HDC printerDc, HBITMAP bitmap, int percent);
+  bool IsPlacingPicture();
+
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void OnInitialUpdate() override;

@@ -37,6 +37,14 @@ class ViewDocEnvironment {
   virtual void SendRoomState() {}
 };
 
+// A received command 24 reaches the view as this message; lParam points to
+// the ReceivedPicture.
+inline constexpr UINT WM_DOCVIEW_PLACE_PICTURE = 1125;
+struct ReceivedPicture {
+  const unsigned char* payload;
+  int length;
+};
+
 inline constexpr UINT kViewMenu = 164;
 inline constexpr UINT kViewMenuSharedFiles = 32855;
 inline constexpr UINT kViewMenuWhiteboardColour = 32860;
@@ -143,6 +151,7 @@ class CViewDoc : public CScrollView,
   // and a drawing tool is chosen, tells the toolbar, repaints and destroys the box.
   void CloseTextBox(bool keepDrawingTool);
   void ShowContextMenu(POINT client);
+  void OnPlacePicture(const ReceivedPicture& picture);
   void ChooseWhiteboardColour();
 
   ViewDocEnvironment* environment_ = nullptr;

@@ -134,9 +134,14 @@ void CViewDoc::Repaint(const RECT& client) {
 }
 
 void CViewDoc::PlaceReceivedPicture(const unsigned char* payload, int length) {
-  // The page-file road (download and place) belongs to the document window's
-  // issue; here the picture is placed when it is already in the page folder.
-  canvas_->DrawCommand(kDocPicture, payload, length, Mapping(), true);
+  ReceivedPicture picture{payload, length};
+  SendMessage(WM_DOCVIEW_PLACE_PICTURE, 0, reinterpret_cast<LPARAM>(&picture));
+}
+
+void CViewDoc::OnPlacePicture(const ReceivedPicture& picture) {
+  // The page-file road (fetching a picture not yet here) comes with the
+  // document window; here the picture is placed when the page folder has it.
+  canvas_->DrawCommand(kDocPicture, picture.payload, picture.length, Mapping(), true);
 }
 
 void CViewDoc::DrawBand(Band band, POINT a, POINT b) {
@@ -388,6 +393,9 @@ LRESULT CViewDoc::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (eraserCursor_) DestroyCursor(eraserCursor_), eraserCursor_ = nullptr;
       cursors_.fill(nullptr);
       return CScrollView::WindowProc(message, wParam, lParam);
+    case WM_DOCVIEW_PLACE_PICTURE:
+      if (lParam) OnPlacePicture(*reinterpret_cast<const ReceivedPicture*>(lParam));
+      return 0;
     case WM_DOCVIEW_TEXT_END:
       OnTextEnd(lParam != 0);
       return 0;

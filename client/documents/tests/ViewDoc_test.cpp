@@ -116,6 +116,21 @@ TEST_F(ViewDocTest, TheHeaderNamesThePageTheZoomSettingAndTheScroll) {
   EXPECT_EQ(header.pageId, 1);
 }
 
+TEST_F(ViewDocTest, AReceivedPictureGoesThroughMessage1125AndIsStoredWhenItsFileIsMissing) {
+  const auto payload = docs_test::Picture(40, 40, "absent.jpg");
+  const auto bytes = docs_test::Packet("Whiteboard", kDocPicture, payload.data(), static_cast<int>(payload.size()));
+  DocumentPacketView packet;
+  ASSERT_EQ(ReadDocumentPacket(bytes.data(), bytes.size(), packet), nullptr);
+  view_->ApplyDocumentPacket(packet);
+  EXPECT_EQ(store_.GetCount(1), 1) << "kept for when the picture comes";
+  EXPECT_EQ(::GetPixel(view_->Canvas().Drawing()->Dc(), 45, 45), 0xFFFFFFu);
+  // The message itself with a short payload or none draws nothing.
+  const ReceivedPicture shortOne{payload.data(), 3};
+  view_->SendMessage(WM_DOCVIEW_PLACE_PICTURE, 0, reinterpret_cast<LPARAM>(&shortOne));
+  view_->SendMessage(WM_DOCVIEW_PLACE_PICTURE, 0, 0);
+  EXPECT_EQ(::GetPixel(view_->Canvas().Drawing()->Dc(), 45, 45), 0xFFFFFFu);
+}
+
 TEST_F(ViewDocTest, ScrollingSends25) {
   view_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
   ASSERT_FALSE(transport_.relay.empty());

@@ -181,7 +181,10 @@ void CDlgDocToolbar::ShowPenWidthMenu() {
   // of each width.
   COwnerDrawMenu menu;
   if (!menu.CreatePopupMenu()) return;
+  menu.m_MarginLeft = 15;
+  menu.m_MarginTop = menu.m_MarginRight = menu.m_MarginBottom = 2;
   menu.SetColors(kWidthMenuColours[0], kWidthMenuColours[1], kWidthMenuColours[2], kWidthMenuColours[3]);
+  menu.SetTextColors(RGB(0, 0, 0), RGB(170, 170, 170), RGB(0, 0, 0));
   menu.ApplyBackground();
   if (!menu.AppendFromResource(kPenWidthMenu)) return;
   const int marked = MarkedWidthItem();

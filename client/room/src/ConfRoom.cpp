@@ -327,11 +327,13 @@ void CDlgConfRoom::OnTimerRoom(UINT_PTR id) {
   if (IsOneShotTimer(id) && id != kRoomStartTimer) KillTimer(id);
   if (id == kClockTimer) {
     if (site != 113 && site != 114) {
+      // Erased first: the texts are drawn without a background, so the
+      // skin must be put back under the new time or the digits pile up.
       const RECT status = CSkinLayout().GetRoomStatusRect();
-      InvalidateRect(&status, FALSE);
+      InvalidateRect(&status, TRUE);
       if (site == 59) {
         const RECT tolls{507, 11, 554, 29};
-        InvalidateRect(&tolls, FALSE);
+        InvalidateRect(&tolls, TRUE);
       }
     }
     return;
@@ -439,7 +441,7 @@ void CDlgConfRoom::SetButtonState(int button, int state) {
 
 void CDlgConfRoom::RefreshStatusBar() {
   const RECT title = CSkinLayout().GetRoomTitleRect();
-  InvalidateRect(&title, FALSE);
+  InvalidateRect(&title, TRUE);
 }
 
 RoomPanel* CDlgConfRoom::GetPanel(UINT kind, int seat) const {

@@ -1,4 +1,5 @@
 #include "RoomFixture.h"
+#include "plat/display.h"
 
 namespace room_test {
 namespace {
@@ -67,6 +68,50 @@ TEST_F(PaintTest, SiteCode45TitlesTheFirstRemotePaneOnly) {
   EXPECT_EQ(CountColour(title, blue), 0);
   Fill(1, "remote");
   EXPECT_GT(CountColour(title, blue), 10);
+}
+
+// The session clock is drawn without a background once a second: each new
+// time must replace the last on the screen, not pile on top of it.
+TEST_F(PaintTest, EachClockTickShowsOnlyTheNewTime) {
+  plat::StartDisplay();
+  env.site = 56;
+  ASSERT_NE(Open(), nullptr);
+  room->SetWindowPos(nullptr, 0, 0, 1024, 734, SWP_NOZORDER);
+  room->ShowWindow(SW_SHOWNA);
+  room->UpdateWindow();
+  const RECT status = CSkinLayout().GetRoomStatusRect();
+  auto statusPixels = [&] {
+    plat::test::Pump();
+    plat::Image image;
+    EXPECT_TRUE(plat::CaptureWindow(room->GetSafeHwnd(), &image));
+    CPoint origin(0, 0);
+    room->ClientToScreen(&origin);
+    CRect frame;
+    room->GetWindowRect(&frame);
+    std::vector<std::uint32_t> pixels;
+    for (int y = status.top; y < status.bottom; ++y)
+      for (int x = status.left; x < status.right; ++x) {
+        const int px = x + origin.x - frame.left, py = y + origin.y - frame.top;
+        if (px >= 0 && py >= 0 && px < image.width && py < image.height)
+          pixels.push_back(image.pixels[std::size_t(py) * std::size_t(image.width) + std::size_t(px)]);
+      }
+    return pixels;
+  };
+  auto tick = [&] { room->SendMessage(WM_TIMER, kClockTimer, 0); };
+
+  room->StartSessionClock(std::time(nullptr) - 3600 - 8 * 60 - 48);  // "01:08:48", many pixels
+  tick();
+  const std::vector<std::uint32_t> busy = statusPixels();
+  room->StopSessionClock();  // "00:00:00"
+  tick();
+  const std::vector<std::uint32_t> ticked = statusPixels();
+  room->InvalidateRect(nullptr, TRUE);
+  room->UpdateWindow();
+  const std::vector<std::uint32_t> fresh = statusPixels();
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_NE(busy, fresh) << "the two times differ on the screen";
+  EXPECT_EQ(ticked, fresh) << "the earlier time still shows under the new one";
+  Close();
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ class SdlBackend : public Backend {
         while (SDL_PollEvent(&e));
       }
       if (dirty_.exchange(false)) Sync();
+      GiveFocusToActiveWindow();
       SyncCursor();
       NoticePointerLeaving();
       std::deque<std::function<void()>> todo;
@@ -170,6 +171,7 @@ class SdlBackend : public Backend {
   }
 
   void Close(Shown& s) {
+    if (s.window && SDL_GetKeyboardFocus() == s.window) focusLost_ = true;
     if (s.texture) SDL_DestroyTexture(s.texture);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
     if (s.window) SDL_DestroyWindow(s.window);
@@ -249,6 +251,21 @@ class SdlBackend : public Backend {
         SDL_RenderPresent(s.renderer);
       }
     }
+    GiveFocusToActiveWindow();
+  }
+
+  // When the real window with the keyboard focus is closed (hidden, or made
+  // anew at another size), the focus goes to the window layer's active window
+  // as soon as there is one, as a window manager would do. Without one, X
+  // leaves the focus nowhere and every typed key would be lost until a click
+  // (SDL itself gives the focus to each window it maps there, so a
+  // short-lived window took it and kept it).
+  void GiveFocusToActiveWindow() {
+    if (!focusLost_) return;
+    auto it = shown_.find(GetForegroundWindow());
+    if (it == shown_.end() || !it->second.window) return;
+    SDL_SetWindowInputFocus(it->second.window);
+    focusLost_ = false;
   }
 
   // A window region or colour key shapes the real window: the X Shape
@@ -515,6 +532,7 @@ class SdlBackend : public Backend {
   std::mutex mutex_;
   std::deque<std::function<void()>> requests_;
   std::map<HWND, Shown> shown_;
+  bool focusLost_ = false;  // the focused real window was closed: see GiveFocusToActiveWindow
   std::map<HCURSOR, SDL_Cursor*> cursors_;
   HCURSOR shownCursor_ = nullptr;
   bool cursorSynced_ = false;

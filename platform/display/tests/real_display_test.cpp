@@ -107,6 +107,31 @@ TEST_F(RealDisplay, TypedTextArrivesOnce) {
   EXPECT_EQ(typed, std::u32string(U"xy1Z\x01\r"));
 }
 
+// A short-lived window (a progress box) takes the X keyboard focus when it
+// is mapped; once it is gone the keys go to the active window again.
+TEST_F(RealDisplay, KeysReachTheActiveWindowAfterAShortLivedWindowCloses) {
+  std::u32string typed;
+  Shown w("Staying", WS_POPUP, RECT{100, 100, 300, 200}, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CHAR) typed.push_back(static_cast<char32_t>(wp));
+    return DefWindowProc(h, m, wp, lp);
+  });
+  SetActiveWindow(w.hwnd());
+  SetFocus(w.hwnd());
+  Mapped("Staying");
+  ASSERT_TRUE(realdisplay::Eventually([&] { return x.HasKeyboardFocus("Staying"); }));
+  {
+    Shown brief("Working", WS_POPUP, RECT{400, 100, 500, 150});
+    Mapped("Working");
+    ASSERT_TRUE(realdisplay::Eventually([&] { return x.HasKeyboardFocus("Working"); }))
+        << "the display maps a window with the keyboard focus";
+  }
+  SetActiveWindow(w.hwnd());
+  SetFocus(w.hwnd());
+  EXPECT_TRUE(realdisplay::Eventually([&] { return x.HasKeyboardFocus("Staying"); }));
+  x.Key(XK_q);
+  EXPECT_TRUE(realdisplay::Eventually([&] { return typed == U"q"; }));
+}
+
 // A captioned window shows the platform's caption bar with its title, the
 // same pixels as the window's own rendering, and its X window has the title.
 TEST_F(RealDisplay, CaptionBarWithTheTitle) {

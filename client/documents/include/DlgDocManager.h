@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileClientBinding.h"
@@ -33,6 +34,11 @@ inline constexpr UINT kDocManagerProgress = 1014;
 inline constexpr UINT kDocManagerDownload = 1226;
 inline constexpr UINT kDocManagerShare = 1138;
 inline constexpr UINT kDocManagerCaption = 1132;
+
+// From the web download of an opened document: 1369 when it ended (lParam 1
+// when the file arrived), 1370 its progress (lParam the percentage).
+inline constexpr UINT WM_DOCBOX_WEB_DONE = 1369;
+inline constexpr UINT WM_DOCBOX_WEB_PROGRESS = 1370;
 
 // Row kinds, kept as each row's item data kind.
 enum DocBoxRowKind { kDocBoxFolder = 100, kDocBoxFile = 101, kDocBoxParent = 102 };
@@ -132,6 +138,9 @@ class CDlgDocManager : public CTkDialog, private FileClientOwner {
   void OnDoubleClick();
   void Open();
   void StartDownload(const Row& row, const std::string& localFolder, bool toFolder);
+  void StartWebDownload(const Row& row, const std::string& localFolder);
+  void OnWebDone(bool ok);
+  void FinishDownload();
   void DownloadToFolder();
   void ChooseAndUpload();
   void UploadNext();
@@ -153,6 +162,9 @@ class CDlgDocManager : public CTkDialog, private FileClientOwner {
   bool uploading_ = false;
   bool downloadToFolder_ = false;
   std::deque<std::string> uploadQueue_;
+  std::thread webWorker_;
+  int webCancel_ = 0;  // read by the web worker
+  bool webDownloading_ = false;
   int renameRow_ = -1;  // the row whose rename runs, and its new name
   std::string renameTo_;
   FileClientControl control_;

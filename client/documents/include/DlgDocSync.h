@@ -67,6 +67,13 @@ void SetFileSharingBridgeRequests(int mode, FileSharingBridgeRequests* bridge);
 // percent-encoded.
 std::string DocSyncWebAddress(const std::string& server, const std::string& serverPath);
 
+// Downloads a web address to `path` on the calling thread, posting the
+// percentage to `window` with `progressMessage`. Stops when `*cancel` turns 1
+// or no byte arrived for `silenceMs` of clock time. True when the whole file
+// arrived.
+bool DownloadWebFile(const std::string& address, const std::string& path, HWND window, UINT progressMessage,
+                     const int* cancel, UINT silenceMs);
+
 class CDlgDocSync : public CTkDialog {
  public:
   // `source`: the local file of an upload, else the remote file or folder;

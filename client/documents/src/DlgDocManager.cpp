@@ -6,6 +6,7 @@
 #include "ConferenceController.h"
 #include "DocDialogs.h"
 #include "DocFileHelper.h"
+#include "DlgDocSync.h"
 #include "DocFolders.h"
 #include "DrawingHelpers.h"
 #include "FileBoxSupport.h"
@@ -137,7 +138,11 @@ CDlgDocManager::CDlgDocManager(CWnd* parent, int mediaMode)
       current_(root_),
       control_(kFileClientDocumentBox, this) {}
 
-CDlgDocManager::~CDlgDocManager() { control_.Unbind(); }
+CDlgDocManager::~CDlgDocManager() {
+  __atomic_store_n(&webCancel_, 1, __ATOMIC_SEQ_CST);
+  if (webWorker_.joinable()) webWorker_.join();
+  control_.Unbind();
+}
 
 bool CDlgDocManager::PlainNames() const { return TheServerOptions().C[25] != 0 || mediaMode_ != 0; }
 
@@ -211,7 +216,15 @@ LRESULT CDlgDocManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_DOCBOX_WEB_DONE:
+      OnWebDone(lParam != 0);
+      return 0;
+    case WM_DOCBOX_WEB_PROGRESS:
+      progress_.SetPos(static_cast<int>(lParam));
+      return 0;
     case WM_DESTROY:
+      __atomic_store_n(&webCancel_, 1, __ATOMIC_SEQ_CST);
+      if (webWorker_.joinable()) webWorker_.join();
       control_.Unbind();
       rows_.clear();
       arriving_.clear();
@@ -242,8 +255,13 @@ void CDlgDocManager::OnCancel() {
     if (Say("Uploading a file to server. Do you want to cancel it?", MB_YESNO) == IDYES) control_.CancelUpload();
     return;
   }
-  if (downloading_) {
-    if (Say("Opening a file from server. Do you want to cancel it?", MB_YESNO) == IDYES) control_.CancelDownload();
+  if (downloading_ || webDownloading_) {
+    if (Say("Opening a file from server. Do you want to cancel it?", MB_YESNO) != IDYES) return;
+    if (webDownloading_) {
+      __atomic_store_n(&webCancel_, 1, __ATOMIC_SEQ_CST);
+    } else {
+      control_.CancelDownload();
+    }
     return;
   }
   EndDialog(IDCANCEL);
@@ -378,7 +396,13 @@ void CDlgDocManager::Open() {
   if (!selected || selected->kind != kDocBoxFile || busy_ || Room().IsMonitor()) return;
   const Row row = *selected;
   if (plat::CompareNoCase(CDocFileHelper::ExtensionOf(row.file.name), "vrs") == 0) {
-    Say(kNotSupported);
+    // A scenario is handed over by name.
+    if (!TheServerOptions().D[22]) {
+      Say(kNotSupported);
+      return;
+    }
+    resultPath_ = row.file.name;
+    EndDialog(IDOK);
     return;
   }
   if (mediaMode_ && TheServerOptions().C[14] && CDocFileHelper::IsMedia(row.file.name)) {
@@ -388,7 +412,38 @@ void CDlgDocManager::Open() {
   }
   const std::string local = TheSettings().GetAppDataFolder() + "\\DocTemp";
   MakeLocalFolder(local);
+  if (TheServerOptions().GetOptionA5() && TheSettings().docdownhttp) return StartWebDownload(row, local);
   StartDownload(row, local, false);
+}
+
+void CDlgDocManager::StartWebDownload(const Row& row, const std::string& localFolder) {
+  if (webWorker_.joinable()) return;
+  const std::string remote = current_ + ServerName(row);
+  const std::string address = DocSyncWebAddress(TheSettings().ServerAddress, remote);
+  resultPath_ = localFolder + "\\" + plat::PlainFileName(remote);
+  busy_ = webDownloading_ = true;
+  downloadToFolder_ = false;
+  webCancel_ = 0;
+  ShowProgress(true);
+  UpdateButtons();
+  // The worker touches only its copies and the cancel flag.
+  const HWND window = m_hWnd;
+  const std::string path = resultPath_;
+  const int* cancel = &webCancel_;
+  webWorker_ = std::thread([window, address, path, cancel] {
+    const bool ok =
+        DownloadWebFile(address, path, window, WM_DOCBOX_WEB_PROGRESS, cancel, CDlgDocSync::kSilenceMs);
+    ::PostMessage(window, WM_DOCBOX_WEB_DONE, 0, ok ? 1 : 0);
+  });
+}
+
+void CDlgDocManager::OnWebDone(bool ok) {
+  if (webWorker_.joinable()) webWorker_.join();
+  webDownloading_ = false;
+  if (ok) return FinishDownload();
+  busy_ = false;
+  ShowProgress(false);
+  UpdateButtons();
 }
 
 void CDlgDocManager::StartDownload(const Row& row, const std::string& localFolder, bool toFolder) {
@@ -420,6 +475,13 @@ void CDlgDocManager::OnDownloadDone(int code) {
     if (wasDownloading) Say(FileClientErrorText(code));
     return;
   }
+  FinishDownload();
+}
+
+void CDlgDocManager::FinishDownload() {
+  busy_ = false;
+  ShowProgress(false);
+  UpdateButtons();
   // A failed decryption leaves the ".ecf" file and the box open.
   const std::optional<std::string> plain = DecryptDownloadedFile(resultPath_, Encrypting());
   if (!plain) return;

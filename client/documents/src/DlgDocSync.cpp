@@ -102,6 +102,15 @@ void SetFileSharingBridgeRequests(int mode, FileSharingBridgeRequests* bridge) {
   if (mode == 0 || mode == 1) g_bridges[mode] = bridge;
 }
 
+bool DownloadWebFile(const std::string& address, const std::string& path, HWND window, UINT progressMessage,
+                     const int* cancel, UINT silenceMs) {
+  SilenceLimitedProgress progress(silenceMs);
+  progress.TargetWindow = window;
+  progress.Message = progressMessage;
+  progress.CancelFlag = cancel;
+  return URLDownloadToFile(nullptr, address.c_str(), path.c_str(), 0, &progress) == S_OK;
+}
+
 std::string DocSyncWebAddress(const std::string& server, const std::string& serverPath) {
   std::string address = "http://" + server + "/Admintool/PalometDoc";
   std::string segment;
@@ -254,11 +263,7 @@ void CDlgDocSync::StartWebWorker() {
   const std::string path = localPath_;
   const int* stop = &stopWorker_;
   worker_ = std::thread([window, address, path, stop] {
-    SilenceLimitedProgress progress(kSilenceMs);
-    progress.TargetWindow = window;
-    progress.Message = WM_DOCSYNC_PROGRESS;
-    progress.CancelFlag = stop;
-    const bool ok = URLDownloadToFile(nullptr, address.c_str(), path.c_str(), 0, &progress) == S_OK;
+    const bool ok = DownloadWebFile(address, path, window, WM_DOCSYNC_PROGRESS, stop, kSilenceMs);
     ::PostMessage(window, kWebDone, 0, ok ? 1 : 0);
   });
 }

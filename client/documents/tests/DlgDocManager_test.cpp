@@ -21,6 +21,7 @@
 #include "fileserver/FileServer.h"
 #include "plat/files.h"
 #include "plat/testdriver.h"
+#include "webserver/WebServer.h"
 
 namespace fs = std::filesystem;
 
@@ -289,6 +290,56 @@ TEST_P(DocBoxLive, ListNavigateUploadCreateDeleteAndOpen) {
   EXPECT_EQ(ReadAll(opened), "the report\n");
   EXPECT_FALSE(fs::exists(opened + "_u1" + ecf_));
   EXPECT_FALSE(fs::exists(opened + "_u1"));
+}
+
+// With the web road on, an opened document comes from the web server; a
+// scenario row is handed over by name only when the edition lists them.
+TEST_P(DocBoxLive, OpenFromTheWebServerAndScenarios) {
+  const fs::path web = base_ / "web" / "Admintool" / "PalometDoc" / "DocFiles" / "Contents";
+  fs::create_directories(web);
+  fs::copy_file(Contents() / ("report.doc_u1" + ecf_), web / ("report.doc_u1" + ecf_));
+  Put("lesson.vrs_u1", "scenario");
+  webserver::Options options;
+  options.root = (base_ / "web").string();
+  webserver::WebServer webServer(options);
+  ASSERT_TRUE(webServer.Start());
+  const std::string savedAddress = TheSettings().ServerAddress;
+  const int savedHttp = TheSettings().docdownhttp;
+  TheSettings().ServerAddress = "127.0.0.1:" + std::to_string(webServer.Port());
+  TheSettings().docdownhttp = 1;
+  TheServerOptions().A[5] = 1;
+  {
+    CDlgDocManager box(nullptr, 0);
+    plat::test::ModalScript modal;
+    plat::test::MessageBoxScript boxes;
+    modal.Expect("Document Management", [&](HWND) {
+      ASSERT_TRUE(WaitForRows(box, {"lesson.vrs by u1", "lessons by u2", "report.doc by u1", "Zeta.txt by u1"}));
+      boxes.Expect(CDlgDocManager::kNotSupported, IDOK);
+      Select(box, "lesson.vrs");
+      Click(box, kDocManagerOpen);
+      TheServerOptions().D[22] = 1;
+      Select(box, "lesson.vrs");
+      Click(box, kDocManagerOpen);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_EQ(box.ResultPath(), "lesson.vrs");
+  }
+  {
+    CDlgDocManager box(nullptr, 0);
+    plat::test::ModalScript modal;
+    modal.Expect("Document Management", [&](HWND) {
+      ASSERT_TRUE(WaitForRows(box, {"lesson.vrs by u1", "lessons by u2", "report.doc by u1", "Zeta.txt by u1"}));
+      Select(box, "report.doc");
+      Click(box, kDocManagerOpen);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_EQ(ReadAll(plat::ResolvePath(box.ResultPath())), "the report\n");
+  }
+  EXPECT_EQ(webServer.RequestLog(),
+            std::vector<std::string>{"/Admintool/PalometDoc/DocFiles/Contents/report.doc_u1" + ecf_});
+  webServer.Stop();
+  TheSettings().ServerAddress = savedAddress;
+  TheSettings().docdownhttp = savedHttp;
 }
 
 TEST_P(DocBoxLive, RejectedSessionSaysSoAndCloses) {

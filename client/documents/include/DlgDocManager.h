@@ -122,8 +122,8 @@ class CDlgDocManager : public CTkDialog, private FileClientOwner {
   void OnCreateFolderDone(int code) override;
   void OnRenameFileDone(int code) override { OnRenameDone(code); }
   void OnRenameFolderDone(int code) override { OnRenameDone(code); }
-  void OnDeleteFileDone(int) override { ListAgain(); }
-  void OnDeleteFolderDone(int) override { ListAgain(); }
+  void OnDeleteFileDone(int) override { DeleteNextQueued(); }
+  void OnDeleteFolderDone(int) override { DeleteNextQueued(); }
 
   FileListRowRules Rules() const;
   bool PlainNames() const;
@@ -146,6 +146,8 @@ class CDlgDocManager : public CTkDialog, private FileClientOwner {
   void UploadNext();
   void CreateFolder();
   void Delete();
+  std::vector<Row> SelectedRows(bool filesOnly) const;
+  void DeleteNextQueued();
   void StartRename();
   bool RefusesRename(int item);
   void FinishRename(int item, const char* text);
@@ -162,6 +164,7 @@ class CDlgDocManager : public CTkDialog, private FileClientOwner {
   bool uploading_ = false;
   bool downloadToFolder_ = false;
   std::deque<std::string> uploadQueue_;
+  std::deque<Row> deleteQueue_;  // several selected rows deleted one after another
   std::thread webWorker_;
   int webCancel_ = 0;  // read by the web worker
   bool webDownloading_ = false;

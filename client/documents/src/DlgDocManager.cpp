@@ -37,7 +37,7 @@ plat::DialogResource BoxDialog(UINT id) {
   d.items = {
       {"STATIC", kDocManagerCaption, WS_CHILD | WS_VISIBLE, 0, 8, 6, 384, 10, ""},
       {"SysListView32", kDocManagerList,
-       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS,
        0, 8, 20, 384, 190, ""},
       {"msctls_progress32", kDocManagerProgress, WS_CHILD | WS_BORDER, 0, 8, 214, 384, 10, ""},
       {"BUTTON", kDocManagerOpen, button, 0, 8, 234, 44, 16, "Open"},
@@ -229,6 +229,7 @@ LRESULT CDlgDocManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       rows_.clear();
       arriving_.clear();
       uploadQueue_.clear();
+      deleteQueue_.clear();
       break;
     default:
       break;
@@ -601,8 +602,17 @@ void CDlgDocManager::OnCreateFolderDone(int code) {
 
 void CDlgDocManager::Delete() {
   const Row* selected = Selected();
-  if (!selected || selected->kind == kDocBoxParent || busy_) return;
+  if (!selected || selected->kind == kDocBoxParent || busy_ || !deleteQueue_.empty()) return;
   const Row row = *selected;
+  const int initialSite = TheSettings().OriginalSiteCode;
+  const bool everySelected = initialSite == 128 || initialSite == 129;
+  if (everySelected || (row.kind == kDocBoxFile && TheServerOptions().C[25])) {
+    const std::vector<Row> rows = SelectedRows(!everySelected);
+    if (rows.empty() || Say("Do you want to delete file(folder) ?", MB_YESNO) != IDYES) return;
+    deleteQueue_.assign(rows.begin(), rows.end());
+    DeleteNextQueued();
+    return;
+  }
   char text[600];
   if (row.kind == kDocBoxFolder) {
     std::snprintf(text, sizeof text, "Do you wanto to delete the folder (%s) and the files inside it?",
@@ -612,6 +622,28 @@ void CDlgDocManager::Delete() {
   }
   std::snprintf(text, sizeof text, "Do you want to delete file (%s) ?", row.file.name.c_str());
   if (Say(text, MB_YESNO) == IDYES) control_.DeleteFile(current_ + ServerName(row));
+}
+
+std::vector<CDlgDocManager::Row> CDlgDocManager::SelectedRows(bool filesOnly) const {
+  std::vector<Row> rows;
+  for (int item = list_.GetNextItem(-1, LVNI_SELECTED); item >= 0; item = list_.GetNextItem(item, LVNI_SELECTED)) {
+    const auto index = static_cast<std::size_t>(list_.GetItemData(item));
+    if (index >= rows_.size() || rows_[index].kind == kDocBoxParent) continue;
+    if (filesOnly && rows_[index].kind != kDocBoxFile) continue;
+    rows.push_back(rows_[index]);
+  }
+  return rows;
+}
+
+// The next row of the queue, or, once the last one is done, the folder again.
+void CDlgDocManager::DeleteNextQueued() {
+  while (!deleteQueue_.empty()) {
+    const Row row = deleteQueue_.front();
+    deleteQueue_.pop_front();
+    const std::string path = current_ + ServerName(row);
+    if (row.kind == kDocBoxFolder ? control_.DeleteFolder(path) : control_.DeleteFile(path)) return;
+  }
+  ListAgain();
 }
 
 void CDlgDocManager::StartRename() {

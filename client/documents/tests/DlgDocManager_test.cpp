@@ -115,6 +115,15 @@ TEST(DocBoxRules, Buttons) {
   }
 }
 
+// Ends a box still open when a test's steps stop early (a failed assertion),
+// so that the test fails instead of waiting for ever.
+struct EndsBoxOnExit {
+  HWND box;
+  ~EndsBoxOnExit() {
+    if (IsWindowVisible(box)) plat::EndModalLoop(box, IDABORT);
+  }
+};
+
 class DocBoxLive : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -227,7 +236,8 @@ TEST_P(DocBoxLive, ListNavigateUploadCreateDeleteAndOpen) {
   CDlgDocManager box(nullptr, 0);
   plat::test::ModalScript modal;
   plat::test::MessageBoxScript boxes;
-  modal.Expect("Document Management", [&](HWND) {
+  modal.Expect("Document Management", [&](HWND window) {
+    EndsBoxOnExit guard{window};
     // Sorted without regard to case; no owner, or a plain file while
     // encrypting, is not listed.
     ASSERT_TRUE(WaitForRows(box, root)) << testing::PrintToString(Rows(box));
@@ -283,6 +293,7 @@ TEST_P(DocBoxLive, ListNavigateUploadCreateDeleteAndOpen) {
     WriteAll(plat::ResolvePath(TheSettings().GetAppDataFolder() + "\\DocTemp\\report.doc"), "an older opening\n");
     Select(box, "report.doc");
     Click(box, kDocManagerOpen);
+    plat::test::PumpUntil([&] { return !IsWindowVisible(window); }, 20000);
   });
   EXPECT_EQ(box.DoModal(), IDOK);
   const std::string opened = plat::ResolvePath(box.ResultPath());
@@ -312,7 +323,8 @@ TEST_P(DocBoxLive, OpenFromTheWebServerAndScenarios) {
     CDlgDocManager box(nullptr, 0);
     plat::test::ModalScript modal;
     plat::test::MessageBoxScript boxes;
-    modal.Expect("Document Management", [&](HWND) {
+    modal.Expect("Document Management", [&](HWND window) {
+    EndsBoxOnExit guard{window};
       ASSERT_TRUE(WaitForRows(box, {"lesson.vrs by u1", "lessons by u2", "report.doc by u1", "Zeta.txt by u1"}));
       boxes.Expect(CDlgDocManager::kNotSupported, IDOK);
       Select(box, "lesson.vrs");
@@ -327,10 +339,12 @@ TEST_P(DocBoxLive, OpenFromTheWebServerAndScenarios) {
   {
     CDlgDocManager box(nullptr, 0);
     plat::test::ModalScript modal;
-    modal.Expect("Document Management", [&](HWND) {
+    modal.Expect("Document Management", [&](HWND window) {
+    EndsBoxOnExit guard{window};
       ASSERT_TRUE(WaitForRows(box, {"lesson.vrs by u1", "lessons by u2", "report.doc by u1", "Zeta.txt by u1"}));
       Select(box, "report.doc");
       Click(box, kDocManagerOpen);
+      plat::test::PumpUntil([&] { return !IsWindowVisible(window); }, 20000);
     });
     EXPECT_EQ(box.DoModal(), IDOK);
     EXPECT_EQ(ReadAll(plat::ResolvePath(box.ResultPath())), "the report\n");
@@ -340,6 +354,35 @@ TEST_P(DocBoxLive, OpenFromTheWebServerAndScenarios) {
   webServer.Stop();
   TheSettings().ServerAddress = savedAddress;
   TheSettings().docdownhttp = savedHttp;
+}
+
+// With plain names (C25) the selected files go one after another; the last
+// one done lists the folder again.
+TEST_P(DocBoxLive, PlainNamesDeleteEverySelectedFile) {
+  TheServerOptions().C[25] = 1;
+  Put("a.doc", "a");
+  Put("b.doc", "b");
+  CDlgDocManager box(nullptr, 0);
+  plat::test::ModalScript modal;
+  plat::test::MessageBoxScript boxes;
+  modal.Expect("Document Management", [&](HWND window) {
+    EndsBoxOnExit guard{window};
+    // Plain names list every name (a plain file only while not encrypting).
+    std::vector<std::string> rest = {"lessons_u2", "report.doc_u1", "Zeta.txt_u1"};
+    if (!encrypt_) rest.insert(rest.begin() + 1, "plain");
+    std::vector<std::string> all = rest;
+    all.insert(all.begin(), {"a.doc", "b.doc"});
+    ASSERT_TRUE(WaitForRows(box, all)) << testing::PrintToString(Rows(box));
+    Select(box, "a.doc");
+    box.List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    boxes.Expect("Do you want to delete file(folder) ?", IDYES);
+    Click(box, kDocManagerDelete);
+    ASSERT_TRUE(WaitForRows(box, rest)) << testing::PrintToString(Rows(box));
+    Click(box, kDocManagerClose);
+  });
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_FALSE(fs::exists(Contents() / ("a.doc" + ecf_)));
+  EXPECT_FALSE(fs::exists(Contents() / ("b.doc" + ecf_)));
 }
 
 TEST_P(DocBoxLive, RejectedSessionSaysSoAndCloses) {

@@ -54,10 +54,27 @@ class SessionEngines {
   virtual int Polling_Init();
   virtual int Polling_Release();
   // ----- file-sharing bridges: a hidden child of `parent` with `mode` (1 and
-  // 0); destroying one tells its helper program to quit
-  virtual void CreateFileSharingBridge(CWnd* /*parent*/, int /*mode*/) {}
-  virtual void DestroyFileSharingBridge(int /*mode*/) {}
+  // 0); destroying one tells its helper program to quit. The linked table
+  // acts through the transfer hooks the program installs.
+  virtual void CreateFileSharingBridge(CWnd* parent, int mode);
+  virtual void DestroyFileSharingBridge(int mode);
+  virtual bool IsFileSharingBridgeConnected(int mode);
+  // ----- the room window came or went: the bridges start and stop with it,
+  // and the transfer windows opened from it close
+  virtual void RoomWindowOpened(HWND window);
+  virtual void RoomWindowClosed(HWND window);
 };
+
+// What the transfer part of the client (file-sharing bridges, file offers)
+// installs at start-up for the linked table; unset hooks do nothing.
+struct TransferHooks {
+  void (*createBridge)(CWnd* parent, int mode) = nullptr;
+  void (*destroyBridge)(int mode) = nullptr;
+  bool (*bridgeConnected)(int mode) = nullptr;
+  void (*roomWindowOpened)(HWND window) = nullptr;
+  void (*roomWindowClosed)(HWND window) = nullptr;
+};
+TransferHooks& GetTransferHooks();
 
 // The table in use: the linked one unless a test installed another.
 SessionEngines& TheSessionEngines();

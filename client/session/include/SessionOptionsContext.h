@@ -21,6 +21,7 @@ class SessionOptionsContext : public ServerOptionsContext {
   bool IsLargeRoomMode() const override;
   bool IsControlSite() const override;
   bool IsRoomPolicySite() const override;
+  bool IsBridgeConnected(int bridge) const override;
   // extraGroups.ParseWith('^', '|', text).
   void LoadOptionTable(const std::string& text) override;
 };

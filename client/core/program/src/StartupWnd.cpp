@@ -13,6 +13,7 @@
 #include "DlgLobby.h"
 #include "DlgSystemCheck.h"
 #include "FieldSplitter.h"
+#include "FileSharingBridge.h"
 #include "GlobalSettings.h"
 #include "InterfaceManager.h"
 #include "KeyHookWnd.h"
@@ -183,6 +184,7 @@ bool CStartupWnd::PrepareManagers() {
     return false;
   }
   SetConferenceController(managers.conference.get());
+  InstallTransferHooks();  // before the interface manager makes the bridges
   managers.interface = std::make_unique<InterfaceManager>();
   if (!managers.interface->Create(this)) {
     WriteLog("Failed to create interface manager");

@@ -22,6 +22,7 @@
 #include "RoomRecords.h"
 #include "RoomWindowService.h"
 #include "ServerLink.h"
+#include "SessionEngines.h"
 #include "ServerOptions.h"
 #include "ServerSql.h"
 #include "SessionLibraries.h"
@@ -444,9 +445,13 @@ int ConferenceController::CreateRoomWindow(int showCommand) {
     return 0;
   }
   m_roomWindow = window;
+  TheSessionEngines().RoomWindowOpened(window->GetSafeHwnd());
   window->ShowWindow(showCommand);
   if (Site() == 46) window->ShowWindow(SW_RESTORE);
   return 1;
 }
 
-void ConferenceController::OnRoomWindowDestroyed() { m_roomWindow = nullptr; }
+void ConferenceController::OnRoomWindowDestroyed() {
+  if (m_roomWindow) TheSessionEngines().RoomWindowClosed(m_roomWindow->GetSafeHwnd());
+  m_roomWindow = nullptr;
+}

@@ -80,6 +80,28 @@ int SessionEngines::PLMTCrypt_SetMethod(int method, const char* key, int length)
 int SessionEngines::Polling_Init() { return ::Polling_Init(); }
 int SessionEngines::Polling_Release() { return ::Polling_Release(); }
 
+TransferHooks& GetTransferHooks() {
+  static TransferHooks hooks;
+  return hooks;
+}
+
+void SessionEngines::CreateFileSharingBridge(CWnd* parent, int mode) {
+  if (auto hook = GetTransferHooks().createBridge) hook(parent, mode);
+}
+void SessionEngines::DestroyFileSharingBridge(int mode) {
+  if (auto hook = GetTransferHooks().destroyBridge) hook(mode);
+}
+bool SessionEngines::IsFileSharingBridgeConnected(int mode) {
+  auto hook = GetTransferHooks().bridgeConnected;
+  return hook && hook(mode);
+}
+void SessionEngines::RoomWindowOpened(HWND window) {
+  if (auto hook = GetTransferHooks().roomWindowOpened) hook(window);
+}
+void SessionEngines::RoomWindowClosed(HWND window) {
+  if (auto hook = GetTransferHooks().roomWindowClosed) hook(window);
+}
+
 namespace {
 SessionEngines g_linkedEngines;
 SessionEngines* g_engines = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ConferenceController.h"
 #include "GlobalSettings.h"
+#include "SessionEngines.h"
 #include "SessionLists.h"
 
 namespace {
@@ -25,6 +26,10 @@ std::string SessionOptionsContext::GetRoomName() const {
 bool SessionOptionsContext::IsSharedScreenRoom() const { return Controller() && Controller()->IsSharedScreenRoom(); }
 bool SessionOptionsContext::IsLargeRoomMode() const { return Controller() && Controller()->IsLargeRoomMode(); }
 bool SessionOptionsContext::IsControlSite() const { return Controller() && Controller()->IsControlSite(); }
+// The first bridge uploads (mode 1), the second downloads (mode 0).
+bool SessionOptionsContext::IsBridgeConnected(int bridge) const {
+  return TheSessionEngines().IsFileSharingBridgeConnected(bridge == 0 ? 1 : 0);
+}
 bool SessionOptionsContext::IsRoomPolicySite() const { return Controller() && Controller()->IsRoomPolicySite(); }
 
 void SessionOptionsContext::LoadOptionTable(const std::string& text) {

@@ -83,6 +83,8 @@ class CFileOfferWnd : public CWnd, public MemoHost, public NotifyActions {
   void OnSendDone(CDlgFileSend* dialog);
   void OnReceiveDone(CDlgFileReceive* dialog);
   void SendDueReplies();
+  // The reply timer set to the earliest copy due.
+  void ArmReplyTimer();
   // Deletes a dialog already out of its list, or keeps it until its message box closes.
   void Retire(CFileTransferDialog* dialog);
   void DeleteRetired();

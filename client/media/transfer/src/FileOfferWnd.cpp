@@ -128,7 +128,19 @@ void CFileOfferWnd::SendDueReplies() {
     }
   }
   for (const PendingReply& reply : due) SendPacket(reply.code, reply.offerId, nullptr, 0);
-  if (!waiting) KillTimer(kReplyTimer);
+  if (waiting) ArmReplyTimer();
+  else KillTimer(kReplyTimer);
+}
+
+void CFileOfferWnd::ArmReplyTimer() {
+  std::uint64_t next = UINT64_MAX;
+  {
+    std::lock_guard lock(repliesMutex_);
+    for (const PendingReply& reply : replies_) next = std::min(next, reply.dueMs);
+  }
+  if (next == UINT64_MAX) return;
+  const std::uint64_t now = plat::GetClock().NowMs();
+  SetTimer(kReplyTimer, next > now ? static_cast<UINT>(next - now) : 1, nullptr);
 }
 
 // ----- memos
@@ -266,7 +278,7 @@ LRESULT CFileOfferWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MEMO_CLOSED: memos_.Remove(reinterpret_cast<HWND>(lParam)); return 0;
     case WM_FILE_SEND_DONE: OnSendDone(reinterpret_cast<CDlgFileSend*>(lParam)); return 0;
     case WM_FILE_RECEIVE_DONE: OnReceiveDone(reinterpret_cast<CDlgFileReceive*>(lParam)); return 0;
-    case kMsgReplyQueued: SetTimer(kReplyTimer, kReplyAgainMs, nullptr); return 0;
+    case kMsgReplyQueued: ArmReplyTimer(); return 0;
     case WM_TIMER:
       if (wParam == kReplyTimer) SendDueReplies();
       if (wParam == kRetireTimer) DeleteRetired();

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "DeskProgramLink.h"
+#include "FileClientTestSupport.h"
 #include "SessionEngines.h"
 #include "fileserver/FileServer.h"
 #include "plat/kernel.h"
@@ -21,13 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The client around the bridge: a room, pages, and a stand-in encryption
 // that marks the bytes (the file encryption library has tests of its own).
@@ -96,10 +90,7 @@ class FileSharingBridgeTest : public ::testing::Test {
       fs::create_directories(base_ / folder);
     setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
-    HMODULE library = LoadLibrary("bsFileClientSDK.dll");
-    ASSERT_NE(library, nullptr);
-    auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
-    ASSERT_EQ(registerServer(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(RegisterFileClientComponent());
     fileserver::Options options;
     options.root = (base_ / "server").string();
     server_ = std::make_unique<fileserver::FileServer>(options);

@@ -141,7 +141,7 @@ std::string Utf8Cut(std::string_view text, size_t maxBytes) {
 size_t Utf8CopyTruncated(char* dst, size_t dstBytes, std::string_view text) {
   if (!dst || dstBytes == 0) return 0;
   const size_t n = Utf8CutLength(text, dstBytes - 1);
-  std::memcpy(dst, text.data(), n);
+  if (n > 0) std::memcpy(dst, text.data(), n);  // an empty view may have no data at all
   dst[n] = '\0';
   return n;
 }

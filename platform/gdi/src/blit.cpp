@@ -185,6 +185,16 @@ const std::array<std::uint64_t, kSmallBox> kReciprocals = [] {
   return r;
 }();
 
+// A pixel's four channels side by side in 16-bit lanes (blue, red, green,
+// alpha), so that the pixels of a small box add up in one sum.
+std::uint64_t Lanes(std::uint32_t p) { return (p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24); }
+// The mean pixel of a box of n (< kSmallBox) pixels from their summed lanes.
+std::uint32_t MeanOfLanes(std::uint64_t sum, unsigned n) {
+  const std::uint64_t m = kReciprocals[n];
+  const auto mean = [&](int lane) { return std::uint32_t((((sum >> lane) & 0xFFFF) * m) >> 32); };
+  return (mean(48) << 24) | (mean(16) << 16) | (mean(32) << 8) | mean(0);
+}
+
 // Scales the source rectangle (device coordinates of the source, may be
 // mirrored by negative sizes) to a w x h image, of which only the pixels in
 // `part` (inside 0, 0, w, h) are made. Source positions are worked out once
@@ -215,6 +225,26 @@ void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int 
     }
     return;
   }
+  const int kx = sw / w, ky = sh / h;
+  if ((kx > 1 || ky > 1) && kx * w == sw && ky * h == sh && unsigned(kx * ky) < kSmallBox && !mirrorX && !mirrorY &&
+      sx >= b.left && sy >= b.top && sx + sw <= b.right && sy + sh <= b.bottom) {
+    // Shrinking by whole numbers from inside the source: every box is kx x ky
+    // pixels at (sx + kx x, sy + ky y), read straight from the rows.
+    for (int oy = part.top; oy < part.bottom; ++oy) {
+      std::uint32_t* row = out->view.Row(oy - part.top);
+      const int y0 = sy + oy * ky;
+      for (int i = 0; i < columns; ++i) {
+        const int x0 = sx + (part.left + i) * kx;
+        std::uint64_t sum = 0;
+        for (int yy = y0; yy < y0 + ky; ++yy) {
+          const std::uint32_t* in = src.s.Row(yy) + x0;
+          for (int xx = 0; xx < kx; ++xx) sum += Lanes(in[xx]);
+        }
+        row[i] = MeanOfLanes(sum, unsigned(kx * ky));
+      }
+    }
+    return;
+  }
   if (fx > 1.0 || fy > 1.0) {
     // Shrinking: the average of the source box, its columns and rows clamped one by one.
     std::vector<int> boxStart(std::size_t(columns) + 1), boxColumns;
@@ -237,17 +267,10 @@ void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int 
         const int* last = boxColumns.data() + boxStart[std::size_t(i) + 1];
         const unsigned n = unsigned(boxRows.size()) * unsigned(last - first);
         if (n < kSmallBox) {
-          // The four channels summed side by side in 16-bit lanes (blue,
-          // red, green, alpha), each divided by multiplying with 2^32 / n.
           std::uint64_t sum = 0;
           for (const std::uint32_t* in : boxRows)
-            for (const int* xx = first; xx != last; ++xx) {
-              const std::uint32_t p = in[*xx];
-              sum += (p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24);
-            }
-          const std::uint64_t m = kReciprocals[n];
-          const auto mean = [&](int lane) { return std::uint32_t((((sum >> lane) & 0xFFFF) * m) >> 32); };
-          row[i] = (mean(48) << 24) | (mean(16) << 16) | (mean(32) << 8) | mean(0);
+            for (const int* xx = first; xx != last; ++xx) sum += Lanes(in[*xx]);
+          row[i] = MeanOfLanes(sum, n);
           continue;
         }
         unsigned a = 0, r = 0, g = 0, bl = 0;

@@ -187,9 +187,9 @@ const std::array<std::uint64_t, kSmallBox> kReciprocals = [] {
 
 // A pixel's four channels side by side in 16-bit lanes (blue, red, green,
 // alpha), so that the pixels of a small box add up in one sum.
-std::uint64_t Lanes(std::uint32_t p) { return (p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24); }
+inline std::uint64_t Lanes(std::uint32_t p) { return (p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24); }
 // The mean pixel of a box of n (< kSmallBox) pixels from their summed lanes.
-std::uint32_t MeanOfLanes(std::uint64_t sum, unsigned n) {
+inline std::uint32_t MeanOfLanes(std::uint64_t sum, unsigned n) {
   const std::uint64_t m = kReciprocals[n];
   const auto mean = [&](int lane) { return std::uint32_t((((sum >> lane) & 0xFFFF) * m) >> 32); };
   return (mean(48) << 24) | (mean(16) << 16) | (mean(32) << 8) | mean(0);
@@ -229,19 +229,23 @@ void Scale(const Source& src, int sx, int sy, int sw, int sh, int w, int h, int 
   if ((kx > 1 || ky > 1) && kx * w == sw && ky * h == sh && unsigned(kx * ky) < kSmallBox && !mirrorX && !mirrorY &&
       sx >= b.left && sy >= b.top && sx + sw <= b.right && sy + sh <= b.bottom) {
     // Shrinking by whole numbers from inside the source: every box is kx x ky
-    // pixels at (sx + kx x, sy + ky y), read straight from the rows.
+    // pixels at (sx + kx x, sy + ky y); the rows of a box are summed along
+    // the whole output row at once.
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(columns));
     for (int oy = part.top; oy < part.bottom; ++oy) {
-      std::uint32_t* row = out->view.Row(oy - part.top);
-      const int y0 = sy + oy * ky;
-      for (int i = 0; i < columns; ++i) {
-        const int x0 = sx + (part.left + i) * kx;
-        std::uint64_t sum = 0;
-        for (int yy = y0; yy < y0 + ky; ++yy) {
-          const std::uint32_t* in = src.s.Row(yy) + x0;
-          for (int xx = 0; xx < kx; ++xx) sum += Lanes(in[xx]);
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int yy = sy + oy * ky; yy < sy + (oy + 1) * ky; ++yy) {
+        const std::uint32_t* in = src.s.Row(yy) + sx + part.left * kx;
+        if (kx == 2) {
+          for (int i = 0; i < columns; ++i) sums[std::size_t(i)] += Lanes(in[2 * i]) + Lanes(in[2 * i + 1]);
+        } else {
+          for (int i = 0; i < columns; ++i)
+            for (int xx = 0; xx < kx; ++xx) sums[std::size_t(i)] += Lanes(in[i * kx + xx]);
         }
-        row[i] = MeanOfLanes(sum, unsigned(kx * ky));
       }
+      std::uint32_t* row = out->view.Row(oy - part.top);
+      const unsigned n = unsigned(kx * ky);
+      for (int i = 0; i < columns; ++i) row[i] = MeanOfLanes(sums[std::size_t(i)], n);
     }
     return;
   }

@@ -133,27 +133,55 @@ std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
 }
 
 // Composites the snapshots, bottom window first, into the screen buffer. Caller holds the lock.
+// The common windows (opaque, or layered with only a colour key, and no
+// region) take a row loop without per-pixel tests of the window's kind: a
+// full-screen picture under a keyed presenter is composed 30 times a second.
 void CompositeLocked(State& s, const std::vector<HWND>& order) {
   std::uint32_t desk = (std::uint32_t(GetRValue(kDesktopColour)) << 16) |
                        (std::uint32_t(GetGValue(kDesktopColour)) << 8) | GetBValue(kDesktopColour);
-  std::fill(s.screen.begin(), s.screen.end(), 0xFF000000u | desk);
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+  // Windows under the topmost one that is opaque and covers the screen are hidden.
+  std::size_t bottom = order.size();
+  for (std::size_t i = 0; i < order.size() && bottom == order.size(); ++i) {
+    auto w = s.windows.find(order[i]);
+    if (w == s.windows.end()) continue;
+    const Snapshot& snap = w->second;
+    const bool opaque = snap.visible && snap.mask.empty() && snap.Alpha() == 255 &&
+                        !((snap.layeredFlags & LWA_COLORKEY) && (snap.exStyle & WS_EX_LAYERED));
+    if (opaque && snap.rect.left <= 0 && snap.rect.top <= 0 && snap.rect.left + snap.width >= s.screenW &&
+        snap.rect.top + snap.height >= s.screenH)
+      bottom = i + 1;
+  }
+  if (bottom == order.size()) std::fill(s.screen.begin(), s.screen.end(), 0xFF000000u | desk);
+  for (auto it = order.rend() - std::ptrdiff_t(bottom); it != order.rend(); ++it) {
     auto w = s.windows.find(*it);
     if (w == s.windows.end() || !w->second.visible) continue;
     const Snapshot& snap = w->second;
     BYTE a = snap.Alpha();
     if (a == 0) continue;
+    const bool keyed = (snap.layeredFlags & LWA_COLORKEY) && (snap.exStyle & WS_EX_LAYERED);
+    const std::uint32_t key = (std::uint32_t(GetRValue(snap.key)) << 16) |
+                              (std::uint32_t(GetGValue(snap.key)) << 8) | GetBValue(snap.key);
+    const bool plain = snap.mask.empty() && a == 255;
     int x0 = std::max<int>(0, snap.rect.left), y0 = std::max<int>(0, snap.rect.top);
     int x1 = std::min<int>(s.screenW, snap.rect.left + snap.width);
     int y1 = std::min<int>(s.screenH, snap.rect.top + snap.height);
     for (int y = y0; y < y1; ++y) {
       int wy = y - snap.rect.top;
-      std::uint32_t* dst = &s.screen[size_t(y) * s.screenW];
-      const std::uint32_t* src = &snap.pixels[size_t(wy) * snap.width];
-      for (int x = x0; x < x1; ++x) {
-        int wx = x - snap.rect.left;
-        if (!snap.Shows(wx, wy)) continue;
-        dst[x] = 0xFF000000u | Blend(dst[x], src[wx] & 0xFFFFFF, a);
+      std::uint32_t* dst = &s.screen[size_t(y) * s.screenW] + x0;
+      const std::uint32_t* src = &snap.pixels[size_t(wy) * snap.width] + (x0 - snap.rect.left);
+      const int n = x1 - x0;
+      if (plain && !keyed) {
+        for (int i = 0; i < n; ++i) dst[i] = 0xFF000000u | src[i];
+      } else if (plain) {
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t p = src[i] & 0xFFFFFF;
+          if (p != key) dst[i] = 0xFF000000u | p;
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          if (!snap.Shows(x0 + i - snap.rect.left, wy)) continue;
+          dst[i] = 0xFF000000u | Blend(dst[i], src[i] & 0xFFFFFF, a);
+        }
       }
     }
   }

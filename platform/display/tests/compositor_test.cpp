@@ -112,6 +112,27 @@ TEST_F(Compositor, LayeredAlphaAndColourKey) {
   EXPECT_EQ(At(screen, 70, 30), RGB(0, 0, 0));  // magenta left out: the window below shows
 }
 
+// A full-screen picture hides what lies under it; a keyed window over it
+// shows the picture where its key colour is.
+TEST_F(Compositor, AFullScreenWindowHidesTheWindowsUnderIt) {
+  Window(0, 0, 50, 50, RGB(200, 0, 0));
+  HWND picture = Window(0, 0, 200, 150, RGB(0, 0, 200));
+  HWND keyed = Window(10, 10, 40, 40, RGB(255, 0, 255), WS_EX_LAYERED);
+  Paint(keyed, RECT{0, 0, 10, 10}, RGB(0, 255, 0));
+  SetLayeredWindowAttributes(keyed, RGB(255, 0, 255), 255, LWA_COLORKEY);
+  plat::Image screen;
+  ASSERT_TRUE(plat::CaptureScreen(&screen));
+  EXPECT_EQ(At(screen, 5, 5), RGB(0, 0, 200));
+  EXPECT_EQ(At(screen, 15, 15), RGB(0, 255, 0));
+  EXPECT_EQ(At(screen, 30, 30), RGB(0, 0, 200));
+  EXPECT_EQ(At(screen, 150, 100), RGB(0, 0, 200));
+  // Moved off the screen's corner, it no longer hides the window under it.
+  SetWindowPos(picture, nullptr, 1, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(plat::CaptureScreen(&screen));
+  EXPECT_EQ(At(screen, 0, 5), RGB(200, 0, 0));
+  EXPECT_EQ(At(screen, 5, 5), RGB(0, 0, 200));
+}
+
 TEST_F(Compositor, ScreenDCReadsTheScreenAndScreenshotsAreFiles) {
   Window(30, 30, 20, 20, RGB(12, 34, 56));
   plat::Image screen;

@@ -141,17 +141,20 @@ void CompositeLocked(State& s, const std::vector<HWND>& order) {
                        (std::uint32_t(GetGValue(kDesktopColour)) << 8) | GetBValue(kDesktopColour);
   // Windows under the topmost one that is opaque and covers the screen are hidden.
   std::size_t bottom = order.size();
-  for (std::size_t i = 0; i < order.size() && bottom == order.size(); ++i) {
+  bool covered = false;
+  for (std::size_t i = 0; i < order.size() && !covered; ++i) {
     auto w = s.windows.find(order[i]);
     if (w == s.windows.end()) continue;
     const Snapshot& snap = w->second;
     const bool opaque = snap.visible && snap.mask.empty() && snap.Alpha() == 255 &&
                         !((snap.layeredFlags & LWA_COLORKEY) && (snap.exStyle & WS_EX_LAYERED));
     if (opaque && snap.rect.left <= 0 && snap.rect.top <= 0 && snap.rect.left + snap.width >= s.screenW &&
-        snap.rect.top + snap.height >= s.screenH)
+        snap.rect.top + snap.height >= s.screenH) {
       bottom = i + 1;
+      covered = true;
+    }
   }
-  if (bottom == order.size()) std::fill(s.screen.begin(), s.screen.end(), 0xFF000000u | desk);
+  if (!covered) std::fill(s.screen.begin(), s.screen.end(), 0xFF000000u | desk);
   for (auto it = order.rend() - std::ptrdiff_t(bottom); it != order.rend(); ++it) {
     auto w = s.windows.find(*it);
     if (w == s.windows.end() || !w->second.visible) continue;
@@ -173,9 +176,10 @@ void CompositeLocked(State& s, const std::vector<HWND>& order) {
       if (plain && !keyed) {
         for (int i = 0; i < n; ++i) dst[i] = 0xFF000000u | src[i];
       } else if (plain) {
+        // A select, not a branch: the loop vectorises.
         for (int i = 0; i < n; ++i) {
           const std::uint32_t p = src[i] & 0xFFFFFF;
-          if (p != key) dst[i] = 0xFF000000u | p;
+          dst[i] = p != key ? 0xFF000000u | p : dst[i];
         }
       } else {
         for (int i = 0; i < n; ++i) {

@@ -1,20 +1,45 @@
 #include "plat/moviehost.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "plat/gdi.h"
+#include "plat/files.h"
 #include "plat/moviehost_test.h"
+#include "plat/nativemovie.h"
 #include "plat/text.h"
 
 namespace plat {
+
+// Calls the listener of the host window with a movie's call; false when the
+// host has none. Any thread.
+bool DeliverHostCall(HWND host, const std::string& request);
+
 namespace {
 
 constexpr const char* kClassName = "PlatMovieHost";
+// Posted by a native movie's threads when its picture changed.
+constexpr UINT kMovieRepaint = WM_APP + 0x2F1;
+
+// A native movie a manifest named: its library and the movie it made.
+struct NativeMovie {
+  void* library = nullptr;
+  void* movie = nullptr;
+  PlmtMovieInvokeFunction invoke = nullptr;
+  PlmtMovieFreeReplyFunction freeReply = nullptr;
+  PlmtMovieFrameFunction frame = nullptr;
+  PlmtMovieCloseFunction close = nullptr;
+  PlmtMovieHostCalls calls{};
+};
 
 struct HostState {
   std::string path;
@@ -23,6 +48,9 @@ struct HostState {
   MovieListenerRecord listener{nullptr, 0};
   int option = 0;
   WORD flag = 0;
+  // Shared with the movie's threads through its host calls; closed (its
+  // threads joined) before the host forgets it.
+  std::shared_ptr<NativeMovie> native;
 };
 
 struct Registry {
@@ -58,7 +86,57 @@ Image FrameImage(HWND window, const HostState& state) {
   blank.width = std::max<int>(1, client.right - client.left);
   blank.height = std::max<int>(1, client.bottom - client.top);
   blank.pixels.assign(static_cast<size_t>(blank.width) * blank.height, 0xFFFFFFFFu);
+  if (state.native && state.native->frame) state.native->frame(state.native->movie, blank.width, blank.height, blank.pixels.data());
   return blank;
+}
+
+// The native movie's calls to its host, from any of its threads.
+void NativeCallHost(void* context, const char* request) {
+  DeliverHostCall(static_cast<HWND>(context), request ? request : "");
+}
+void NativeRepaint(void* context) { ::PostMessage(static_cast<HWND>(context), kMovieRepaint, 0, 0); }
+
+// The library a manifest names (beside the manifest), or empty when `path`
+// is not a manifest.
+std::string ManifestLibrary(const std::string& path) {
+  std::ifstream in(ResolvePath(path), std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return "";
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::string prefix = kNativeMovieManifestPrefix;
+  if (line.compare(0, prefix.size(), prefix) != 0) return "";
+  const std::string name = line.substr(prefix.size());
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "..") return "";
+  return (std::filesystem::path(ResolvePath(path)).parent_path() / name).string();
+}
+
+// Loads the movie of a manifest; null when the library or its exports are missing.
+std::shared_ptr<NativeMovie> OpenNativeMovie(HWND window, const std::string& library) {
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  auto native = std::make_shared<NativeMovie>();
+  native->library = handle;
+  const auto open = reinterpret_cast<PlmtMovieOpenFunction>(::dlsym(handle, "PlmtMovie_Open"));
+  native->invoke = reinterpret_cast<PlmtMovieInvokeFunction>(::dlsym(handle, "PlmtMovie_Invoke"));
+  native->freeReply = reinterpret_cast<PlmtMovieFreeReplyFunction>(::dlsym(handle, "PlmtMovie_FreeReply"));
+  native->frame = reinterpret_cast<PlmtMovieFrameFunction>(::dlsym(handle, "PlmtMovie_Frame"));
+  native->close = reinterpret_cast<PlmtMovieCloseFunction>(::dlsym(handle, "PlmtMovie_Close"));
+  native->calls = PlmtMovieHostCalls{window, &NativeCallHost, &NativeRepaint};
+  if (open && native->invoke && native->freeReply && native->close) native->movie = open(&native->calls);
+  if (!native->movie) {
+    ::dlclose(handle);
+    return nullptr;
+  }
+  return native;
+}
+
+// Stops the movie (its threads end here) and lets its library go. Called
+// without the registry's lock: the movie's threads take it to call the host.
+void CloseNativeMovie(const std::shared_ptr<NativeMovie>& native) {
+  if (!native) return;
+  native->close(native->movie);
+  native->movie = nullptr;
+  ::dlclose(native->library);
 }
 
 // The kit messages; nothing (and no registry entry) for any other message.
@@ -75,8 +153,16 @@ std::optional<LRESULT> HandleMessage(HWND window, UINT message, LPARAM lParam) {
       const auto found = reg.movies.find(path);
       host().scripted = found != reg.movies.end();
       host().script = host().scripted ? found->second : movietest::MovieScript{};
+      std::shared_ptr<NativeMovie> old = std::move(host().native);
       if (record) record->result = path.empty() ? -1 : 0;
       hold.unlock();
+      CloseNativeMovie(old);
+      const std::string library = host().scripted || path.empty() ? "" : ManifestLibrary(path);
+      if (!library.empty()) {
+        std::shared_ptr<NativeMovie> native = OpenNativeMovie(window, library);
+        std::lock_guard<std::mutex> again(reg.lock);
+        reg.hosts[window].native = std::move(native);
+      }
       InvalidateRect(window, nullptr, TRUE);
       return 0;
     }
@@ -155,6 +241,14 @@ std::optional<LRESULT> HandleMessage(HWND window, UINT message, LPARAM lParam) {
           record->reply = BstrFromUtf8(found->second);
           record->result = 0;
         }
+      } else if (std::shared_ptr<NativeMovie> native = host().native) {
+        // The movie may call its host while it answers: without the lock.
+        hold.unlock();
+        if (char* reply = native->invoke(native->movie, request.c_str())) {
+          record->reply = BstrFromUtf8(reply);
+          record->result = 0;
+          native->freeReply(reply);
+        }
       }
       return 0;
     }
@@ -192,7 +286,15 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_PAINT: PaintHost(window); return 0;
     case WM_ERASEBKGND: return 1;
+    case kMovieRepaint: InvalidateRect(window, nullptr, FALSE); return 0;
     case WM_NCDESTROY: {
+      std::shared_ptr<NativeMovie> native;
+      {
+        std::lock_guard<std::mutex> hold(Reg().lock);
+        const auto found = Reg().hosts.find(window);
+        if (found != Reg().hosts.end()) native = std::move(found->second.native);
+      }
+      CloseNativeMovie(native);
       std::lock_guard<std::mutex> hold(Reg().lock);
       Reg().hosts.erase(window);
       break;
@@ -246,7 +348,11 @@ void ClearReceivedLog() {
   Reg().log.clear();
 }
 
-bool CallHost(HWND host, const std::string& request) {
+bool CallHost(HWND host, const std::string& request) { return DeliverHostCall(host, request); }
+
+}  // namespace movietest
+
+bool DeliverHostCall(HWND host, const std::string& request) {
   MovieListenerRecord listener{nullptr, 0};
   {
     std::lock_guard<std::mutex> hold(Reg().lock);
@@ -259,5 +365,4 @@ bool CallHost(HWND host, const std::string& request) {
   return true;
 }
 
-}  // namespace movietest
 }  // namespace plat

@@ -178,7 +178,7 @@ void DeskSharingTest::ShareAndView(const std::string& program, const std::string
   // OK and the server learns "Sharing".
   ASSERT_TRUE(a_.driver.PostCommand(aRoom, 32801));
   ASSERT_TRUE(Eventually([&] { return SharingOf(kSeededRoom) == "demo1 Sharing"; }, 60000))
-      << "gateway sessions: " << gateway_->Sessions().size();
+      << "the gateway saw: " << ::testing::PrintToString(gateway_->RequestLog());
   EXPECT_TRUE(Running(a_, "DeskHost"));
 
   // B's room finds the sharer and opens the viewer, which logs in and shows

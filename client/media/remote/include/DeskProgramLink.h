@@ -63,6 +63,9 @@ class DeskProgramLink {
   LRESULT Send(HWND own, DeskCommand code, const std::string& text) const;
   // The program's window forgotten (the process stays known until the next Start).
   void ForgetWindow() { window_ = nullptr; }
+  // A started program whose window never became known cannot be told to
+  // close (command 99): it is ended, so that it does not run on alone.
+  void EndIfNeverHeard();
   HWND Window() const { return window_; }
   DWORD ProcessId() const { return process_; }
 

@@ -77,6 +77,7 @@ BOOL DeskHostManager::StartHost(HWND notify, const std::string& gatewayAddress, 
 }
 
 void DeskHostManager::StopHost() {
+  link_.EndIfNeverHeard();
   stopping_ = true;
   SendCommand(DeskCommand::Close, "");
   stopping_ = false;

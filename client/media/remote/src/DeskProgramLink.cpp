@@ -69,3 +69,9 @@ bool ProcessHasEnded(DWORD id) {
   const size_t name = line.rfind(')');
   return name != std::string::npos && name + 2 < line.size() && (line[name + 2] == 'Z' || line[name + 2] == 'X');
 }
+
+void DeskProgramLink::EndIfNeverHeard() {
+  if (!process_ || window_ || ProcessHasEnded(process_)) return;
+  CProcessControl().TerminateById(process_);
+  process_ = 0;
+}

@@ -110,6 +110,7 @@ BOOL CDlgDesktopBase::Start(const std::string& gatewayAddress, int port, const s
 
 void CDlgDesktopBase::Stop() {
   KillTimer(kPollTimer);
+  link_.EndIfNeverHeard();
   link_.Send(m_hWnd, DeskCommand::Close, "");
   link_.ForgetWindow();
   started_ = statusKnown_ = active_ = false;

@@ -27,7 +27,13 @@ class DeskHostManagerTest : public DeskRemoteTest {
     manager.programFolder = folder.string();
   }
   void TearDown() override {
+    const DWORD program = manager.GetHostProcessId();
     if (manager.m_hWnd) manager.DestroyWindow();
+    // A fake whose window never became known did not get command 99: it is ended here.
+    if (program && !ProcessGone(program)) {
+      CProcessControl().TerminateById(program);
+      EXPECT_TRUE(WaitForExit(program));
+    }
     DeskRemoteTest::TearDown();
   }
   // Starts the host and waits until the fake has the login.

@@ -60,6 +60,8 @@ class CDlgSharedFolder : public CDlgSkin, private FileClientOwner {
 
   const std::string& Root() const { return root_; }
   CListCtrl& List() { return list_; }
+  // A listing or an upload is running, or files wait for their turn.
+  bool IsBusy() const { return listing_ || uploading_ || !uploadQueue_.empty(); }
 
  protected:
   BOOL OnInitDialog() override;

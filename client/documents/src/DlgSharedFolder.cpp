@@ -241,9 +241,12 @@ void CDlgSharedFolder::ListAgain() {
 
 void CDlgSharedFolder::OnListFolderDone(int) {
   listing_ = false;
-  if (!listAgain_) return;
-  listAgain_ = false;
-  ListAgain();
+  if (listAgain_) {
+    listAgain_ = false;
+    ListAgain();
+  }
+  // Files chosen while the folder was being listed go up now.
+  if (!listing_ && !uploading_ && !uploadQueue_.empty()) UploadNext();
 }
 
 void CDlgSharedFolder::OnHaveListItem(const std::string& name, bool folder, std::uint64_t size, std::uint64_t time) {
@@ -274,7 +277,9 @@ void CDlgSharedFolder::ChooseAndUpload() {
 
 void CDlgSharedFolder::UploadFiles(const std::vector<std::string>& files) {
   uploadQueue_.insert(uploadQueue_.end(), files.begin(), files.end());
-  if (!uploading_) UploadNext();
+  // The file client takes one job at a time: during a listing the files wait
+  // for its end (and are checked against the whole list then).
+  if (!uploading_ && !listing_) UploadNext();
 }
 
 void CDlgSharedFolder::UploadNext() {

@@ -141,7 +141,7 @@ class SharedFolderLive : public ::testing::TestWithParam<int> {
   }
   // Waits until the listing shows `count` rows and the session is quiet.
   bool WaitForRows(std::size_t count) {
-    return plat::test::PumpUntil([&] { return Rows().size() == count; }, 20000);
+    return plat::test::PumpUntil([&] { return Rows().size() == count && !panel_->IsBusy(); }, 20000);
   }
   void Select(const std::string& name) {
     CListCtrl& list = panel_->List();
@@ -177,7 +177,7 @@ TEST_P(SharedFolderLive, UploadDownloadAndDelete) {
   WriteAll(base_ / "mine" / "report.doc", "new report\n");
   WriteAll(plat::ResolvePath(GetDocTempFolder(3, 10001) + "\\report.doc_u1"), "stale report\n");
   panel_->UploadFiles({(base_ / "mine" / "report.doc").string()});
-  ASSERT_TRUE(plat::test::PumpUntil([&] { return Rows().size() == 4; }, 20000));
+  ASSERT_TRUE(WaitForRows(4));
   EXPECT_EQ(room_.refreshes, 1);
   ASSERT_TRUE(fs::exists(Shared() / ("report.doc_u1" + ecf)));
   if (encrypt_) {

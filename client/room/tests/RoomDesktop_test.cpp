@@ -55,7 +55,13 @@ class RoomDesktopTest : public RoomTest {
     TheSettings().id = savedId_;
     TheSettings().remoteSupportPassword.clear();
     TheShareStateList() = CShareStateList();
-    std::filesystem::remove_all(folder);
+    // The fake programs of closed dialogs may still be writing their last log
+    // line while they end: the folder goes once they are quiet.
+    EXPECT_TRUE(WaitFor([&] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+      return !std::filesystem::exists(folder);
+    }));
     RoomTest::TearDown();
   }
   void Script(const std::string& script) { setenv("DESKFAKE_SCRIPT", script.c_str(), 1); }

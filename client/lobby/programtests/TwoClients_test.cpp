@@ -339,11 +339,21 @@ class MeetingTest : public TwoClientsTest {
     return nullptr;
   }
   // Types a line into the room's chat input box.
+  // Types a line into the room's chat input, then Enter sends it. A room just
+  // entered may still move its focus while its entry ends, so the text is
+  // typed again (after a click) until the input shows some of it.
   static void Say(Client& c, HWND room, const std::string& line) {
     HWND input = c.driver.FindControl(room, kInput);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(c.driver.Click(input));
-    ASSERT_TRUE(c.driver.Type(input, line));
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+      ASSERT_TRUE(c.driver.Click(input));
+      ASSERT_TRUE(c.driver.Type(input, line));
+      typed = Eventually([&] { return !c.driver.Text(input).empty(); }, 5000);
+    }
+    ASSERT_TRUE(typed) << "the chat input never showed the typed text";
+    ASSERT_TRUE(c.driver.Type(input, "\n"));
+    ASSERT_TRUE(Eventually([&] { return c.driver.Text(input).empty(); })) << c.driver.Text(input);
   }
   void KeepPicture(Client& c, HWND window, const std::string& name) {
     const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "two-clients";
@@ -428,7 +438,7 @@ TEST_F(MeetingTest, AInvitesBIntoANewRoomAndTheyChat) {
 
   // One line each way over relay channel 4.
   const size_t forwardedBefore = relay_.Forwarded().size();
-  Say(a_, aRoom, "안녕 hello\n");
+  Say(a_, aRoom, "안녕 hello");
   EXPECT_TRUE(Eventually([&] { return History(b_) == "Demo One says\r\n안녕 hello\r\n"; }))
       << "B: " << History(b_) << " A: " << History(a_);
   const std::vector<relayserver::ForwardedPacket> forwarded = relay_.Forwarded();
@@ -438,7 +448,7 @@ TEST_F(MeetingTest, AInvitesBIntoANewRoomAndTheyChat) {
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_EQ(chat[0].length, 128u + 2 * 8);  // eight UTF-16 units
 
-  Say(b_, bRoom, "hi A\n");
+  Say(b_, bRoom, "hi A");
   EXPECT_TRUE(Eventually([&] { return History(a_) == "Demo One says\r\n안녕 hello\r\nDemo Two says\r\nhi A\r\n"; }))
       << History(a_);
   EXPECT_EQ(History(b_), "Demo One says\r\n안녕 hello\r\nDemo Two says\r\nhi A\r\n");

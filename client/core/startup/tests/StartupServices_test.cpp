@@ -240,10 +240,11 @@ TEST_F(StartupServicesTest, TransferStatusFollowsTheOptionAndKeepsOneRowPerUser)
   startup_.AddTransferUser("Ann");
   startup_.AddTransferUser("Ann");
   startup_.AddTransferUser("Bob");
-  const auto& rows = startup_.GetTransferStatusDialog()->Rows();
+  auto rows = startup_.GetTransferStatusDialog()->Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].values[4], "0");
   startup_.RemoveTransferUser("ANN");
+  rows = startup_.GetTransferStatusDialog()->Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].userId, "Bob");
   startup_.ShowTransferStatus(0);

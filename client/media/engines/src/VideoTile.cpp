@@ -2,8 +2,7 @@
 // relay peer and voice behind it, its marks and its still picture.
 #include "VideoTile.h"
 
-#include <cstring>
-
+#include "ClientDrawing.h"
 #include "GlobalSettings.h"
 #include "MediaEngines.h"
 #include "ServerOptions.h"
@@ -157,21 +156,9 @@ void VideoTile::PaintMark(HDC dc) const {
   if (!inUse_ || !dc) return;
   const char* text = mark_ == kTakingPicture ? "Taking picture..." : mark_ == kRecording ? "Recording..." : nullptr;
   if (!text) return;
-  LOGFONT description{};
-  std::strncpy(description.lfFaceName, "Arial", LF_FACESIZE - 1);
-  description.lfWeight = FW_BOLD;
-  description.lfHeight = -MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  HFONT font = CreateFontIndirect(&description);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldColour = SetTextColor(dc, RGB(0, 0, 255));
   RECT band = video_;
   band.top = band.bottom - kMarkBand;
-  DrawText(dc, text, -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SetTextColor(dc, oldColour);
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
-  DeleteObject(font);
+  DrawTextArial(dc, text, &band, RGB(0, 0, 255), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 12, TRUE);
 }
 
 void VideoTile::SetMark(int mark) {

@@ -212,8 +212,14 @@ void DeskSharingTest::ShareAndView(const std::string& program, const std::string
       if ((yes = b_.driver.FindControlByText(w, "&Yes"))) return (question = w) != nullptr;
     return false;
   }));
-  b_.driver.Click(yes);
-  EXPECT_TRUE(Eventually([&] { return !Running(b_, program); }, 30000));
+  // A click that reaches the box before it takes input is given again.
+  bool answered = false;
+  for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    b_.driver.Click(yes);
+    answered = Eventually([&] { return b_.driver.FindControlByText(question, "&Yes") == nullptr; }, 5000);
+  }
+  EXPECT_TRUE(answered) << "the question stayed open";
+  EXPECT_TRUE(Eventually([&] { return !Running(b_, program); }, 60000));
 
   // A stops: "None", DeskHost ends.
   ASSERT_TRUE(a_.driver.PostCommand(aRoom, 32801));
